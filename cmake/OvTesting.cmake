@@ -1,0 +1,23 @@
+# ov_add_test(<name> SOURCES <files...> [LIBS <targets...>] [XVFB] [TIMEOUT <s>])
+#
+# Builds one QtTest program and registers it with CTest. Every test runs through
+# tests/support/run-isolated, which gives it a fresh HOME, XDG folders and
+# temporary folder, and either the offscreen platform or (XVFB) a private X
+# server with a window manager.
+function(ov_add_test name)
+  cmake_parse_arguments(T "XVFB" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS} ovresources)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  if(T_XVFB)
+    set(mode xvfb)
+  else()
+    set(mode offscreen)
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-isolated ${mode} $<TARGET_FILE:${name}>)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+endfunction()

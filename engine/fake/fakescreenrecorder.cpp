@@ -1,0 +1,57 @@
+#include "engine/fake/fakescreenrecorder.h"
+
+#include "engine/fake/fakerecords.h"
+
+FakeScreenRecorder::FakeScreenRecorder(FakeEngine* engine, CRecoderCallback* cb, const QString& path)
+    : FakeEngineObject<CScreenRecoderObject>(engine, "CScreenRecoderObject"),
+      m_callback(cb),
+      m_path(path)
+{
+}
+
+FakeScreenRecorder::~FakeScreenRecorder() = default;
+
+void FakeScreenRecorder::Start()
+{
+    op("Start");
+    m_started = true;
+}
+
+void FakeScreenRecorder::Pause()
+{
+    op("Pause");
+    if (m_started)
+        m_paused = true;
+}
+
+void FakeScreenRecorder::Resume()
+{
+    op("Resume");
+    m_paused = false;
+}
+
+int64_t FakeScreenRecorder::GetFrameCount()
+{
+    return answer<qint64>("GetFrameCount", {}, 0);
+}
+
+CScreenCanvasObject* FakeScreenRecorder::CreateCanvas(CScreenCanvasEvent* ev)
+{
+    // The engine's rule: no canvas before Start. A script of true or false overrides it.
+    const bool give = answer<bool>("CreateCanvas", {QVariant::fromValue(static_cast<void*>(ev))},
+                                   m_started);
+    if (!give)
+        return nullptr;
+    if (!m_canvas) {
+        m_canvas.reset(new FakeCanvas(nullptr, this, ev));
+        registerPart(m_canvas.get());
+    } else {
+        m_canvas->setEvents(ev);
+    }
+    return m_canvas.get();
+}
+
+int FakeScreenRecorder::Snapshot(const char* path, int imageType)
+{
+    return answer<int>("Snapshot", {path ? QVariant(QString::fromUtf8(path)) : QVariant(), imageType}, 0);
+}

@@ -1,0 +1,94 @@
+#include "framework/ovdialogbase.h"
+
+#include "framework/ovexecseam.h"
+#include "framework/ovproductinfo.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+namespace {
+
+Qt::WindowFlags withType(Qt::WindowFlags f, Qt::WindowType type)
+{
+    if ((f & Qt::WindowType_Mask) == 0)
+        f |= type;
+    return f;
+}
+
+} // namespace
+
+OvDialogBase::OvDialogBase(QWidget* parent, Qt::WindowFlags f, bool)
+    : QDialog(parent, withType(f, Qt::Dialog))
+{
+    OvExecSeam::registerDialog(this);
+}
+
+OvDialogBase::~OvDialogBase()
+{
+    OvExecSeam::unregisterDialog(this);
+}
+
+void OvDialogBase::setWindowFlags(Qt::WindowFlags f)
+{
+    f = withType(f, Qt::Dialog);
+    if (!m_decorated)
+        f |= Qt::FramelessWindowHint;
+    QWidget::setWindowFlags(f);
+}
+
+void OvDialogBase::postCreateDerivedDialog(bool decorate, bool, QWidget*)
+{
+    m_decorated = decorate;
+    Qt::WindowFlags f = windowFlags();
+    if (decorate) {
+        f &= ~Qt::FramelessWindowHint;
+        if (windowTitle().isEmpty())
+            setWindowTitle(OvProductInfo::instance()->productName());
+    } else {
+        f |= Qt::FramelessWindowHint;
+    }
+    if (f != windowFlags())
+        setWindowFlags(f);
+}
+
+int OvDialogBase::exec()
+{
+    OvExecSeam::Run run(this);
+    const int result = QDialog::exec(); // returns Rejected when the dialog died inside
+    run.finish(result);
+    return result;
+}
+
+void OvDialogBase::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+}
+
+int OvDialogBase::getPopupDialogCount()
+{
+    return OvExecSeam::popupDialogCount();
+}
+
+QList<QDialog*> OvDialogBase::getAllExecDialogs()
+{
+    return OvExecSeam::execDialogs();
+}
+
+void OvDialogBase::adjuestDlgSizeAndShow(QDialog* dialog)
+{
+    if (!dialog)
+        return;
+    dialog->adjustSize();
+    QRect area;
+    if (QWidget* parent = dialog->parentWidget())
+        area = parent->window()->frameGeometry();
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid()) {
+        QRect frame = dialog->frameGeometry();
+        frame.moveCenter(area.center());
+        dialog->move(frame.topLeft());
+    }
+    dialog->show();
+}

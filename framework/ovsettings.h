@@ -1,0 +1,39 @@
+// The application's parameters, kept in an INI file under the user's config
+// folder. Any thread may call: every call opens the file afresh under one
+// process-wide lock, and a set is on disk before it returns.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class OvSettings
+{
+public:
+    static OvSettings* instance();
+
+    // The stored value, or def when the key is absent. Values read back in a
+    // later run come as text for numbers and bools: convert, never compare types.
+    QVariant applicationParam(const QString& key, const QVariant& def = QVariant());
+    void setApplicationParam(const QString& key, const QVariant& value);
+
+    QString currentLanguage(const QString& def);
+    QString currentSkin(const QString& def);
+
+    // In memory only: the log files the feedback form offers to attach.
+    void appendLogPath(const QString& path);
+    QStringList logPaths() const;
+
+    bool appAutoUpdateEnabled();
+    void setAppAutoUpdateEnabled(bool enabled);
+    int updateMode(); // 1 normal, 3 update on exit
+    void setUpdateMode(int mode);
+
+    // The INI file the next call uses.
+    QString fileName() const;
+
+private:
+    OvSettings();
+    OvSettings(const OvSettings&) = delete;
+    OvSettings& operator=(const OvSettings&) = delete;
+};

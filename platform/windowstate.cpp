@@ -1,0 +1,134 @@
+#include "platform/windowstate.h"
+
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+#include <QPointer>
+#include <QTimer>
+#include <QVariant>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
+
+namespace {
+
+xcb_connection_t* connection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+    free(reply);
+    return a;
+}
+
+xcb_window_t rootOf(xcb_connection_t* c)
+{
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    return it.rem ? it.data->root : XCB_WINDOW_NONE;
+}
+
+// A client message to the root window, as EWMH asks for state changes of
+// mapped windows.
+void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, const uint32_t (&data)[5])
+{
+    xcb_client_message_event_t ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = type;
+    std::memcpy(ev.data.data32, data, sizeof data);
+    xcb_send_event(c, 0, rootOf(c),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+}
+
+void applyNow(QWidget* w)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !w->isVisible() || !w->windowHandle())
+        return;
+    const xcb_window_t win = static_cast<xcb_window_t>(w->winId());
+    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
+    const uint32_t kAdd = 1;
+    const uint32_t kSourceApplication = 1;
+    if (w->property("ovSticky").toBool()) {
+        sendToRoot(c, win, state, {kAdd, atom(c, "_NET_WM_STATE_STICKY"), 0, kSourceApplication, 0});
+        sendToRoot(c, win, atom(c, "_NET_WM_DESKTOP"), {0xFFFFFFFFu, kSourceApplication, 0, 0, 0});
+    }
+    if (w->property("ovAbove").toBool())
+        sendToRoot(c, win, state, {kAdd, atom(c, "_NET_WM_STATE_ABOVE"), 0, kSourceApplication, 0});
+    xcb_flush(c);
+}
+
+// Re-applies the state after every show: Qt writes _NET_WM_STATE itself when
+// it maps the window, so the change is queued behind that.
+class ShowWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            QPointer<QWidget> w = qobject_cast<QWidget*>(watched);
+            QTimer::singleShot(0, this, [w] {
+                if (w)
+                    applyNow(w);
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+namespace WindowState {
+
+bool isX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+void makeFloating(QWidget* w, bool above)
+{
+    if (!w)
+        return;
+    w = w->window();
+    w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    w->setProperty("ovNoActivate", true);
+    w->setProperty("ovSticky", true);
+    if (above)
+        w->setProperty("ovAbove", true);
+    if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+        return;
+    if (!isX11())
+        return;
+    if (!w->findChild<ShowWatcher*>(QString(), Qt::FindDirectChildrenOnly)) {
+        auto* watcher = new ShowWatcher(w);
+        w->installEventFilter(watcher);
+    }
+    applyNow(w);
+}
+
+void setActivating(QWidget* w, bool active)
+{
+    if (!w)
+        return;
+    w = w->window();
+    w->setAttribute(Qt::WA_ShowWithoutActivating, !active);
+    w->setProperty("ovNoActivate", !active);
+    if (active) {
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+} // namespace WindowState

@@ -1,0 +1,25 @@
+// Floating, sticky and non-activating windows on X11 through EWMH, without
+// changing Qt window flags (which would hide and re-create a visible window).
+// Main thread only.
+#pragma once
+
+class QWidget;
+
+namespace WindowState {
+
+// Shows the widget's window without taking the focus, on every desktop, and
+// above other windows when `above` is set. The requested state is kept in the
+// dynamic properties "ovAbove", "ovSticky" and "ovNoActivate", and is
+// re-applied on each show, since the window manager and Qt reset
+// _NET_WM_STATE whenever the window is mapped. Off X11 only the properties are
+// recorded. Popups (menus, combo lists) are override-redirect: left alone.
+void makeFloating(QWidget* w, bool above);
+
+// Takes focus again: clears the non-activating attribute, raises and
+// activates the window. With active false, it only sets the attribute.
+void setActivating(QWidget* w, bool active);
+
+// True when Qt runs on its xcb platform.
+bool isX11();
+
+} // namespace WindowState

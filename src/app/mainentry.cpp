@@ -1,0 +1,198 @@
+// The application's one exported function: starts the framework, makes sure a
+// single instance runs, sets up logging, language, font and skin, connects to
+// the task daemon, shows the top-level window and runs the event loop, then
+// tears everything down again. Main thread only.
+#include "app/applog.h"
+#include "core/utils.h"
+#include "mainwindow/mainwindowbase.h"
+#include "scheduler/taskdaemonpaths.h"
+#include "scheduler/taskmanage.h"
+
+#include "framework/framework.h"
+#include "framework/ovga.h"
+#include "framework/ovproductinfo.h"
+#include "framework/ovresourcemgr.h"
+#include "framework/ovsettings.h"
+#include "logging/ovlog.h"
+#include "platform/processes.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFont>
+#include <QMessageBox>
+#include <QSharedMemory>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kSegmentSize = 1024;
+
+// A stored id counts as another running instance only when that process is
+// alive, is not this process (ids get reused after a crash) and runs the same
+// program: a leftover segment whose id now belongs to some other program must
+// not refuse every start.
+bool isOtherInstance(qint64 storedPid, qint64 currentPid)
+{
+    if (storedPid == currentPid || !Utils::processIsRunning(storedPid))
+        return false;
+    const QString theirs = Processes::executablePath(storedPid);
+    if (theirs.isEmpty())
+        return true;   // cannot tell (another user's process): stay on the safe side
+    return theirs == Processes::executablePath(currentPid);
+}
+
+// The single-instance guard. Returns true when another instance runs (after
+// the warning has been shown); false when start-up goes on, with or without a
+// guard.
+bool anotherInstanceRuns(QSharedMemory& segment)
+{
+    bool existed = segment.attach(QSharedMemory::ReadWrite);
+    if (!existed && segment.error() == QSharedMemory::NotFound) {
+        segment.create(kSegmentSize, QSharedMemory::ReadWrite);
+        // Only when another process created it in between does this succeed.
+        existed = segment.attach(QSharedMemory::ReadWrite);
+    }
+    if (!segment.isAttached())
+        return false;
+
+    const qint64 currentPid = QCoreApplication::applicationPid();
+    const qint64 storedPid = OvSettings::instance()->applicationParam(QStringLiteral("pid"), 0).toLongLong();
+    qDebug() << "current pid" << currentPid << "setting pid" << storedPid;
+
+    segment.lock();
+    const QByteArray held(static_cast<const char*>(segment.constData()),
+                          static_cast<int>(qstrnlen(static_cast<const char*>(segment.constData()), kSegmentSize)));
+    Q_UNUSED(held);
+
+    bool running = false;
+    if (existed && isOtherInstance(storedPid, currentPid)) {
+        const QString product = OvProductInfo::instance()->productName(QString());
+        QMessageBox::warning(nullptr, product,
+                             QCoreApplication::translate("FrameworkExt", "%1 is running").arg(product),
+                             QMessageBox::Ok, QMessageBox::NoButton);
+        running = true;
+    } else {
+        OvSettings::instance()->setApplicationParam(QStringLiteral("pid"), currentPid);
+        const QByteArray name = OvProductInfo::instance()->productNativeName(QString()).toLocal8Bit().left(kSegmentSize - 1);
+        char* data = static_cast<char*>(segment.data());
+        std::memcpy(data, name.constData(), static_cast<size_t>(name.size()));
+        data[name.size()] = '\0';
+    }
+    segment.unlock();
+    return running;
+}
+
+void openProductPage(const char* key)
+{
+    const QString url = OvProductInfo::instance()->extendParam(QString::fromLatin1(key), QString()).trimmed();
+    if (!url.isEmpty())
+        QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
+}
+
+void applyFont()
+{
+    QString family = MainWindowBase::appFontConf(OvResourceMgr::currentLanguage());
+    if (family.isEmpty() || !MainWindowBase::fontExist(family))
+        family = MainWindowBase::appFontConf(QStringLiteral("en"));
+    if (family.isEmpty() || !MainWindowBase::fontExist(family)) {
+        Log("MAIN", 1, "config font not exit, use sys font!!!");
+        return;
+    }
+    QFont font = QApplication::font();
+    font.setFamily(family);
+    QApplication::setFont(font);
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int main_entry(int argc, char** argv)
+{
+    Framework::init(0, argc, argv);
+    if (Framework::isAppUsedToPopUrl()) {
+        qDebug() << "isAppUsedToPopUrl";
+        return 0;
+    }
+
+    QSharedMemory segment(OvProductInfo::instance()->productNativeName(QString()));
+    if (anotherInstanceRuns(segment)) {
+        Framework::uninit();
+        qDebug() << "bRunning";
+        segment.detach();
+        return 0;
+    }
+
+    Framework::m_pLog = FrameworkCallBackLog;
+
+    const QString aboutIcon = OvProductInfo::instance()->extendParam(QStringLiteral("isAboutIconShow"), QString());
+    if (!aboutIcon.isEmpty() && aboutIcon.toInt() == 0)
+        Framework::setAboutIcnShow(false);
+
+    OvResourceMgr::setCurrentLanguage(OvSettings::instance()->currentLanguage(OvProductInfo::instance()->defaultLanguage()));
+
+    if (!Framework::forceUpdatedCheck(nullptr)) {
+        qDebug() << "forceUpdatedCheck";
+        Framework::uninit();
+        segment.detach();
+        return 0;
+    }
+
+    applyFont();
+
+    qInstallMessageHandler(myMessageOutput);
+
+    const QString logPath = Utils::getAppLogPath();
+    SetLogfile(QDir::toNativeSeparators(logPath).toLocal8Bit().constData());
+    SetLogLevel(1);
+
+    OvSettings::instance()->appendLogPath(logPath);
+    OvSettings::instance()->appendLogPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                          + QStringLiteral("/Log Files/"));
+    OvSettings::instance()->appendLogPath(TaskDaemonPaths::logPath());
+
+    Log("MAIN", 1, "version %s-%s", qUtf8Printable(OvProductInfo::instance()->productVersion(QString())),
+        qUtf8Printable(OvProductInfo::instance()->programVersion()));
+    Log("MAIN", 1, "Qt version Qt6");
+
+    TaskManage::instance()->connectXPCServer();
+
+    OVGA::instance()->startService(4);
+    OVGA::instance()->startOneceTimeCheck();
+
+    const bool followTheme = OvSettings::instance()->applicationParam(QStringLiteral("FollowSystemTheme"), true).toBool();
+    Log("MAIN", 1, "bFollowTheme = [%d]", followTheme ? 1 : 0);
+    Log("MAIN", 1, "isInDarkMode = [%d]", Utils::applicationIsInDarkMode() ? 1 : 0);
+
+    OvResourceMgr::setCurrentSkin(OvSettings::instance()->currentSkin(OvProductInfo::instance()->defaultSkin()));
+
+    int exitCode = 0;
+    {
+        void* pool = Utils::createAutoreleasePool();
+        MainWindowBase window(nullptr);
+        window.setLargeIcon(OvResourceMgr::applicationLargeIconPath());
+        Framework::startService();
+        window.loadDefaultWindowPos(0, 0, true);
+        window.adjustSize();
+        window.show();
+        OVGA::instance()->CEIP(QStringLiteral("main_entry"), QStringLiteral("main_window_show"), 2, QString(), 0);
+        window.startM1CrashCommit();
+        openProductPage("previewPostUrl");
+
+        window.setAppEventLoopStarted();
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        exitCode = QApplication::exec();
+
+        openProductPage("previewPostUrlEx");
+        Utils::releaseAutoreleasePool(pool);
+    }   // the top-level window is destroyed here, and with it the recording core
+
+    OVGA::instance()->stopService();
+    Framework::uninit();
+    segment.detach();
+    return exitCode;
+}

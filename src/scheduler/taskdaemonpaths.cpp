@@ -1,0 +1,30 @@
+#include "scheduler/taskdaemonpaths.h"
+
+#include <QStandardPaths>
+
+QString TaskDaemonPaths::serviceName()
+{
+    return QStringLiteral("com.qz.vezadozaduzor");
+}
+
+QString TaskDaemonPaths::socketPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/')
+        + serviceName();
+}
+
+QString TaskDaemonPaths::storePath()
+{
+    return dataFolder() + QStringLiteral("/tasks.json");
+}
+
+QString TaskDaemonPaths::logPath()
+{
+    return dataFolder() + QStringLiteral("/VEZAdozAduzor.log");
+}
+
+QString TaskDaemonPaths::dataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/')
+        + serviceName();
+}

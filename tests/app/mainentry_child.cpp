@@ -1,0 +1,88 @@
+// A launcher for tests: runs main_entry in this process under the framework's
+// modal-dialog seam, steered by environment variables, and writes a JSON
+// report when main_entry returns.
+//
+//   OVTEST_REPORT          file the report is written to
+//   OVTEST_ANSWERS         comma-separated answers queued for modal dialogs
+//   OVTEST_POPURL=1        the framework reports a start only to open a page
+//   OVTEST_FORCED_UPDATE=1 the framework reports a mandatory update
+//   OVTEST_READY_FILE      written (with our pid) once the top-level window shows
+//   OVTEST_QUIT_FILE       when this file exists, the top-level window is closed
+#include "framework/ovtesthooks.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QWidget>
+
+extern "C" int main_entry(int argc, char** argv);
+
+namespace {
+
+QString env(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
+
+// Runs inside the QApplication constructor: polls for the top-level window to
+// report readiness and to close it when the test asks.
+void watchTopLevelWindow()
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        static bool ready = false;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || !w->inherits("MainWindowBase"))
+                continue;
+            if (!ready) {
+                ready = true;
+                QFile f(env("OVTEST_READY_FILE"));
+                if (!f.fileName().isEmpty() && f.open(QIODevice::WriteOnly))
+                    f.write(QByteArray::number(QCoreApplication::applicationPid()));
+            }
+            const QString quit = env("OVTEST_QUIT_FILE");
+            if (!quit.isEmpty() && QFile::exists(quit))
+                w->close();
+        }
+    });
+    timer->start(20);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    OvTest::setStrict(true);
+    OvTest::watchAllModals(true);
+    QList<int> answers;
+    for (const QString& a : env("OVTEST_ANSWERS").split(',', Qt::SkipEmptyParts))
+        answers << a.toInt(nullptr, 0);
+    OvTest::queueAnswers(answers);
+    OvTest::setPopUrlStart(env("OVTEST_POPURL") == "1");
+    OvTest::setForcedUpdatePending(env("OVTEST_FORCED_UPDATE") == "1");
+    qAddPreRoutine(watchTopLevelWindow);
+
+    const int exitCode = main_entry(argc, argv);
+
+    QJsonArray execs;
+    for (const OvTest::ExecRecord& r : OvTest::execLog()) {
+        QJsonArray buttons;
+        for (int b : r.buttons)
+            buttons.append(b);
+        execs.append(QJsonObject{{"className", r.className}, {"objectName", r.objectName},
+                                 {"title", r.title}, {"text", r.text}, {"icon", r.icon},
+                                 {"buttons", buttons}, {"answer", r.answer}, {"answered", r.answered}});
+    }
+    QJsonArray ceip;
+    for (const OvTest::CeipEvent& e : OvTest::ceipEvents())
+        ceip.append(QJsonObject{{"category", e.category}, {"action", e.action}, {"type", e.type}});
+    const QJsonObject report{{"exitCode", exitCode}, {"pid", QCoreApplication::applicationPid()},
+                             {"uninitCount", OvTest::uninitCount()}, {"execs", execs}, {"ceip", ceip}};
+    QFile out(env("OVTEST_REPORT"));
+    if (!out.fileName().isEmpty() && out.open(QIODevice::WriteOnly))
+        out.write(QJsonDocument(report).toJson());
+    return exitCode;
+}

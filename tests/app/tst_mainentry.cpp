@@ -1,0 +1,237 @@
+// main_entry in child processes (one QApplication per process): the
+// single-instance guard, the early exits and a full start with shut-down.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QSharedMemory>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+constexpr int kOk = 0x400;
+
+QString configDir()
+{
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + "/ScreenRecorder/ScreenRecorder";
+}
+
+QString settingsFile()
+{
+    return configDir() + "/settings.ini";
+}
+
+QString logFile()
+{
+    return qEnvironmentVariable("XDG_DATA_HOME") + "/ScreenRecorder/ScreenRecorder/qz.log";
+}
+
+qint64 storedPid()
+{
+    QSettings s(settingsFile(), QSettings::IniFormat);
+    return s.value("pid", -1).toLongLong();
+}
+
+void storePid(qint64 pid)
+{
+    QDir().mkpath(configDir());
+    QSettings s(settingsFile(), QSettings::IniFormat);
+    s.setValue("pid", pid);
+    s.sync();
+}
+
+// One run of the test launcher.
+struct Child {
+    QProcess process;
+    QString report;
+    QString ready;
+    QString quit;
+
+    Child(const QTemporaryDir& dir, const QString& name, const QMap<QString, QString>& extra = {})
+    {
+        report = dir.filePath(name + ".json");
+        ready = dir.filePath(name + ".ready");
+        quit = dir.filePath(name + ".quit");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("OVTEST_REPORT", report);
+        env.insert("OVTEST_READY_FILE", ready);
+        env.insert("OVTEST_QUIT_FILE", quit);
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            env.insert(it.key(), it.value());
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationDirPath() + "/mainentry_child", {});
+    }
+
+    bool waitReady(int ms = 20000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            if (QFile::exists(ready))
+                return true;
+            if (process.state() == QProcess::NotRunning)
+                return false;
+            QTest::qWait(20);
+        }
+        return false;
+    }
+
+    void askToQuit()
+    {
+        QFile f(quit);
+        f.open(QIODevice::WriteOnly);
+    }
+
+    QJsonObject finish(int ms = 20000)
+    {
+        if (!process.waitForFinished(ms))
+            process.kill();
+        QFile f(report);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+
+    void crash()
+    {
+        ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+        process.waitForFinished(5000);
+    }
+};
+
+} // namespace
+
+class TestMainEntry : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        // Each case starts from no segment and no settings.
+        QSharedMemory leftover("ScreenRecorder");
+        if (leftover.attach())
+            leftover.detach();
+        QFile::remove(settingsFile());
+    }
+
+    void freshStartRunsAndShutsDownInOrder()
+    {
+        QTemporaryDir dir;
+        Child child(dir, "a");
+        QVERIFY(child.waitReady());
+        const qint64 pid = child.process.processId();
+        QCOMPARE(storedPid(), pid);
+        child.askToQuit();
+        const QJsonObject report = child.finish();
+        QCOMPARE(child.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(report.value("exitCode").toInt(), 0);
+        QCOMPARE(report.value("uninitCount").toInt(), 1);
+        QCOMPARE(report.value("execs").toArray().size(), 0);
+        const QJsonArray ceip = report.value("ceip").toArray();
+        QCOMPARE(ceip.size(), 1);
+        QCOMPARE(ceip[0].toObject().value("category").toString(), QString("main_entry"));
+        QCOMPARE(ceip[0].toObject().value("action").toString(), QString("main_window_show"));
+        QCOMPARE(ceip[0].toObject().value("type").toInt(), 2);
+
+        QFile log(logFile());
+        QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(logFile()));
+        const QString text = QString::fromUtf8(log.readAll());
+        // Written before the log file was set, so it proves the buffering.
+        QVERIFY(text.contains("I [MAIN] config font not exit, use sys font!!!"));
+        QVERIFY(text.contains("I [MAIN] version 1.0.0-1.0.0.1"));
+        QVERIFY(text.contains("I [MAIN] Qt version Qt6"));
+        QVERIFY(text.contains("I [MAIN] bFollowTheme = [1]"));
+        QVERIFY(text.contains("[TaskClint] XPC connection invalidated"));
+        QVERIFY(text.indexOf("config font not exit") < text.indexOf("version 1.0.0"));
+    }
+
+    void secondStartWhileRunningIsRefused()
+    {
+        QTemporaryDir dir;
+        Child first(dir, "first");
+        QVERIFY(first.waitReady());
+        const qint64 firstPid = first.process.processId();
+
+        Child second(dir, "second", {{"OVTEST_ANSWERS", QString::number(kOk)}});
+        const QJsonObject report = second.finish();
+        QCOMPARE(report.value("exitCode").toInt(), 0);
+        QCOMPARE(report.value("uninitCount").toInt(), 1);
+        QVERIFY(!QFile::exists(second.ready));
+        const QJsonArray execs = report.value("execs").toArray();
+        QCOMPARE(execs.size(), 1);
+        const QJsonObject box = execs[0].toObject();
+        QCOMPARE(box.value("title").toString(), QString("Screen Recorder"));
+        QCOMPARE(box.value("text").toString(), QString("Screen Recorder is running"));
+        QCOMPARE(box.value("answered").toBool(), true);
+        QCOMPARE(box.value("buttons").toArray(), QJsonArray{kOk});
+        QCOMPARE(storedPid(), firstPid);
+
+        first.askToQuit();
+        QCOMPARE(first.finish().value("exitCode").toInt(), 0);
+    }
+
+    // A crashed instance leaves its segment behind; whether the next start
+    // takes over depends on what the stored id names now.
+    void leftoverSegmentIsTakenOver_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("dead process") << "dead";
+        QTest::newRow("stored id 0") << "zero";
+        QTest::newRow("id of another program") << "other";
+    }
+    void leftoverSegmentIsTakenOver()
+    {
+        QFETCH(QString, stored);
+        QTemporaryDir dir;
+        Child crashed(dir, "crashed");
+        QVERIFY(crashed.waitReady());
+        crashed.crash();
+        if (stored == "zero")
+            storePid(0);
+        else if (stored == "other")
+            storePid(QCoreApplication::applicationPid());   // alive, but this test program
+
+        Child next(dir, "next");
+        QVERIFY2(next.waitReady(), "a leftover segment must not block the start");
+        QCOMPARE(storedPid(), next.process.processId());
+        next.askToQuit();
+        const QJsonObject report = next.finish();
+        QCOMPARE(report.value("exitCode").toInt(), 0);
+        QCOMPARE(report.value("execs").toArray().size(), 0);   // strict: any box would be listed
+    }
+
+    void earlyExits_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<int>("uninitCount");
+        QTest::newRow("started only to open a page") << "OVTEST_POPURL" << 0;
+        QTest::newRow("mandatory update pending") << "OVTEST_FORCED_UPDATE" << 1;
+    }
+    void earlyExits()
+    {
+        QFETCH(QString, variable);
+        QFETCH(int, uninitCount);
+        QTemporaryDir dir;
+        Child child(dir, "early", {{variable, "1"}});
+        const QJsonObject report = child.finish();
+        QCOMPARE(report.value("exitCode").toInt(), 0);
+        QCOMPARE(report.value("uninitCount").toInt(), uninitCount);
+        QVERIFY(!QFile::exists(child.ready));
+        QCOMPARE(report.value("execs").toArray().size(), 0);
+
+        // The segment is gone afterwards: a normal start is not refused.
+        Child after(dir, "after");
+        QVERIFY(after.waitReady());
+        after.askToQuit();
+        QCOMPARE(after.finish().value("execs").toArray().size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMainEntry)
+#include "tst_mainentry.moc"

@@ -1,0 +1,257 @@
+// The settings store: every value type callers keep survives a later run (read
+// through a fresh store on a copy of the file), writes are on disk at once and
+// visible to other threads, and concurrent writers lose nothing.
+#include "framework/ovsettings.h"
+#include "framework/ovtesthooks.h"
+
+#include <QColor>
+#include <QFile>
+#include <QPoint>
+#include <QRect>
+#include <QSettings>
+#include <QSize>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTime>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(std::function<bool(const QVariant&)>)
+
+class TstOvSettings : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_fileNo = 0;
+
+    QString freshFile() { return m_dir.filePath(QStringLiteral("s%1/settings.ini").arg(++m_fileNo)); }
+
+    // A later run: the file under a path this process never opened, so Qt's
+    // per-path cache cannot hand back the written types.
+    QVariant readInLaterRun(const QString& writtenFile, const QString& key, const QVariant& def = QVariant())
+    {
+        const QString copy = m_dir.filePath(QStringLiteral("copy%1.ini").arg(++m_fileNo));
+        if (!QFile::copy(writtenFile, copy))
+            return QStringLiteral("<copy failed>");
+        OvTest::setSettingsFile(copy);
+        return OvSettings::instance()->applicationParam(key, def);
+    }
+
+private slots:
+    void init() { OvTest::reset(); }
+    void cleanup() { OvTest::reset(); }
+
+    void defaultFile_isSettingsIniInAppConfigFolder()
+    {
+        const QString expected = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                                 + QStringLiteral("/settings.ini");
+        QCOMPARE(OvSettings::instance()->fileName(), expected);
+        // The sandbox's config home, never the user's.
+        QVERIFY(expected.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+
+        OvSettings::instance()->setApplicationParam(QStringLiteral("Probe"), 7);
+        QVERIFY(QFile::exists(expected));
+    }
+
+    void roundTrip_data()
+    {
+        using Check = std::function<bool(const QVariant&)>;
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<Check>("check");
+
+        QTest::newRow("int comes back as text") << "VideoFrameRate" << QVariant(30)
+            << Check([](const QVariant& v) { return v.toInt() == 30; });
+        QTest::newRow("qint64 keeps all digits") << "pid" << QVariant(qint64(1234567890123LL))
+            << Check([](const QVariant& v) { return v.toLongLong() == 1234567890123LL; });
+        QTest::newRow("bool false") << "TopMost" << QVariant(false)
+            << Check([](const QVariant& v) { return v.isValid() && v.toBool() == false; });
+        QTest::newRow("bool true") << "Video/MicEnable" << QVariant(true)
+            << Check([](const QVariant& v) { return v.toBool(); });
+        QTest::newRow("string") << "Path/VideoFolder" << QVariant(QStringLiteral("/home/u/Vidéos, 1"))
+            << Check([](const QVariant& v) { return v.toString() == QStringLiteral("/home/u/Vidéos, 1"); });
+        QTest::newRow("QRect") << "VideoLast/VideoRect" << QVariant(QRect(10, 20, 300, 200))
+            << Check([](const QVariant& v) { return v.typeId() == QMetaType::QRect && v.toRect() == QRect(10, 20, 300, 200); });
+        QTest::newRow("QPoint") << "CameraPos" << QVariant(QPoint(-40, 75))
+            << Check([](const QVariant& v) { return v.toPoint() == QPoint(-40, 75); });
+        QTest::newRow("QSize") << "CameraSize" << QVariant(QSize(320, 240))
+            << Check([](const QVariant& v) { return v.toSize() == QSize(320, 240); });
+        QTest::newRow("QTime") << "TimerDuration" << QVariant(QTime(1, 2, 3))
+            << Check([](const QVariant& v) { return v.toTime() == QTime(1, 2, 3); });
+        QTest::newRow("QColor opaque") << "MouseOpt/ColorNormal" << QVariant(QColor(0xd9, 0x25, 0x2b))
+            << Check([](const QVariant& v) {
+                   return v.value<QColor>() == QColor(0xd9, 0x25, 0x2b) && QColor(v.toString()) == QColor(0xd9, 0x25, 0x2b);
+               });
+        QTest::newRow("QColor with alpha") << "MouseOpt/ColorHighLight" << QVariant(QColor(1, 2, 3, 128))
+            << Check([](const QVariant& v) {
+                   return v.value<QColor>() == QColor(1, 2, 3, 128) && v.toString() == QStringLiteral("#80010203")
+                          && QColor(v.toString()) == QColor(1, 2, 3, 128);
+               });
+        const QStringList entryA{ QStringLiteral("/v/a.mp4"), QStringLiteral("12") };
+        const QStringList entryB{ QStringLiteral("/v/b, c.mov"), QStringLiteral("") };
+        QTest::newRow("QVariantList of QStringList") << "Path/SavefilesHistroy"
+            << QVariant(QVariantList{ entryA, entryB })
+            << Check([entryA, entryB](const QVariant& v) {
+                   const QVariantList list = v.toList();
+                   return list.size() == 2 && list[0].toStringList() == entryA && list[1].toStringList() == entryB;
+               });
+        QTest::newRow("QList<QStringList>") << "History2"
+            << QVariant::fromValue(QList<QStringList>{ entryA, entryB })
+            << Check([entryA, entryB](const QVariant& v) {
+                   return v.value<QList<QStringList>>() == QList<QStringList>{ entryA, entryB };
+               });
+        QTest::newRow("one-item QStringList comes back as text") << "OneItem"
+            << QVariant(QStringList{ QStringLiteral("only") })
+            << Check([](const QVariant& v) { return v.toStringList() == QStringList{ QStringLiteral("only") }; });
+        QTest::newRow("empty list is stored, not the default") << "Empty" << QVariant(QVariantList())
+            << Check([](const QVariant& v) {
+                   return v.toList().isEmpty() && v.toString() != QStringLiteral("default");
+               });
+    }
+
+    void roundTrip()
+    {
+        using Check = std::function<bool(const QVariant&)>;
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        QFETCH(Check, check);
+
+        const QString file = freshFile();
+        OvTest::setSettingsFile(file);
+        OvSettings::instance()->setApplicationParam(key, value);
+        QVERIFY2(check(OvSettings::instance()->applicationParam(key)), "lost within the run");
+
+        const QVariant later = readInLaterRun(file, key, QStringLiteral("default"));
+        QVERIFY2(check(later), qPrintable(QStringLiteral("read back as %1 (%2)")
+                                              .arg(later.toString(), QString::fromLatin1(later.typeName()))));
+    }
+
+    void absentKey_givesDefaultUnchanged()
+    {
+        OvTest::setSettingsFile(freshFile());
+        QCOMPARE(OvSettings::instance()->applicationParam(QStringLiteral("Nope"), QPoint(3, 4)), QVariant(QPoint(3, 4)));
+        QVERIFY(!OvSettings::instance()->applicationParam(QStringLiteral("Nope")).isValid());
+        // An empty key is never stored and reads as the default.
+        OvSettings::instance()->setApplicationParam(QString(), 5);
+        QCOMPARE(OvSettings::instance()->applicationParam(QString(), 9).toInt(), 9);
+    }
+
+    void keysAreCaseSensitiveAndByteExact()
+    {
+        const QString file = freshFile();
+        OvTest::setSettingsFile(file);
+        OvSettings::instance()->setApplicationParam(QStringLiteral("CloseWhenClos"), true);
+        OvSettings::instance()->setApplicationParam(QStringLiteral("closewhenclos"), false);
+        QCOMPARE(readInLaterRun(file, QStringLiteral("CloseWhenClos")).toBool(), true);
+        QCOMPARE(readInLaterRun(file, QStringLiteral("closewhenclos")).toBool(), false);
+    }
+
+    void set_isOnDiskBeforeReturning()
+    {
+        const QString file = freshFile();
+        OvTest::setSettingsFile(file);
+        OvSettings::instance()->setApplicationParam(QStringLiteral("Watermark/LastSelection"), QStringLiteral("logo-7"));
+
+        QFile raw(file);
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        const QByteArray text = raw.readAll();
+        QVERIFY2(text.contains("[Watermark]") && text.contains("LastSelection=logo-7"), text.constData());
+    }
+
+    void set_isVisibleToAnotherThread()
+    {
+        OvTest::setSettingsFile(freshFile());
+        OvSettings::instance()->setApplicationParam(QStringLiteral("outputVideo"), QStringLiteral("/tmp/a.mov"));
+        QString seen;
+        QThread* reader = QThread::create([&seen] {
+            seen = OvSettings::instance()->applicationParam(QStringLiteral("outputVideo")).toString();
+        });
+        reader->start();
+        QVERIFY(reader->wait(10000));
+        delete reader;
+        QCOMPARE(seen, QStringLiteral("/tmp/a.mov"));
+
+        // And a writer thread's value is seen here at once.
+        QThread* writer = QThread::create([] {
+            OvSettings::instance()->setApplicationParam(QStringLiteral("Path/VideoFolder"), QStringLiteral("/data/v"));
+        });
+        writer->start();
+        QVERIFY(writer->wait(10000));
+        delete writer;
+        QCOMPARE(OvSettings::instance()->applicationParam(QStringLiteral("Path/VideoFolder")).toString(),
+                 QStringLiteral("/data/v"));
+    }
+
+    void twoThreadsWritingAtOnce_loseNoKey()
+    {
+        const QString file = freshFile();
+        OvTest::setSettingsFile(file);
+        constexpr int kKeys = 150;
+        auto writeMany = [](const QString& prefix) {
+            for (int i = 0; i < kKeys; ++i)
+                OvSettings::instance()->setApplicationParam(QStringLiteral("%1/k%2").arg(prefix).arg(i), i);
+        };
+        QThread* a = QThread::create(writeMany, QStringLiteral("A"));
+        QThread* b = QThread::create(writeMany, QStringLiteral("B"));
+        a->start();
+        b->start();
+        writeMany(QStringLiteral("Main"));
+        QVERIFY(a->wait(60000));
+        QVERIFY(b->wait(60000));
+        delete a;
+        delete b;
+
+        const QString copy = m_dir.filePath(QStringLiteral("threads-copy.ini"));
+        QVERIFY(QFile::copy(file, copy));
+        QSettings later(copy, QSettings::IniFormat);
+        for (const char* prefix : { "A", "B", "Main" }) {
+            later.beginGroup(QLatin1String(prefix));
+            QCOMPARE(later.childKeys().size(), kKeys);
+            QCOMPARE(later.value(QStringLiteral("k%1").arg(kKeys - 1)).toInt(), kKeys - 1);
+            later.endGroup();
+        }
+    }
+
+    void frameworkKeys_defaultsAndStorage()
+    {
+        const QString file = freshFile();
+        OvTest::setSettingsFile(file);
+        OvSettings* s = OvSettings::instance();
+        QCOMPARE(s->currentLanguage(QStringLiteral("fr")), QStringLiteral("fr"));
+        QCOMPARE(s->currentSkin(QStringLiteral("Elegance")), QStringLiteral("Elegance"));
+        QCOMPARE(s->appAutoUpdateEnabled(), true);
+        QCOMPARE(s->updateMode(), 1);
+
+        s->setAppAutoUpdateEnabled(false);
+        s->setUpdateMode(3);
+        s->setApplicationParam(QStringLiteral("Framework/Language"), QStringLiteral("de"));
+        s->setApplicationParam(QStringLiteral("Framework/Skin"), QStringLiteral("Classic"));
+
+        const QString copy = m_dir.filePath(QStringLiteral("fw-copy.ini"));
+        QVERIFY(QFile::copy(file, copy));
+        OvTest::setSettingsFile(copy);
+        QCOMPARE(s->appAutoUpdateEnabled(), false);
+        QCOMPARE(s->updateMode(), 3);
+        QCOMPARE(s->currentLanguage(QStringLiteral("en")), QStringLiteral("de"));
+        QCOMPARE(s->currentSkin(QStringLiteral("Elegance")), QStringLiteral("Classic"));
+        QSettings raw(copy, QSettings::IniFormat);
+        QCOMPARE(raw.value(QStringLiteral("Framework/AutoUpdate")).toBool(), false);
+        QCOMPARE(raw.value(QStringLiteral("Framework/UpdateMode")).toInt(), 3);
+    }
+
+    void logPaths_keepOrderAndDuplicates()
+    {
+        OvSettings* s = OvSettings::instance();
+        const int before = s->logPaths().size();
+        s->appendLogPath(QStringLiteral("/a/qz.log"));
+        s->appendLogPath(QStringLiteral("/docs/Log Files/"));
+        s->appendLogPath(QStringLiteral("/a/qz.log"));
+        QCOMPARE(s->logPaths().mid(before),
+                 (QStringList{ QStringLiteral("/a/qz.log"), QStringLiteral("/docs/Log Files/"), QStringLiteral("/a/qz.log") }));
+    }
+};
+
+QTEST_MAIN(TstOvSettings)
+#include "tst_ovsettings.moc"

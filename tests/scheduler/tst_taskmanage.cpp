@@ -1,0 +1,357 @@
+// The task manager: start-up connection bounds, the mirror of the daemon's tasks, edits that
+// reach the daemon, replay after a reconnect, and the stop and staleness rules of a task
+// recording under an injected clock.
+#include "faketaskdaemon.h"
+
+#include "scheduler/taskclientcall.h"
+#include "scheduler/taskformat.h"
+#include "scheduler/taskmanage.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TaskManageTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void connect_noDaemon_failsAtOnceAndStartUpGoesOn();
+    void connect_mirrorsTheDaemonsTasks();
+    void isOpenTask_needsAnEnabledTask();
+    void connect_hungDaemon_startUpBounded_data();
+    void connect_hungDaemon_startUpBounded();
+    void getNoRepeatName_firstFreeName();
+    void delete_sharedNameRemovesEveryEntry();
+    void change_replacesAndSendsOldName();
+    void change_unknownNameSendsNothing();
+    void reReportInfo_replaysLastEditOnce();
+    void isWaitTaskStart_asksTheDaemon();
+    void startRequest_emitsWhatToRecord();
+    void needStopRecord_rules_data();
+    void needStopRecord_rules();
+    void isOutOfDate_afterFourSeconds_data();
+    void isOutOfDate_afterFourSeconds();
+
+private:
+    // The accepting half of a start request (the recorder-state check comes before it).
+    static void accept(const QString& recinfo) { TaskManage::instance()->acceptStartRequest(recinfo); }
+
+    QDateTime m_now;
+};
+
+static const QDateTime kT0(QDate(2026, 3, 2), QTime(9, 0, 0));
+
+static TaskInfo task(const QString& name, bool enable = true)
+{
+    TaskInfo t;
+    t.name = name;
+    t.enable = enable;
+    t.repeat = true;
+    t.week = 2;
+    t.date = QStringLiteral("03-02-2026 09:00:00");
+    t.recInfo.date = kT0.addSecs(600);
+    return t;
+}
+
+static QJsonObject wire(const TaskInfo& t)
+{
+    return FakeTaskDaemon::task(t.name, t.enable, t.repeat, week2Str(t.week), t.date,
+                                convertRecInfo(t.recInfo));
+}
+
+void TaskManageTest::init()
+{
+    TaskClientCall::setTimeoutsForTest(500, 2000);
+    TaskClientCall::setReconnectIntervalForTest(5000);
+    m_now = kT0;
+    TaskManage::instance()->setClockForTest([this] { return m_now; });
+}
+
+void TaskManageTest::cleanup()
+{
+    TaskManage::release();
+}
+
+void TaskManageTest::connect_noDaemon_failsAtOnceAndStartUpGoesOn()
+{
+    TaskManage* tm = TaskManage::instance();
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY_THROWS_NO_EXCEPTION(tm->connectXPCServer());
+    QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(tm->isConnected(), false);
+    QCOMPARE(tm->isOpenTask(), false);
+    QCOMPARE(tm->isWaitTaskStart(), false);
+    QVERIFY(tm->getLstTaskInfo().isEmpty());
+    QVERIFY(timer.elapsed() < 100);
+}
+
+void TaskManageTest::connect_mirrorsTheDaemonsTasks()
+{
+    TaskInfo first = task("Standup");
+    first.week = 2 | 8;  // Monday and Wednesday
+    first.recInfo.recwhat = 2;
+    first.recInfo.stop = 2;
+    first.recInfo.length = 900;
+    TaskInfo second = task("Backup", false);
+    second.repeat = false;
+    second.week = 0;
+    second.recInfo.completedtask = 1;
+
+    FakeTaskDaemon daemon;
+    daemon.setTasks({wire(first), wire(second)});
+    QVERIFY(daemon.listen());
+
+    TaskManage* tm = TaskManage::instance();
+    QVERIFY(tm->connectXPCServer());
+    QVERIFY(tm->isConnected());
+    const QList<TaskInfo> mirror = tm->getLstTaskInfo();
+    QCOMPARE(mirror.size(), 2);
+    QCOMPARE(mirror.at(0), first);
+    QCOMPARE(mirror.at(1), second);
+    QCOMPARE(int(mirror.at(0).week), 2 | 8);
+    QCOMPARE(tm->getTaskInfo("Backup"), second);
+    QCOMPARE(tm->getTaskInfo("backup"), TaskInfo()); // names are case-sensitive
+    QVERIFY(tm->existRepeatName("Standup"));
+
+    // A reconnect replaces the mirror rather than appending to it.
+    QVERIFY(tm->reConnectXPCServer());
+    QCOMPARE(tm->getLstTaskInfo().size(), 2);
+}
+
+void TaskManageTest::isOpenTask_needsAnEnabledTask()
+{
+    FakeTaskDaemon daemon;
+    daemon.setTasks({wire(task("A", false)), wire(task("B", false))});
+    QVERIFY(daemon.listen());
+    TaskManage* tm = TaskManage::instance();
+    QVERIFY(tm->connectXPCServer());
+    QCOMPARE(tm->isOpenTask(), false);
+
+    daemon.setTasks({wire(task("A", false)), wire(task("B", true))});
+    QVERIFY(tm->reConnectXPCServer());
+    QCOMPARE(tm->isOpenTask(), true);
+
+    daemon.setVersion("7.0"); // an incompatible daemon schedules nothing of ours
+    QCOMPARE(tm->isConnected(), false);
+    QCOMPARE(tm->isOpenTask(), false);
+}
+
+void TaskManageTest::connect_hungDaemon_startUpBounded_data()
+{
+    QTest::addColumn<QString>("stalled");
+    QTest::newRow("registration") << "connectUsebundleid:useAppPath:withReply:";
+    QTest::newRow("task count") << "getTaskArrayCount:";
+    QTest::newRow("a task") << "getTaskInfo:withReply:";
+}
+
+void TaskManageTest::connect_hungDaemon_startUpBounded()
+{
+    QFETCH(QString, stalled);
+    constexpr int kCallMs = 300;
+    TaskClientCall::setTimeoutsForTest(200, kCallMs);
+    FakeTaskDaemon daemon;
+    daemon.setTasks({wire(task("A")), wire(task("B"))});
+    daemon.setStalled(stalled, true);
+    QVERIFY(daemon.listen());
+
+    QElapsedTimer timer;
+    timer.start();
+    TaskManage::instance()->connectXPCServer();
+    const qint64 elapsed = timer.elapsed();
+    // One call runs into the deadline; every later one fails at once.
+    QVERIFY2(elapsed >= kCallMs - 20 && elapsed < kCallMs + 250,
+             qPrintable(QString::number(elapsed)));
+    QCOMPARE(TaskManage::instance()->isConnected(), false);
+    for (const TaskInfo& t : TaskManage::instance()->getLstTaskInfo())
+        QVERIFY(t.name.isEmpty() || t.name == "A"); // never a task out of place
+}
+
+void TaskManageTest::getNoRepeatName_firstFreeName()
+{
+    TaskManage* tm = TaskManage::instance();
+    QCOMPARE(tm->getNoRepeatName("New task", 0), QStringLiteral("New task"));
+    tm->addTaskInfo(task("New task"));
+    tm->addTaskInfo(task("New task(1)"));
+    QCOMPARE(tm->getNoRepeatName("New task", 0), QStringLiteral("New task(2)"));
+    QCOMPARE(tm->getNoRepeatName("new task", 0), QStringLiteral("new task"));
+    tm->addTaskInfo(task("New task(3)"));
+    QCOMPARE(tm->getNoRepeatName("New task", 0), QStringLiteral("New task(2)"));
+}
+
+void TaskManageTest::delete_sharedNameRemovesEveryEntry()
+{
+    TaskInfo a1 = task("Daily");
+    TaskInfo a2 = task("Daily", false);
+    FakeTaskDaemon daemon;
+    daemon.setTasks({wire(a1), wire(task("Weekly")), wire(a2)});
+    QVERIFY(daemon.listen());
+    TaskManage* tm = TaskManage::instance();
+    QVERIFY(tm->connectXPCServer());
+
+    tm->deleteTaskInfo("Daily");
+    QCOMPARE(tm->getLstTaskInfo().size(), 1);
+    QCOMPARE(tm->getLstTaskInfo().first().name, QStringLiteral("Weekly"));
+    QTRY_COMPARE(daemon.received("removeTask:").size(), 2);
+    for (const QJsonObject& m : daemon.received("removeTask:"))
+        QCOMPARE(m.value("args").toArray(), QJsonArray{"Daily"});
+
+    tm->deleteTaskInfo("Nobody");
+    tm->isWaitTaskStart(); // a round trip: anything sent before it has arrived
+    QCOMPARE(daemon.received("removeTask:").size(), 2);
+}
+
+void TaskManageTest::change_replacesAndSendsOldName()
+{
+    FakeTaskDaemon daemon;
+    daemon.setTasks({wire(task("Old")), wire(task("Other"))});
+    QVERIFY(daemon.listen());
+    TaskManage* tm = TaskManage::instance();
+    QVERIFY(tm->connectXPCServer());
+
+    TaskInfo renamed = task("Renamed", false);
+    tm->changeTaskInfo("Old", renamed);
+    QCOMPARE(tm->getLstTaskInfo().at(0), renamed);
+    QCOMPARE(tm->getLstTaskInfo().at(1).name, QStringLiteral("Other"));
+    QTRY_COMPARE(daemon.received("changeTaskOldName:newInfoname:enable:repeat:week:date:recinfo:")
+                     .size(),
+                 1);
+    const QJsonArray args =
+        daemon.received("changeTaskOldName:newInfoname:enable:repeat:week:date:recinfo:")
+            .first()
+            .value("args")
+            .toArray();
+    QCOMPARE(args.at(0).toString(), QStringLiteral("Old"));
+    QCOMPARE(args.at(1).toString(), QStringLiteral("Renamed"));
+}
+
+void TaskManageTest::change_unknownNameSendsNothing()
+{
+    FakeTaskDaemon daemon;
+    daemon.setTasks({wire(task("Known"))});
+    QVERIFY(daemon.listen());
+    TaskManage* tm = TaskManage::instance();
+    QVERIFY(tm->connectXPCServer());
+    const QList<TaskInfo> before = tm->getLstTaskInfo();
+
+    tm->changeTaskInfo("Unknown", task("Unknown"));
+    tm->changeTaskInfo("known", task("known"));
+    QCOMPARE(tm->getLstTaskInfo(), before);
+    tm->isWaitTaskStart(); // a round trip: anything sent before it has arrived
+    QVERIFY(daemon.received("changeTaskOldName:newInfoname:enable:repeat:week:date:recinfo:")
+                .isEmpty());
+}
+
+void TaskManageTest::reReportInfo_replaysLastEditOnce()
+{
+    TaskManage* tm = TaskManage::instance();
+    tm->connectXPCServer(); // no daemon: the add below is lost
+    const TaskInfo added = task("Lost add");
+    tm->addTaskInfo(added);
+
+    FakeTaskDaemon daemon;
+    QVERIFY(daemon.listen());
+    QVERIFY(tm->reConnectXPCServer());
+    QVERIFY(tm->getLstTaskInfo().isEmpty()); // the daemon never heard of it
+    tm->reReportInfo();
+    QCOMPARE(tm->getLstTaskInfo(), QList<TaskInfo>{added});
+    QTRY_COMPARE(daemon.received("addTaskName:enable:repeat:week:date:recinfo:").size(), 1);
+    QCOMPARE(daemon.received("addTaskName:enable:repeat:week:date:recinfo:")
+                 .first().value("args").toArray().at(0).toString(),
+             added.name);
+
+    tm->reReportInfo(); // nothing left to replay
+    tm->isWaitTaskStart();
+    QCOMPARE(daemon.received("addTaskName:enable:repeat:week:date:recinfo:").size(), 1);
+}
+
+void TaskManageTest::isWaitTaskStart_asksTheDaemon()
+{
+    FakeTaskDaemon daemon;
+    daemon.setWaitTaskStart(true);
+    QVERIFY(daemon.listen());
+    TaskManage* tm = TaskManage::instance();
+    QVERIFY(tm->connectXPCServer());
+    QCOMPARE(tm->isWaitTaskStart(), true);
+    daemon.setWaitTaskStart(false);
+    QCOMPARE(tm->isWaitTaskStart(), false);
+}
+
+void TaskManageTest::startRequest_emitsWhatToRecord()
+{
+    QSignalSpy spy(TaskManage::instance(), &TaskManage::sigStartRecord);
+    RecordInfo rec;
+    rec.recwhat = 4;
+    accept(convertRecInfo(rec));
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.first().first().toInt(), 4);
+}
+
+void TaskManageTest::needStopRecord_rules_data()
+{
+    QTest::addColumn<int>("stop");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<QDateTime>("stopDate");
+    QTest::addColumn<int>("secondsLater");
+    QTest::addColumn<qint64>("elapsed");
+    QTest::addColumn<bool>("expected");
+
+    const QDateTime at = kT0.addSecs(60);
+    QTest::newRow("length: 9 of 10 s") << 2 << qint64(10) << at << 9 << qint64(9) << false;
+    QTest::newRow("length: 10 of 10 s") << 2 << qint64(10) << at << 10 << qint64(10) << true;
+    QTest::newRow("length: past it") << 2 << qint64(10) << at << 12 << qint64(12) << true;
+    QTest::newRow("time: a second before") << 1 << qint64(0) << at << 59 << qint64(59) << false;
+    QTest::newRow("time: the stop second") << 1 << qint64(0) << at << 60 << qint64(60) << true;
+    QTest::newRow("time: after it") << 1 << qint64(0) << at << 90 << qint64(90) << true;
+    QTest::newRow("time: far future")
+        << 1 << qint64(0) << kT0.addYears(80) << 5 << qint64(5) << false;
+    QTest::newRow("time: no stop time") << 1 << qint64(0) << QDateTime() << 5 << qint64(5)
+                                        << true;
+    QTest::newRow("manual") << 0 << qint64(10) << at << 500 << qint64(500) << false;
+    QTest::newRow("file size") << 3 << qint64(10) << at << 500 << qint64(500) << false;
+}
+
+void TaskManageTest::needStopRecord_rules()
+{
+    QFETCH(int, stop);
+    QFETCH(qint64, length);
+    QFETCH(QDateTime, stopDate);
+    QFETCH(int, secondsLater);
+    QFETCH(qint64, elapsed);
+    QFETCH(bool, expected);
+
+    RecordInfo rec;
+    rec.stop = stop;
+    rec.length = length;
+    rec.date = stopDate;
+    accept(convertRecInfo(rec));
+    m_now = kT0.addSecs(secondsLater);
+    QCOMPARE(TaskManage::instance()->needStopRecord(elapsed), expected);
+}
+
+void TaskManageTest::isOutOfDate_afterFourSeconds_data()
+{
+    QTest::addColumn<int>("msLater");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("at once") << 0 << false;
+    QTest::newRow("4 s") << 4000 << false;
+    QTest::newRow("4.9 s, same whole second count") << 4900 << false;
+    QTest::newRow("5 s") << 5000 << true;
+    QTest::newRow("a minute") << 60000 << true;
+}
+
+void TaskManageTest::isOutOfDate_afterFourSeconds()
+{
+    QFETCH(int, msLater);
+    QFETCH(bool, expected);
+    QVERIFY(TaskManage::instance()->isOutOfDate()); // no request yet: nothing to start
+    accept(convertRecInfo(RecordInfo()));
+    m_now = kT0.addMSecs(msLater);
+    QCOMPARE(TaskManage::instance()->isOutOfDate(), expected);
+}
+
+QTEST_MAIN(TaskManageTest)
+#include "tst_taskmanage.moc"
