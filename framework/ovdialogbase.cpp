@@ -85,10 +85,15 @@ void OvDialogBase::adjuestDlgSizeAndShow(QDialog* dialog)
         area = parent->window()->frameGeometry();
     else if (QScreen* screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();
-    if (area.isValid()) {
+    auto centre = [dialog, area] {
         QRect frame = dialog->frameGeometry();
         frame.moveCenter(area.center());
         dialog->move(frame.topLeft());
-    }
+    };
+    if (area.isValid())
+        centre();
     dialog->show();
+    // The window frame is known only once shown; centre again with it.
+    if (area.isValid())
+        centre();
 }

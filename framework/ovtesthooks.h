@@ -38,7 +38,8 @@ QList<ExecRecord> execLog();
 // boxes, plain QDialogs, non-native file dialogs). Set before Framework::init,
 // init installs the watcher.
 void watchAllModals(bool on);
-// Clears everything above and below, the counters included.
+// Clears everything above and below, the counters and the framework log
+// lines still waiting for Framework::m_pLog included.
 void reset();
 
 void setPopUrlStart(bool on);

@@ -145,6 +145,7 @@ private slots:
         outer.setObjectName(QStringLiteral("outer"));
         OvMessageBox* innerBox = nullptr;
         QList<QDialog*> seenInOuter, seenInInner, seenAfterInner;
+        bool innerIsTheBox = false;
         int countInOuter = -1, countInInner = -1, countAfterInner = -1;
 
         OvTest::setExecHandler([&](QDialog* d) -> std::optional<int> {
@@ -160,6 +161,7 @@ private slots:
                 return 3;
             }
             seenInInner = OvDialogBase::getAllExecDialogs();
+            innerIsTheBox = d == innerBox && seenInInner.value(1) == innerBox;
             countInInner = OvDialogBase::getPopupDialogCount();
             return QMessageBox::Ok;
         });
@@ -169,7 +171,7 @@ private slots:
         QCOMPARE(countInOuter, 1);
         QCOMPARE(seenInInner.size(), 2);
         QCOMPARE(seenInInner.first(), &outer);
-        QCOMPARE(seenInInner.last()->metaObject()->className(), "OvMessageBox");
+        QVERIFY(innerIsTheBox);
         QCOMPARE(countInInner, 2);
         QCOMPARE(seenAfterInner, QList<QDialog*>{ &outer });
         QCOMPARE(countAfterInner, 1);
@@ -230,9 +232,9 @@ private slots:
         OvDialogBase::adjuestDlgSizeAndShow(&child);
         QVERIFY(child.isVisible());
         QVERIFY(child.width() >= 200 && child.height() >= 120);
-        QVERIFY2(qAbs(child.frameGeometry().center().x() - parent.frameGeometry().center().x()) <= 1
-                     && qAbs(child.frameGeometry().center().y() - parent.frameGeometry().center().y()) <= 1,
-                 "not centred over the parent");
+        const QPoint offset = child.frameGeometry().center() - parent.frameGeometry().center();
+        QVERIFY2(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1,
+                 qPrintable(QStringLiteral("off centre by %1,%2").arg(offset.x()).arg(offset.y())));
 
         FixtureDialog orphan;
         orphan.setMinimumSize(150, 90);

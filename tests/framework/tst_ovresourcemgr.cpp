@@ -70,26 +70,30 @@ private slots:
         OvResourceMgr::setCurrentLanguage(QStringLiteral("de"));
         QCOMPARE(OvResourceMgr::currentLanguage(), QStringLiteral("de"));
         QCOMPARE(hello(), QStringLiteral("Hallo"));
-        QVERIFY(widget.count >= 1);
+        QTRY_VERIFY(widget.count >= 1); // Qt posts LanguageChange to every window
         QCOMPARE(storedLanguage(), QStringLiteral("de"));
         const QString qtbaseDe = QDir(QLibraryInfo::path(QLibraryInfo::TranslationsPath)).filePath(QStringLiteral("qtbase_de.qm"));
         if (QFile::exists(qtbaseDe))
             QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Ja"));
 
         // The same language again: nothing happens, no event.
+        QCoreApplication::processEvents();
         const int afterFirst = widget.count;
         OvResourceMgr::setCurrentLanguage(QStringLiteral("de"));
+        QCoreApplication::processEvents();
         QCOMPARE(widget.count, afterFirst);
 
         // No file for the language: the source texts, stored as "en".
         OvResourceMgr::setCurrentLanguage(QStringLiteral("xx"));
         QCOMPARE(OvResourceMgr::currentLanguage(), QStringLiteral("en"));
         QCOMPARE(hello(), QStringLiteral("Hello"));
-        QVERIFY(widget.count > afterFirst);
+        QTRY_VERIFY(widget.count > afterFirst);
         QCOMPARE(storedLanguage(), QStringLiteral("en"));
 
+        QCoreApplication::processEvents();
         const int afterFallback = widget.count;
         OvResourceMgr::setCurrentLanguage(QStringLiteral("en"));
+        QCoreApplication::processEvents();
         QCOMPARE(widget.count, afterFallback);
 
         // uninit-style removal takes the translation away again.

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFile>
 #include <QPoint>
+#include <QProcess>
 #include <QRect>
 #include <QSettings>
 #include <QSize>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTime>
+#include <QApplication>
+#include <QTextStream>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(std::function<bool(const QVariant&)>)
@@ -126,6 +129,28 @@ private slots:
         const QVariant later = readInLaterRun(file, key, QStringLiteral("default"));
         QVERIFY2(check(later), qPrintable(QStringLiteral("read back as %1 (%2)")
                                               .arg(later.toString(), QString::fromLatin1(later.typeName()))));
+    }
+
+    // A process that never touched the type itself: only the store's own
+    // registration lets it read the history list back.
+    void listOfStringLists_survivesAFreshProcess()
+    {
+        const QString file = freshFile();
+        OvTest::setSettingsFile(file);
+        const QList<QStringList> history{ { QStringLiteral("/v/a.mp4"), QStringLiteral("3") },
+                                          { QStringLiteral("/v/b.mp4"), QStringLiteral("4") } };
+        OvSettings::instance()->setApplicationParam(QStringLiteral("Path/SavefilesHistroy"), QVariant::fromValue(history));
+
+        QProcess reader;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("OV_READ_SETTINGS_FILE"), file);
+        env.insert(QStringLiteral("OV_READ_SETTINGS_KEY"), QStringLiteral("Path/SavefilesHistroy"));
+        reader.setProcessEnvironment(env);
+        reader.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(reader.waitForFinished(30000));
+        QCOMPARE(reader.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(),
+                 QStringLiteral("valid 2 /v/a.mp4 4"));
     }
 
     void absentKey_givesDefaultUnchanged()
@@ -253,5 +278,28 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstOvSettings)
+// Started as a reader: prints what a fresh process reads for one key.
+static int readOneSetting(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    OvTest::setSettingsFile(qEnvironmentVariable("OV_READ_SETTINGS_FILE"));
+    const QVariant v = OvSettings::instance()->applicationParam(qEnvironmentVariable("OV_READ_SETTINGS_KEY"));
+    const QList<QStringList> list = v.value<QList<QStringList>>();
+    QTextStream out(stdout);
+    out << (v.isValid() ? "valid" : "invalid") << ' ' << list.size();
+    if (list.size() == 2)
+        out << ' ' << list[0].value(0) << ' ' << list[1].value(1);
+    out << Qt::endl;
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("OV_READ_SETTINGS_FILE"))
+        return readOneSetting(argc, argv);
+    QApplication app(argc, argv);
+    TstOvSettings tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_ovsettings.moc"
