@@ -1,11 +1,12 @@
-# ov_add_test(<name> SOURCES <files...> [LIBS <targets...>] [XVFB] [TIMEOUT <s>])
+# ov_add_test(<name> SOURCES <files...> [LIBS <targets...>] [XVFB] [PULSE] [TIMEOUT <s>])
 #
 # Builds one QtTest program and registers it with CTest. Every test runs through
 # tests/support/run-isolated, which gives it a fresh HOME, XDG folders and
 # temporary folder, and either the offscreen platform or (XVFB) a private X
-# server with a window manager.
+# server with a window manager; PULSE adds a private sound server with a null
+# sink.
 function(ov_add_test name)
-  cmake_parse_arguments(T "XVFB" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "XVFB;PULSE" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS} ovresources)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
@@ -13,6 +14,9 @@ function(ov_add_test name)
     set(mode xvfb)
   else()
     set(mode offscreen)
+  endif()
+  if(T_PULSE)
+    set(mode ${mode}+pulse)
   endif()
   add_test(NAME ${name}
            COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-isolated ${mode} $<TARGET_FILE:${name}>)
