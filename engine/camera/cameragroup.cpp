@@ -26,7 +26,9 @@ const char* CameraGroup::GetCameraDefaultDevice()
     return "";
 }
 
-CBasePtr<CCameraObject> CameraGroup::OpenCamera(CCameraCallback* cb, QWidget* preview, const char* uid, bool recorderWindow, const char* reserved)
+CBasePtr<CCameraObject> CameraGroup::OpenCamera(CCameraCallback* cb, QWidget* preview,
+                                                const char* uid, bool recorderWindow,
+                                                const char* reserved)
 {
     EngineLog::notAvailable("OpenCamera");
     return {};

@@ -14,7 +14,8 @@ public:
     int GetCameraDeviceCount();
     const CameraDeviceInfo* GetCameraDevice(int index);
     const char* GetCameraDefaultDevice();
-    CBasePtr<CCameraObject> OpenCamera(CCameraCallback* cb, QWidget* preview, const char* uid, bool recorderWindow, const char* reserved);
+    CBasePtr<CCameraObject> OpenCamera(CCameraCallback* cb, QWidget* preview, const char* uid,
+                                       bool recorderWindow, const char* reserved);
 };
 
 } // namespace capengine

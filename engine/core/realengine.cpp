@@ -105,7 +105,8 @@ void RealEngine::scUninitialize()
     for (auto it = m_groups.rbegin(); it != m_groups.rend(); ++it)
         (*it)->stop();
     m_xcb.reset();
-    EngineLog::write(1, "engine", wasReady ? "engine stopped" : "engine stopped (it was not running)");
+    EngineLog::write(1, "engine",
+                     wasReady ? "engine stopped" : "engine stopped (it was not running)");
 }
 
 void RealEngine::RegisterDeviceNotifies(CDeviceNotifies* listener)
@@ -178,12 +179,23 @@ const AVFormatCodecs* RealEngine::GetAVFormatCodecs(OutputVideoFileType containe
     return m_mediaInfo->GetAVFormatCodecs(container);
 }
 
-CBasePtr<CScreenRecoderObject> RealEngine::scVideoRecord(CRecoderCallback* cb, OutputVideoFileType type, const char* path, VideoOpt video, AudioOpt audio, MouseOpt mouse, bool showBoundary, WindowListOption option, const uint32_t* excludeIds, int excludeCount, const uint32_t* includeIds, int includeCount)
+CBasePtr<CScreenRecoderObject> RealEngine::scVideoRecord(CRecoderCallback* cb,
+                                                         OutputVideoFileType type, const char* path,
+                                                         VideoOpt video, AudioOpt audio,
+                                                         MouseOpt mouse, bool showBoundary,
+                                                         WindowListOption option,
+                                                         const uint32_t* excludeIds,
+                                                         int excludeCount,
+                                                         const uint32_t* includeIds,
+                                                         int includeCount)
 {
-    return m_recording->scVideoRecord(cb, type, path, video, audio, mouse, showBoundary, option, excludeIds, excludeCount, includeIds, includeCount);
+    return m_recording->scVideoRecord(cb, type, path, video, audio, mouse, showBoundary, option,
+                                      excludeIds, excludeCount, includeIds, includeCount);
 }
 
-CBasePtr<CAudioRecoderObject> RealEngine::scAudioRecord(CRecoderCallback* cb, bool systemSound, bool microphone, int channels, const char* reserved)
+CBasePtr<CAudioRecoderObject> RealEngine::scAudioRecord(CRecoderCallback* cb, bool systemSound,
+                                                        bool microphone, int channels,
+                                                        const char* reserved)
 {
     return m_recording->scAudioRecord(cb, systemSound, microphone, channels, reserved);
 }
@@ -308,7 +320,9 @@ void RealEngine::SetVirtualAudioDriverName(const QString& name)
     m_devices->SetVirtualAudioDriverName(name);
 }
 
-CBasePtr<CScreenCropBoxObject> RealEngine::scShowScreenCropBox(CScreenCropCallback* cb, CRect r, bool keepRatio, int ratioWidth, int ratioHeight)
+CBasePtr<CScreenCropBoxObject> RealEngine::scShowScreenCropBox(CScreenCropCallback* cb, CRect r,
+                                                               bool keepRatio, int ratioWidth,
+                                                               int ratioHeight)
 {
     return m_region->scShowScreenCropBox(cb, r, keepRatio, ratioWidth, ratioHeight);
 }
@@ -353,7 +367,9 @@ const char* RealEngine::GetCameraDefaultDevice()
     return m_camera->GetCameraDefaultDevice();
 }
 
-CBasePtr<CCameraObject> RealEngine::OpenCamera(CCameraCallback* cb, QWidget* preview, const char* uid, bool recorderWindow, const char* reserved)
+CBasePtr<CCameraObject> RealEngine::OpenCamera(CCameraCallback* cb, QWidget* preview,
+                                               const char* uid, bool recorderWindow,
+                                               const char* reserved)
 {
     return m_camera->OpenCamera(cb, preview, uid, recorderWindow, reserved);
 }
@@ -363,7 +379,8 @@ CBasePtr<CPictureObject> RealEngine::ShowPictureOnScreen(const char* utf8Path)
     return m_countdown->ShowPictureOnScreen(utf8Path);
 }
 
-CBasePtr<CAVPlayerObject> RealEngine::CreateAVPlayer(CAVPlayerCallback* cb, const char* path, QWidget* view)
+CBasePtr<CAVPlayerObject> RealEngine::CreateAVPlayer(CAVPlayerCallback* cb, const char* path,
+                                                     QWidget* view)
 {
     return m_player->CreateAVPlayer(cb, path, view);
 }
@@ -373,7 +390,9 @@ CBasePtr<CAudioPlayerObject> RealEngine::CreateAudioPlayer(CAVPlayerCallback* cb
     return m_player->CreateAudioPlayer(cb, view);
 }
 
-CBasePtr<CAudioConvertObject> RealEngine::scAudioConvert(CAudioConvertCallback* cb, const char* outPath, OutputAudioFileType type, int quality)
+CBasePtr<CAudioConvertObject> RealEngine::scAudioConvert(CAudioConvertCallback* cb,
+                                                         const char* outPath,
+                                                         OutputAudioFileType type, int quality)
 {
     return m_player->scAudioConvert(cb, outPath, type, quality);
 }

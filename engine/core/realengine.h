@@ -54,8 +54,16 @@ public:
     void SetWatermark(const char* pngPath, int left, int top, int width, int height) override;
     void SetZoomTipsFormat(const char* utf8Format) override;
     const AVFormatCodecs* GetAVFormatCodecs(OutputVideoFileType container) override;
-    CBasePtr<CScreenRecoderObject> scVideoRecord(CRecoderCallback* cb, OutputVideoFileType type, const char* path, VideoOpt video, AudioOpt audio, MouseOpt mouse, bool showBoundary, WindowListOption option, const uint32_t* excludeIds, int excludeCount, const uint32_t* includeIds, int includeCount) override;
-    CBasePtr<CAudioRecoderObject> scAudioRecord(CRecoderCallback* cb, bool systemSound, bool microphone, int channels, const char* reserved) override;
+    CBasePtr<CScreenRecoderObject> scVideoRecord(CRecoderCallback* cb, OutputVideoFileType type,
+                                                 const char* path, VideoOpt video, AudioOpt audio,
+                                                 MouseOpt mouse, bool showBoundary,
+                                                 WindowListOption option,
+                                                 const uint32_t* excludeIds, int excludeCount,
+                                                 const uint32_t* includeIds,
+                                                 int includeCount) override;
+    CBasePtr<CAudioRecoderObject> scAudioRecord(CRecoderCallback* cb, bool systemSound,
+                                                bool microphone, int channels,
+                                                const char* reserved) override;
     int GetDisplayCount() override;
     const DisplayInfo* GetDisplayInfo(int index) override;
     void UseDisplay(int index) override;
@@ -80,7 +88,9 @@ public:
     int CheckVirtualAudioDriver() override;
     QString GetVirtualAudioDriverName() override;
     void SetVirtualAudioDriverName(const QString& name) override;
-    CBasePtr<CScreenCropBoxObject> scShowScreenCropBox(CScreenCropCallback* cb, CRect r, bool keepRatio, int ratioWidth, int ratioHeight) override;
+    CBasePtr<CScreenCropBoxObject> scShowScreenCropBox(CScreenCropCallback* cb, CRect r,
+                                                       bool keepRatio, int ratioWidth,
+                                                       int ratioHeight) override;
     CBasePtr<CImageCaptureObject> CreateImageCapture(CImageCaptureCallback* cb) override;
     CBasePtr<CWindowListObject> scFindWindow(int flags) override;
     CRect GetWindowRect(uint32_t id) override;
@@ -89,11 +99,14 @@ public:
     int GetCameraDeviceCount() override;
     const CameraDeviceInfo* GetCameraDevice(int index) override;
     const char* GetCameraDefaultDevice() override;
-    CBasePtr<CCameraObject> OpenCamera(CCameraCallback* cb, QWidget* preview, const char* uid, bool recorderWindow, const char* reserved) override;
+    CBasePtr<CCameraObject> OpenCamera(CCameraCallback* cb, QWidget* preview, const char* uid,
+                                       bool recorderWindow, const char* reserved) override;
     CBasePtr<CPictureObject> ShowPictureOnScreen(const char* utf8Path) override;
-    CBasePtr<CAVPlayerObject> CreateAVPlayer(CAVPlayerCallback* cb, const char* path, QWidget* view) override;
+    CBasePtr<CAVPlayerObject> CreateAVPlayer(CAVPlayerCallback* cb, const char* path,
+                                             QWidget* view) override;
     CBasePtr<CAudioPlayerObject> CreateAudioPlayer(CAVPlayerCallback* cb, QWidget* view) override;
-    CBasePtr<CAudioConvertObject> scAudioConvert(CAudioConvertCallback* cb, const char* outPath, OutputAudioFileType type, int quality) override;
+    CBasePtr<CAudioConvertObject> scAudioConvert(CAudioConvertCallback* cb, const char* outPath,
+                                                 OutputAudioFileType type, int quality) override;
     void DeleteAudioRecordTempFiles() override;
     int64_t GetFileSize(const char* path) override;
     int64_t GetFileSystemFreeSize(const char* folder) override;

@@ -13,12 +13,18 @@ FakeObject::~FakeObject() = default;
 
 void FakeObject::deliver(std::function<void()> fn, FakeDelivery how)
 {
+    deliverThrough(m_gate, std::move(fn), how);
+}
+
+void FakeObject::deliverThrough(const std::shared_ptr<capengine::CallbackGate>& gate,
+                                std::function<void()> fn, FakeDelivery how)
+{
     if (how == FakeDelivery::Posted) {
-        m_gate->post(std::move(fn));
+        gate->post(std::move(fn));
         return;
     }
-    std::shared_ptr<capengine::CallbackGate> gate = m_gate;
-    std::thread worker([gate, fn = std::move(fn)] { gate->call(fn); });
+    std::shared_ptr<capengine::CallbackGate> held = gate;
+    std::thread worker([held, fn = std::move(fn)] { held->call(fn); });
     worker.join();
 }
 

@@ -45,6 +45,9 @@ public:
 
     // Runs fn as a callback of this object, unless the object is inert by then.
     void deliver(std::function<void()> fn, FakeDelivery how = FakeDelivery::Posted);
+    // The same through any gate (the device listener's).
+    static void deliverThrough(const std::shared_ptr<capengine::CallbackGate>& gate,
+                               std::function<void()> fn, FakeDelivery how);
 
     const std::shared_ptr<capengine::CallbackGate>& gate() const { return m_gate; }
 
@@ -68,6 +71,7 @@ protected:
         deliver([cb, fn = std::move(fn)] { fn(cb); }, how);
     }
     void report(const QString& what);
+    FakeEngine* engine() const { return m_engine; }
 
     // The body of Release: final, like the engine's. The object stays allocated (owned
     // by the engine) so that later uses can be reported.

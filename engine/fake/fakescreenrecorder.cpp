@@ -43,7 +43,7 @@ CScreenCanvasObject* FakeScreenRecorder::CreateCanvas(CScreenCanvasEvent* ev)
     if (!give)
         return nullptr;
     if (!m_canvas) {
-        m_canvas.reset(new FakeCanvas(nullptr, this, ev));
+        m_canvas.reset(new FakeCanvas(engine(), this, ev));
         registerPart(m_canvas.get());
     } else {
         m_canvas->setEvents(ev);

@@ -8,7 +8,8 @@ PlayerGroup::PlayerGroup() : EngineGroup("player") {}
 
 // Not provided yet: each function logs "not available" once and gives its failure result.
 
-CBasePtr<CAVPlayerObject> PlayerGroup::CreateAVPlayer(CAVPlayerCallback* cb, const char* path, QWidget* view)
+CBasePtr<CAVPlayerObject> PlayerGroup::CreateAVPlayer(CAVPlayerCallback* cb, const char* path,
+                                                      QWidget* view)
 {
     EngineLog::notAvailable("CreateAVPlayer");
     return {};
@@ -20,7 +21,9 @@ CBasePtr<CAudioPlayerObject> PlayerGroup::CreateAudioPlayer(CAVPlayerCallback* c
     return {};
 }
 
-CBasePtr<CAudioConvertObject> PlayerGroup::scAudioConvert(CAudioConvertCallback* cb, const char* outPath, OutputAudioFileType type, int quality)
+CBasePtr<CAudioConvertObject> PlayerGroup::scAudioConvert(CAudioConvertCallback* cb,
+                                                          const char* outPath,
+                                                          OutputAudioFileType type, int quality)
 {
     EngineLog::notAvailable("scAudioConvert");
     return {};

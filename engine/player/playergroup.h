@@ -11,9 +11,11 @@ class PlayerGroup : public EngineGroup
 public:
     PlayerGroup();
 
-    CBasePtr<CAVPlayerObject> CreateAVPlayer(CAVPlayerCallback* cb, const char* path, QWidget* view);
+    CBasePtr<CAVPlayerObject> CreateAVPlayer(CAVPlayerCallback* cb, const char* path,
+                                             QWidget* view);
     CBasePtr<CAudioPlayerObject> CreateAudioPlayer(CAVPlayerCallback* cb, QWidget* view);
-    CBasePtr<CAudioConvertObject> scAudioConvert(CAudioConvertCallback* cb, const char* outPath, OutputAudioFileType type, int quality);
+    CBasePtr<CAudioConvertObject> scAudioConvert(CAudioConvertCallback* cb, const char* outPath,
+                                                 OutputAudioFileType type, int quality);
     void DeleteAudioRecordTempFiles();
 };
 

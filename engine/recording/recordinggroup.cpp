@@ -33,13 +33,24 @@ void RecordingGroup::SetPauseBoxColor(LineColors lines)
     EngineLog::notAvailable("SetPauseBoxColor");
 }
 
-CBasePtr<CScreenRecoderObject> RecordingGroup::scVideoRecord(CRecoderCallback* cb, OutputVideoFileType type, const char* path, VideoOpt video, AudioOpt audio, MouseOpt mouse, bool showBoundary, WindowListOption option, const uint32_t* excludeIds, int excludeCount, const uint32_t* includeIds, int includeCount)
+CBasePtr<CScreenRecoderObject> RecordingGroup::scVideoRecord(CRecoderCallback* cb,
+                                                             OutputVideoFileType type,
+                                                             const char* path, VideoOpt video,
+                                                             AudioOpt audio, MouseOpt mouse,
+                                                             bool showBoundary,
+                                                             WindowListOption option,
+                                                             const uint32_t* excludeIds,
+                                                             int excludeCount,
+                                                             const uint32_t* includeIds,
+                                                             int includeCount)
 {
     EngineLog::notAvailable("scVideoRecord");
     return {};
 }
 
-CBasePtr<CAudioRecoderObject> RecordingGroup::scAudioRecord(CRecoderCallback* cb, bool systemSound, bool microphone, int channels, const char* reserved)
+CBasePtr<CAudioRecoderObject> RecordingGroup::scAudioRecord(CRecoderCallback* cb, bool systemSound,
+                                                            bool microphone, int channels,
+                                                            const char* reserved)
 {
     EngineLog::notAvailable("scAudioRecord");
     return {};

@@ -17,8 +17,15 @@ public:
     void SetMouseNormalColor(ColorRef color);
     void SetRecordBoxColor(LineColors lines);
     void SetPauseBoxColor(LineColors lines);
-    CBasePtr<CScreenRecoderObject> scVideoRecord(CRecoderCallback* cb, OutputVideoFileType type, const char* path, VideoOpt video, AudioOpt audio, MouseOpt mouse, bool showBoundary, WindowListOption option, const uint32_t* excludeIds, int excludeCount, const uint32_t* includeIds, int includeCount);
-    CBasePtr<CAudioRecoderObject> scAudioRecord(CRecoderCallback* cb, bool systemSound, bool microphone, int channels, const char* reserved);
+    CBasePtr<CScreenRecoderObject> scVideoRecord(CRecoderCallback* cb, OutputVideoFileType type,
+                                                 const char* path, VideoOpt video, AudioOpt audio,
+                                                 MouseOpt mouse, bool showBoundary,
+                                                 WindowListOption option,
+                                                 const uint32_t* excludeIds, int excludeCount,
+                                                 const uint32_t* includeIds, int includeCount);
+    CBasePtr<CAudioRecoderObject> scAudioRecord(CRecoderCallback* cb, bool systemSound,
+                                                bool microphone, int channels,
+                                                const char* reserved);
 };
 
 } // namespace capengine

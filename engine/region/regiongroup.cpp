@@ -9,7 +9,9 @@ RegionGroup::RegionGroup() : EngineGroup("region") {}
 
 // Not provided yet: each function logs "not available" once and gives its failure result.
 
-CBasePtr<CScreenCropBoxObject> RegionGroup::scShowScreenCropBox(CScreenCropCallback* cb, CRect r, bool keepRatio, int ratioWidth, int ratioHeight)
+CBasePtr<CScreenCropBoxObject> RegionGroup::scShowScreenCropBox(CScreenCropCallback* cb, CRect r,
+                                                                bool keepRatio, int ratioWidth,
+                                                                int ratioHeight)
 {
     EngineLog::notAvailable("scShowScreenCropBox");
     return {};

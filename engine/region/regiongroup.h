@@ -11,7 +11,9 @@ class RegionGroup : public EngineGroup
 public:
     RegionGroup();
 
-    CBasePtr<CScreenCropBoxObject> scShowScreenCropBox(CScreenCropCallback* cb, CRect r, bool keepRatio, int ratioWidth, int ratioHeight);
+    CBasePtr<CScreenCropBoxObject> scShowScreenCropBox(CScreenCropCallback* cb, CRect r,
+                                                       bool keepRatio, int ratioWidth,
+                                                       int ratioHeight);
     void SetScreenCropBoxColors(LineColors lines, AnchorColors anchors);
     void SetWindowCropBoxColors(LineColors lines, AnchorColors anchors);
     CBasePtr<CWindowListObject> scFindWindow(int flags);
