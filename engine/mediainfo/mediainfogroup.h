@@ -1,5 +1,7 @@
-// File sizes, free space, media information and the recordable codecs per container.
-// Every function may be called from any thread, except RestoreAudioRecordTempFiles (GUI).
+// File sizes, free space, media information, the current audio recording's length and the
+// recordable codecs per container. Every function may be called from any thread and in
+// every state of the engine (before scInitialize too); RestoreAudioRecordTempFiles is
+// meant for the GUI thread but is safe elsewhere as well.
 #pragma once
 
 #include "engine/capengine.h"
