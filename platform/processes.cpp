@@ -1,7 +1,9 @@
 #include "platform/processes.h"
 
+#include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <sys/types.h>
@@ -26,6 +28,47 @@ QString executablePath(qint64 pid)
     if (path.endsWith(deleted))
         path.chop(deleted.size());
     return path;
+}
+
+QString programPath(qint64 pid)
+{
+    QString path = executablePath(pid);
+    if (!path.isEmpty() || pid <= 0)
+        return path;
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = cmdline.read(4096);
+    return QString::fromLocal8Bit(bytes.left(bytes.indexOf('\0')));
+}
+
+QList<qint64> allPids()
+{
+    QList<qint64> pids;
+    const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        bool ok = false;
+        const qint64 pid = name.toLongLong(&ok);
+        if (ok && pid > 0)
+            pids.append(pid);
+    }
+    std::sort(pids.begin(), pids.end(), std::greater<qint64>());
+    return pids;
+}
+
+qint64 findByPath(const QString& text, QString* path)
+{
+    if (text.isEmpty())
+        return 0;
+    for (qint64 pid : allPids()) {
+        const QString program = programPath(pid);
+        if (!program.isEmpty() && program.contains(text, Qt::CaseSensitive)) {
+            if (path)
+                *path = program;
+            return pid;
+        }
+    }
+    return 0;
 }
 
 } // namespace Processes

@@ -2,6 +2,7 @@
 // Any thread.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace Processes {
@@ -13,5 +14,16 @@ bool exists(qint64 pid);
 // The executable of a process ("/proc/<pid>/exe" without " (deleted)"), or ""
 // when it cannot be read (no such process, or another user's).
 QString executablePath(qint64 pid);
+
+// The executable when it can be read, else the program named first on the
+// process's command line (other users' processes); "" when neither is known.
+QString programPath(qint64 pid);
+
+// Every process id listed in /proc, highest first.
+QList<qint64> allPids();
+
+// The highest process id whose program path contains text (case-sensitive),
+// or 0; the matching path goes to *path. An empty text matches nothing.
+qint64 findByPath(const QString& text, QString* path = nullptr);
 
 } // namespace Processes

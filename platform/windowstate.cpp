@@ -10,9 +10,20 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
+
+constexpr uint32_t kStateRemove = 0;
+constexpr uint32_t kStateAdd = 1;
+constexpr uint32_t kSourceApplication = 1;
+constexpr uint32_t kAllDesktops = 0xFFFFFFFFu;
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
 
 xcb_connection_t* connection()
 {
@@ -23,17 +34,15 @@ xcb_connection_t* connection()
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
     xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
-    free(reply);
-    return a;
+    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(xcb_intern_atom_reply(c, cookie, nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 xcb_window_t rootOf(xcb_connection_t* c)
 {
     const xcb_setup_t* setup = xcb_get_setup(c);
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-    return it.rem ? it.data->root : XCB_WINDOW_NONE;
+    return it.rem ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 // A client message to the root window, as EWMH asks for state changes of
@@ -52,21 +61,30 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, const
                    reinterpret_cast<const char*>(&ev));
 }
 
+bool isPopup(const QWidget* w)
+{
+    return w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip;
+}
+
+// Sends the recorded state of a mapped window to the window manager. The
+// above state is sent both ways once it has been asked for, so a window taken
+// off the top layer leaves it; a window never asked about keeps its own layer
+// (a WindowStaysOnTopHint given before the first show, for instance).
 void applyNow(QWidget* w)
 {
     xcb_connection_t* c = connection();
-    if (!c || !w->isVisible() || !w->windowHandle())
+    if (!c || isPopup(w) || !w->isVisible() || !w->windowHandle())
         return;
     const xcb_window_t win = static_cast<xcb_window_t>(w->winId());
     const xcb_atom_t state = atom(c, "_NET_WM_STATE");
-    const uint32_t kAdd = 1;
-    const uint32_t kSourceApplication = 1;
     if (w->property("ovSticky").toBool()) {
-        sendToRoot(c, win, state, {kAdd, atom(c, "_NET_WM_STATE_STICKY"), 0, kSourceApplication, 0});
-        sendToRoot(c, win, atom(c, "_NET_WM_DESKTOP"), {0xFFFFFFFFu, kSourceApplication, 0, 0, 0});
+        sendToRoot(c, win, state, {kStateAdd, atom(c, "_NET_WM_STATE_STICKY"), 0, kSourceApplication, 0});
+        sendToRoot(c, win, atom(c, "_NET_WM_DESKTOP"), {kAllDesktops, kSourceApplication, 0, 0, 0});
     }
-    if (w->property("ovAbove").toBool())
-        sendToRoot(c, win, state, {kAdd, atom(c, "_NET_WM_STATE_ABOVE"), 0, kSourceApplication, 0});
+    const QVariant above = w->property("ovAbove");
+    if (above.isValid())
+        sendToRoot(c, win, state, {above.toBool() ? kStateAdd : kStateRemove, atom(c, "_NET_WM_STATE_ABOVE"), 0,
+                                   kSourceApplication, 0});
     xcb_flush(c);
 }
 
@@ -88,6 +106,14 @@ public:
     }
 };
 
+void watchShows(QWidget* w)
+{
+    if (!w->findChild<ShowWatcher*>(QString(), Qt::FindDirectChildrenOnly)) {
+        auto* watcher = new ShowWatcher(w);
+        w->installEventFilter(watcher);
+    }
+}
+
 } // namespace
 
 namespace WindowState {
@@ -107,15 +133,27 @@ void makeFloating(QWidget* w, bool above)
     w->setProperty("ovSticky", true);
     if (above)
         w->setProperty("ovAbove", true);
-    if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+    if (isPopup(w) || !isX11())
         return;
-    if (!isX11())
-        return;
-    if (!w->findChild<ShowWatcher*>(QString(), Qt::FindDirectChildrenOnly)) {
-        auto* watcher = new ShowWatcher(w);
-        w->installEventFilter(watcher);
-    }
+    watchShows(w);
     applyNow(w);
+}
+
+void setAbove(QWidget* w, bool above)
+{
+    if (!w)
+        return;
+    w = w->window();
+    w->setProperty("ovAbove", above);
+    if (isPopup(w) || !isX11())
+        return;
+    watchShows(w);
+    applyNow(w);
+}
+
+bool isAbove(const QWidget* w)
+{
+    return w && w->window()->property("ovAbove").toBool();
 }
 
 void setActivating(QWidget* w, bool active)

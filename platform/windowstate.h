@@ -8,12 +8,20 @@ class QWidget;
 namespace WindowState {
 
 // Shows the widget's window without taking the focus, on every desktop, and
-// above other windows when `above` is set. The requested state is kept in the
-// dynamic properties "ovAbove", "ovSticky" and "ovNoActivate", and is
-// re-applied on each show, since the window manager and Qt reset
-// _NET_WM_STATE whenever the window is mapped. Off X11 only the properties are
-// recorded. Popups (menus, combo lists) are override-redirect: left alone.
+// above other windows when `above` is set (the level is left alone otherwise).
+// The requested state is kept in the dynamic properties "ovAbove", "ovSticky"
+// and "ovNoActivate", and is re-applied on each show, since the window manager
+// and Qt reset _NET_WM_STATE whenever the window is mapped. Off X11 only the
+// properties are recorded. Popups (menus, combo lists) are override-redirect:
+// only their properties are recorded.
 void makeFloating(QWidget* w, bool above);
+
+// Puts the window above other windows, or back to the normal layer. A mapped
+// window is changed at once; a hidden one gets the state on its next show.
+void setAbove(QWidget* w, bool above);
+
+// The layer last asked for through makeFloating or setAbove.
+bool isAbove(const QWidget* w);
 
 // Takes focus again: clears the non-activating attribute, raises and
 // activates the window. With active false, it only sets the attribute.

@@ -3,16 +3,90 @@
 // and process helpers on any thread.
 #pragma once
 
+#include <QMap>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 
+#include "core/recordparameter.h"
+
+#include <functional>
+
+class QDateTime;
+class QFileDialog;
 class QWidget;
+
+// ---- Message box codes (windows section) ----
+// Icon of the common message box: information, warning, the application's
+// own icon, question.
+enum MsgType {
+    MsgType_Information = 0,
+    MsgType_Warning = 1,
+    MsgType_AppIcon = 2,
+    MsgType_Question = 3,
+};
+// Buttons of the common message box. Default keeps the box's own buttons and
+// makes OK the default one; Unchanged leaves the box as it is.
+enum MsgButton {
+    MsgButton_Default = 0,
+    MsgButton_Unchanged = 1,
+    MsgButton_OkCancel = 2,
+    MsgButton_YesNoCancel = 3,
+};
+// ---- end of Message box codes ----
 
 class Utils {
 public:
-    // Folders
+    // ---- Folders and disk space ----
+    // Any thread may call these (the save worker does); they keep no state of
+    // their own. Missing folders are created; a folder that cannot be created
+    // is returned all the same and the caller's write reports the failure.
+
+    // Creates path with all missing parents.
+    static void ensureExists(const QString& path);
+
+    // The application's local data folder as Qt gives it, and the same with
+    // "/" separators, created when missing; the log file "qz.log" inside it.
     static QString appDataLocation();
     static QString getAppDataLocation();
     static QString getAppLogPath();
+
+    // The temporary root of recordings ("Roruzi Duriveda" in the application
+    // data folder), created when missing; removeTempRoot deletes it with
+    // everything in it.
+    static QString getRecorderTmpRoot();
+    static QString getOriginalRecorderTmpPath();
+    static QString selectRecorderTmpRoot();
+    static void removeTempRoot();
+    static void setTempFilePath(const QString& path);
+    static void setFileSuffix(const QString& suffix);
+    static QString getFileSuffix();
+
+    // Output folders of recordings ("Path/VideoFolder") and screenshots
+    // ("Path/ScreenshotsFolder"). An empty setting, or a stored folder that
+    // cannot be created or written, gives the default folder under Documents
+    // (the stored value is kept). The setters only store the text.
+    static QString getVideoOutputPath();
+    static void setVideoOutputPath(const QString& path);
+    static QString getOriginalVideoOutputPath();
+    static QString getSnapshotPath();
+    static void setSnapshotPath(const QString& path);
+    static QString getOriginalSnapshotPath();
+
+    // Free bytes on the volume of path's folder (created when missing); on
+    // failure ok is false and the result 0.
+    static qint64 freeDiskSize(const QString& path, bool& ok);
+    static qint64 getFileSize(const QString& path);
+    // True when both paths lie on the same mounted volume (b is created first),
+    // so a move is a rename rather than a copy.
+    static bool isSameStorage(const QString& a, const QString& b);
+
+    // The unit ("KB", "MB", "GB") for showing bytes, with the value in it.
+    static QString getUtilOfSize(qint64 bytes, double& value);
+    // n in decimal, with a leading "0" below two characters.
+    static QString toDoubleNumber(int n);
+    static qint64 toSecsSinceEpoch(const QDateTime& time);
+    static QDateTime fromSecsSinceEpoch(unsigned int secs);
 
     // The event loop is wrapped in a pool on platforms that need one; on
     // Linux there is nothing to drain.
@@ -20,11 +94,79 @@ public:
     static void releaseAutoreleasePool(void* pool);
     static void autoreleasePoolPrint(const char* tag);
 
-    // Windows
-    static void setTopWindowLevel(QWidget* w, bool top);
-    static bool applicationIsInDarkMode();
+    // Tests only: replaces the writability probe of the output folders (tests
+    // run as root, where no folder is read-only); nullptr restores it.
+    static void setFolderWritableHook(std::function<bool(const QString&)> hook);
+    // ---- end of Folders and disk space ----
 
-    // Processes and product
+    // ---- Windows, message boxes and file panels ----
+    // Main thread only: these touch windows and run modal loops.
+
+    // Shows the window without taking the focus and on every desktop; with
+    // top, also above other windows (the layer is left alone otherwise).
+    static void setTopWindowLevel(QWidget* w, bool top);
+    // active false: showing no longer takes the focus; true: the window takes
+    // the focus again, comes forward and is activated.
+    static void changeActivateWindow(QWidget* w, bool active);
+    static void setFullScreenChanged(QWidget* w, bool active);
+    // Above other windows, or back to the normal layer; null does nothing.
+    static void changeWindowLevel(QWidget* w, bool top);
+
+    // The common message box; returns the code of the button pressed.
+    static int showMacWindowMessage(MsgType type, QWidget* parent, const QString& text,
+                                    MsgButton buttons = MsgButton_Default);
+
+    // The four file panels. Out-values: the chosen path(s) on OK; cancel
+    // clears them (GetFiles appends on OK). A non-empty in-value or dir is the
+    // folder shown first. types: extensions joined by "*" ("png*jpg").
+    static void showNativeFileDialogGetDir(QString& dir, const QString& title, QWidget* parent = nullptr);
+    static void showNativeFileDialogGetFiles(const QString& dir, QList<QString>& files, const QString& title,
+                                             QWidget* parent = nullptr);
+    static void showNativeFileDialogGetFile(QString& path, const QString& title, const QString& types,
+                                            QWidget* parent = nullptr);
+    static void showNativeFileDialogSaveFile(QString& path, QString name, const QString& title,
+                                             const QString& types);
+    // Tests only: answers every panel instead of a person. The hook gets the
+    // configured dialog, fills chosen with the paths picked and returns true
+    // for OK, false for cancel. nullptr restores the modal run.
+    using FileDialogHook = std::function<bool(QFileDialog* dialog, QStringList& chosen)>;
+    static void setFileDialogHook(FileDialogHook hook);
+
+    static bool applicationIsInDarkMode();
+    // The primary screen, or QRect(0, 0, -1, -1) without one.
+    static QRect screenGeometry();
+    // A rectangle on display displayIndex in global screen coordinates.
+    static QRect DisplayRectToScreen(int displayIndex, QRect r);
+    // ---- end of Windows, message boxes and file panels ----
+
+    // ---- Media, codecs, hashes, processes and product ----
+    // Any thread (the engine queries used here are "any thread" ones), except
+    // setLineColor and RestorreAudioTempFiles: main thread.
+
+    static bool suportVidoeType(RP_Format f);
+    static QMap<RP_CodecType, QString> getSupportCodecs(RP_Format f);
+    static double getMediaDuration(QString path);
+    static QRect getVideoRect(QString path);
+    static double getAudioDuration();
+    static bool RestorreAudioTempFiles();
+    static void setLineColor();
+
+    // MD5 of the whole file in hexadecimal against md5, ignoring case.
+    static bool checkHash(const QString& path, const QString& md5);
+    // The first blank-separated word of an MD5 listing line, or "".
+    static QString getMD5FromFileContents(const QString& text);
+    static QStringList strSplitSkipEmpty(const QString& s, const QString& sep);
+    // Runs program and waits up to 30 s; false when it cannot start, times
+    // out (it is killed) or crashes.
+    static bool excuteFileUseQProcess(const QString& program, const QList<QString>& args);
+    // Tests only: the wait of excuteFileUseQProcess; 0 restores 30 s.
+    static void setExecuteTimeoutForTest(int ms);
+
     static bool processIsRunning(qint64 pid);
     static QString appBundleIdentifier();
+    // The canonical brand of this product, and the display name of the
+    // system-sound source that goes with it; "" for an unknown brand.
+    static QString getProductBrandName();
+    static QString getAudioDriverName();
+    // ---- end of Media, codecs, hashes, processes and product ----
 };

@@ -1,0 +1,51 @@
+// Operating-system services the recorder needs: the installer-script runner,
+// moving and opening files, the beep, process queries, and the desktop
+// services that have no counterpart here (kept as logged no-ops).
+// Main thread, except moveFile and the process queries (any thread).
+#pragma once
+
+#include <QString>
+
+// Which privacy pane openSetting opens. Stored nowhere; the values follow the
+// callers' numbering.
+enum Privacy_Setting {
+    Privacy_Camera = 0,
+    Privacy_Microphone = 1,
+    Privacy_ScreenCapture = 2,
+    Privacy_Accessibility = 3,
+};
+
+class OSServiceUtils
+{
+public:
+    // Runs the installer script chosen by the two flags from the resources
+    // folder with the application folder as its argument, blocking until it
+    // ends. Returns a system()-style status: 0 success, exit code n as n * 256
+    // (256: refused or failed), 32512 when nothing could run. dir is where an
+    // old launcher file "command.sh" may lie; it is removed, never run.
+    static int UserExecute(QString dir, int install, bool audioDriver);
+
+    // Moves from to to (also across volumes), creating to's folder first and
+    // replacing an existing to. False, with from left in place, on failure.
+    static bool moveFile(QString from, QString to);
+    // Opens the file with its default application.
+    static void executeFile(QString path);
+    // Shows the folder that holds path (with the file selected when select
+    // is set and the file manager can). With check set, a path that does not
+    // exist does nothing.
+    static void openFileFolder(QString path, bool select, bool check);
+    static void shutdown();
+    static void openSetting(Privacy_Setting setting);
+    static void beep();
+    static void setDockHide(bool visible);
+    static bool dockIsHide();
+    static void setHideDesktopIcon(bool show);
+    static QString getLocalLanguage();
+    static bool isLaterThenMacOS10_15();
+    static QString getProcessPathWithPid(int pid);
+    static QString getProcessNameWithPid(int pid);
+    // True when some process's program path contains text (case-sensitive);
+    // an empty text is never running.
+    static bool isRunningProcess(QString text);
+    static void setHiddenFile(QString path);
+};

@@ -1,0 +1,55 @@
+// The history of saved recordings and pictures: one list of string lists in the
+// application parameter "Path/SavefilesHistroy", newest first, read afresh by every
+// call. Any thread may call: the save worker adds entries while the GUI thread reads,
+// removes and renames them, and each change is one locked read-modify-write.
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+// What an entry holds. Stored as decimal text; the values never change meaning.
+enum HistoryFileType {
+    HistoryFileType_Image = 0,
+    HistoryFileType_Video = 1,
+    HistoryFileType_Audio = 2,
+    HistoryFileType_All = 3,   // a filter value only, never stored
+};
+
+class HistoryFileUtils
+{
+public:
+    // One entry: the name is the last component of the path; the three texts are the
+    // saver's display texts, kept unchanged.
+    struct HistoryFile
+    {
+        QString name;
+        QString path;
+        int type = HistoryFileType_Image;
+        QString resolution;
+        QString duration;
+        QString size;
+    };
+
+    // Every readable entry in stored order. Elements that are not lists of 3 or 6
+    // strings are passed over (and kept in the store by the changes below).
+    static QList<HistoryFile> savefileHistroy();
+
+    // Puts [name, path, type, resolution, duration, size] in front of the list.
+    // Duplicates are kept and there is no limit.
+    static void addSavefileHistroy(const QString& path, int type, const QString& resolution,
+                                   const QString& duration, const QString& size);
+
+    // The first entry whose path equals the given one exactly (case-sensitive) is
+    // removed or renamed; nothing else changes.
+    static void removeSavefileFromHistory(const QString& path);
+    static void updateSavefileHistory(const QString& oldPath, const QString& newPath);
+
+    // The last component of path, suffix included.
+    static QString getHistoryDefaultName(const QString& path);
+
+    // Registers HistoryFile for queued signals; the signal hub calls it.
+    static void registerMetaType();
+};
+
+Q_DECLARE_METATYPE(HistoryFileUtils::HistoryFile)

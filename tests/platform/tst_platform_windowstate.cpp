@@ -1,0 +1,228 @@
+// Window layer and desktop state as the X server and the window manager see
+// them (_NET_WM_STATE, _NET_WM_DESKTOP read back from the server), under Xvfb
+// with openbox: floating and sticky windows, leaving the top layer on a live
+// window without re-creating it, the state surviving hide and show, and a
+// file panel's parent getting back the layer it had.
+#include "core/utils.h"
+
+#include <QDeadlineTimer>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+xcb_connection_t* conn()
+{
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+xcb_atom_t atom(const char* name)
+{
+    auto cookie = xcb_intern_atom(conn(), 0, uint16_t(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(conn(), cookie, nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return a;
+}
+
+QList<uint32_t> cardinals(QWidget* w, const char* property, xcb_atom_t type)
+{
+    QList<uint32_t> values;
+    auto cookie = xcb_get_property(conn(), 0, xcb_window_t(w->winId()), atom(property), type, 0, 64);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(conn(), cookie, nullptr);
+    if (reply) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        const int n = xcb_get_property_value_length(reply) / 4;
+        for (int i = 0; i < n; ++i)
+            values.append(data[i]);
+        std::free(reply);
+    }
+    return values;
+}
+
+bool hasState(QWidget* w, const char* state)
+{
+    return cardinals(w, "_NET_WM_STATE", XCB_ATOM_ATOM).contains(atom(state));
+}
+
+uint32_t desktopOf(QWidget* w)
+{
+    return cardinals(w, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL).value(0, 0);
+}
+
+bool wmSupports(const char* name)
+{
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn())).data->root;
+    auto cookie = xcb_get_property(conn(), 0, root, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 1024);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(conn(), cookie, nullptr);
+    bool found = false;
+    if (reply) {
+        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int n = xcb_get_property_value_length(reply) / 4;
+        for (int i = 0; i < n && !found; ++i)
+            found = data[i] == atom(name);
+        std::free(reply);
+    }
+    return found;
+}
+
+// On every desktop: _NET_WM_DESKTOP 0xFFFFFFFF, and the sticky state where the
+// window manager knows it (openbox keeps "sticky" as the desktop number only).
+bool onEveryDesktop(QWidget* w)
+{
+    if (desktopOf(w) != 0xFFFFFFFFu)
+        return false;
+    return !wmSupports("_NET_WM_STATE_STICKY") || hasState(w, "_NET_WM_STATE_STICKY");
+}
+
+} // namespace
+
+class TstPlatformWindowState : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    }
+
+    void cleanup() { Utils::setFileDialogHook(nullptr); }
+
+    void floating_aboveAndOnEveryDesktop()
+    {
+        QWidget w;
+        w.resize(200, 100);
+        Utils::setTopWindowLevel(&w, true);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(hasState(&w, "_NET_WM_STATE_ABOVE"));
+        QTRY_VERIFY(onEveryDesktop(&w));
+    }
+
+    void notTop_stickyButNormalLayer()
+    {
+        QWidget w;
+        w.resize(200, 100);
+        Utils::setTopWindowLevel(&w, false);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(onEveryDesktop(&w));
+        QVERIFY(!hasState(&w, "_NET_WM_STATE_ABOVE"));
+    }
+
+    // The live window changes layer in place: same native window, still shown.
+    void changeLevel_onLiveWindow()
+    {
+        QWidget w;
+        w.resize(200, 100);
+        Utils::setTopWindowLevel(&w, true);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(hasState(&w, "_NET_WM_STATE_ABOVE"));
+        const WId id = w.winId();
+
+        Utils::changeWindowLevel(&w, false);
+        QTRY_VERIFY(!hasState(&w, "_NET_WM_STATE_ABOVE"));
+        QVERIFY(onEveryDesktop(&w));
+        Utils::changeWindowLevel(&w, true);
+        QTRY_VERIFY(hasState(&w, "_NET_WM_STATE_ABOVE"));
+        QCOMPARE(w.winId(), id);
+        QVERIFY(w.isVisible());
+
+        Utils::changeActivateWindow(&w, true);
+        Utils::changeActivateWindow(&w, false);
+        QCOMPARE(w.winId(), id);
+        QVERIFY(w.isVisible());
+    }
+
+    // A floating window shows without taking the focus from the active window,
+    // and takes it once asked to.
+    void floating_doesNotTakeFocus()
+    {
+        QWidget active;
+        active.resize(200, 100);
+        active.show();
+        QVERIFY(QTest::qWaitForWindowActive(&active));
+
+        QWidget floating;
+        floating.resize(200, 100);
+        floating.move(300, 300);
+        Utils::setTopWindowLevel(&floating, true);
+        floating.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&floating));
+        QTRY_VERIFY(hasState(&floating, "_NET_WM_STATE_ABOVE"));
+        QTest::qWait(200);
+        QCOMPARE(QGuiApplication::focusWindow(), active.windowHandle());
+
+        Utils::changeActivateWindow(&floating, true);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), floating.windowHandle());
+    }
+
+    // Withdrawing a window drops its state; the next show brings it back.
+    void state_survivesHideAndShow()
+    {
+        QWidget w;
+        w.resize(200, 100);
+        Utils::setTopWindowLevel(&w, true);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(hasState(&w, "_NET_WM_STATE_ABOVE"));
+        w.hide();
+        QTest::qWait(100);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(hasState(&w, "_NET_WM_STATE_ABOVE"));
+        QTRY_VERIFY(onEveryDesktop(&w));
+    }
+
+    void panel_parentGetsItsLayerBack_data()
+    {
+        QTest::addColumn<bool>("floating");
+        QTest::newRow("floating parent") << true;
+        QTest::newRow("normal parent") << false;
+    }
+    void panel_parentGetsItsLayerBack()
+    {
+        QFETCH(bool, floating);
+        QWidget parent;
+        parent.resize(300, 200);
+        Utils::setTopWindowLevel(&parent, floating);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QTRY_VERIFY(onEveryDesktop(&parent));
+        QTRY_COMPARE(hasState(&parent, "_NET_WM_STATE_ABOVE"), floating);
+
+        bool aboveDuring = true;
+        Utils::setFileDialogHook([&](QFileDialog*, QStringList& chosen) {
+            // Give the window manager time to act on the request.
+            QDeadlineTimer deadline(2000);
+            while (hasState(&parent, "_NET_WM_STATE_ABOVE") && !deadline.hasExpired())
+                QTest::qWait(20);
+            aboveDuring = hasState(&parent, "_NET_WM_STATE_ABOVE");
+            chosen = QStringList{QStringLiteral("/tmp")};
+            return true;
+        });
+        QString dir;
+        Utils::showNativeFileDialogGetDir(dir, QStringLiteral("Select Output Folder"), &parent);
+        QCOMPARE(dir, QStringLiteral("/tmp"));
+        QVERIFY2(!aboveDuring, "the parent stayed above the panel");
+        if (floating) {
+            QTRY_VERIFY(hasState(&parent, "_NET_WM_STATE_ABOVE"));
+        } else {
+            QTest::qWait(300);
+            QVERIFY2(!hasState(&parent, "_NET_WM_STATE_ABOVE"), "a normal parent must not start floating");
+        }
+    }
+};
+
+QTEST_MAIN(TstPlatformWindowState)
+#include "tst_platform_windowstate.moc"
