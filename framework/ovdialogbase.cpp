@@ -2,24 +2,14 @@
 
 #include "framework/ovexecseam.h"
 #include "framework/ovproductinfo.h"
+#include "framework/ovwindowframe.h"
 
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 
-namespace {
-
-Qt::WindowFlags withType(Qt::WindowFlags f, Qt::WindowType type)
-{
-    if ((f & Qt::WindowType_Mask) == 0)
-        f |= type;
-    return f;
-}
-
-} // namespace
-
 OvDialogBase::OvDialogBase(QWidget* parent, Qt::WindowFlags f, bool)
-    : QDialog(parent, withType(f, Qt::Dialog))
+    : QDialog(parent, OvWindowFrame::withType(f, Qt::Dialog))
 {
     OvExecSeam::registerDialog(this);
 }
@@ -31,23 +21,13 @@ OvDialogBase::~OvDialogBase()
 
 void OvDialogBase::setWindowFlags(Qt::WindowFlags f)
 {
-    f = withType(f, Qt::Dialog);
-    if (!m_decorated)
-        f |= Qt::FramelessWindowHint;
-    QWidget::setWindowFlags(f);
+    QWidget::setWindowFlags(OvWindowFrame::forSet(f, Qt::Dialog, m_decorated));
 }
 
 void OvDialogBase::postCreateDerivedDialog(bool decorate, bool, QWidget*)
 {
     m_decorated = decorate;
-    Qt::WindowFlags f = windowFlags();
-    if (decorate) {
-        f &= ~Qt::FramelessWindowHint;
-        if (windowTitle().isEmpty())
-            setWindowTitle(OvProductInfo::instance()->productName());
-    } else {
-        f |= Qt::FramelessWindowHint;
-    }
+    const Qt::WindowFlags f = OvWindowFrame::decorate(this, decorate);
     if (f != windowFlags())
         setWindowFlags(f);
 }

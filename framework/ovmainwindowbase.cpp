@@ -6,6 +6,7 @@
 #include "framework/ovproductinfo.h"
 #include "framework/ovresourcemgr.h"
 #include "framework/ovsettings.h"
+#include "framework/ovwindowframe.h"
 
 #include <QAction>
 #include <QActionEvent>
@@ -25,13 +26,6 @@
 namespace {
 
 const char kWindowPosGroup[] = "Framework/WindowPos/";
-
-Qt::WindowFlags withWindowType(Qt::WindowFlags f)
-{
-    if ((f & Qt::WindowType_Mask) == 0)
-        f |= Qt::Window;
-    return f;
-}
 
 // Every live main window, for the Skin menu's re-polish of all of them.
 QList<OvMainWindowBase*>& liveWindows()
@@ -63,7 +57,7 @@ void repolishTree(QWidget* root)
 } // namespace
 
 OvMainWindowBase::OvMainWindowBase(QWidget* parent, Qt::WindowFlags f)
-    : QWidget(parent, withWindowType(f))
+    : QWidget(parent, OvWindowFrame::withType(f, Qt::Window))
 {
     liveWindows().append(this);
 
@@ -199,7 +193,7 @@ void OvMainWindowBase::syncMenuChecks()
 
 void OvMainWindowBase::setWindowFlags(Qt::WindowFlags f)
 {
-    QWidget::setWindowFlags(withWindowType(f));
+    QWidget::setWindowFlags(OvWindowFrame::withType(f, Qt::Window));
 }
 
 void OvMainWindowBase::appendStandardMenus(QMenuBar* bar)
