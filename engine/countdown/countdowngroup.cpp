@@ -1,17 +1,19 @@
 #include "engine/countdown/countdowngroup.h"
 
 #include "engine/core/enginelog.h"
+#include "engine/countdown/pictureobject.h"
 
 namespace capengine {
 
 CountdownGroup::CountdownGroup() : EngineGroup("countdown") {}
 
-// Not provided yet: each function logs "not available" once and gives its failure result.
-
 CBasePtr<CPictureObject> CountdownGroup::ShowPictureOnScreen(const char* utf8Path)
 {
-    EngineLog::notAvailable("ShowPictureOnScreen");
-    return {};
+    if (!ready()) {
+        EngineLog::write(2, "countdown", "ShowPictureOnScreen: the engine is not running");
+        return {};
+    }
+    return CBasePtr<CPictureObject>(PictureObject::create(utf8Path));
 }
 
 } // namespace capengine

@@ -1,0 +1,72 @@
+#include "engine/countdown/pictureobject.h"
+
+#include "engine/core/enginelog.h"
+#include "engine/countdown/pictureoverlay.h"
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QString>
+
+namespace capengine {
+
+namespace {
+
+QPixmap loadPicture(const char* utf8Path)
+{
+    if (!utf8Path || !*utf8Path)
+        return QPixmap();
+    return QPixmap(QString::fromUtf8(utf8Path));
+}
+
+} // namespace
+
+PictureObject::PictureObject() : EngineObject<CPictureObject>("CPictureObject") {}
+
+PictureObject* PictureObject::create(const char* utf8Path)
+{
+    const QPixmap picture = loadPicture(utf8Path);
+    if (picture.isNull()) {
+        EngineLog::write(2, "countdown", "cannot read the picture \"%s\"", utf8Path ? utf8Path : "(null)");
+        return nullptr;
+    }
+    auto* object = new PictureObject;
+    object->m_overlay.reset(new PictureOverlay(picture));
+    object->m_overlay->showOverlay(true);
+    return object;
+}
+
+void PictureObject::SetPicture(const char* utf8Path)
+{
+    if (isInert() || !m_overlay)
+        return;
+    const QPixmap picture = loadPicture(utf8Path);
+    if (picture.isNull()) {
+        EngineLog::write(2, "countdown", "cannot read the picture \"%s\"; the old one stays",
+                         utf8Path ? utf8Path : "(null)");
+        return;
+    }
+    m_overlay->setPicture(picture);
+}
+
+void PictureObject::Show(bool visible)
+{
+    if (isInert() || !m_overlay)
+        return;
+    m_overlay->showOverlay(visible);
+}
+
+void PictureObject::shutdown()
+{
+    // The overlay is gone from the screen when Release returns: the window is destroyed
+    // and the X server has been told so.
+    if (!QCoreApplication::instance()) {
+        // The application object is gone and took the window with it; a widget cannot
+        // be deleted any more.
+        m_overlay.release();
+        return;
+    }
+    m_overlay.reset();
+    QGuiApplication::sync();
+}
+
+} // namespace capengine
