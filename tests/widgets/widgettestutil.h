@@ -1,0 +1,34 @@
+// Shared by the widget kit's tests: the default skin, and pictures of widgets
+// for a person to look at (written only when WIDGET_SHOT_DIR is set).
+#pragma once
+
+#include "framework/ovresourcemgr.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+namespace WidgetTest {
+
+inline void applyDefaultSkin()
+{
+    OvResourceMgr::setCurrentSkin(QStringLiteral("Elegance"));
+}
+
+inline void shot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("WIDGET_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// The colour of one pixel of the widget as it paints now.
+inline QColor pixelAt(QWidget* w, QPoint p)
+{
+    return w->grab().toImage().pixelColor(p);
+}
+
+} // namespace WidgetTest
