@@ -1,0 +1,102 @@
+// The real engine under Xvfb without a sound server, and with a server that accepts the
+// connection but never answers: no audio devices, non-zero statuses, the engine still
+// starts, and no call waits longer than the engine's bound.
+#include "devicetestutil.h"
+
+#include "engine/capengine.h"
+#include "engine/core/enginelog.h"
+#include "engine/devices/devicegroup.h"
+#include "engine/devices/pulsedevices.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QtTest>
+
+using capengine::DeviceGroup;
+using capengine::PulseDevices;
+
+namespace {
+
+// The bound plus room for a slow machine, well below a "hang".
+constexpr int kMaxMs = PulseDevices::kAnswerTimeoutMs + 900;
+
+void verifyNoAudio()
+{
+    QCOMPARE(GetAudioCaptureDeviceCount(), 0);
+    QVERIFY(GetAudioCaptureDeviceInfo(0) == nullptr);
+    QCOMPARE(GetAudioCaptureDefaultDevice(), QString());
+    QCOMPARE(GetAudioCaptureDeviceStatus(), int(DeviceGroup::StatusNoSoundServer));
+    QCOMPARE(GetAudioRenderDeviceCount(), 0);
+    QVERIFY(GetAudioRenderDeviceInfo(0) == nullptr);
+    QCOMPARE(GetAudioSystemOutputDevice(), 0);
+    QCOMPARE(CheckVirtualAudioDriver(), int(DeviceGroup::StatusNoSoundServer));
+    QCOMPARE(GetVirtualAudioDriverName(), QString());
+    SetAudioSystemOutputDevice(QStringLiteral("ovtest_sink"));   // nothing to switch to
+}
+
+} // namespace
+
+class TestEngineDevicesNoSound : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // Only the private runtime folder is searched; nothing from the caller's session.
+        qunsetenv("PULSE_SERVER");
+    }
+
+    void noSoundServer_noAudioDevicesAndQuickStart()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        CountingListener listener;
+        RegisterDeviceNotifies(&listener);
+        verifyNoAudio();
+        QCOMPARE(scInitialize(), 0);   // no sound is no reason to refuse screen capture
+        verifyNoAudio();
+        QCOMPARE(GetDisplayCount(), 1);
+        QVERIFY2(timer.elapsed() < kMaxMs, qPrintable(QString::number(timer.elapsed())));
+
+        QFile log(capengine::EngineLog::filePath(0));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("no sound server"));
+
+        // Background attempts to reach a server do not report changes that did not happen.
+        QTest::qWait(PulseDevices::kRetryIntervalMs + 300);
+        QCOMPARE(listener.total(), 0);
+        RegisterDeviceNotifies(nullptr);
+    }
+
+    void hungSoundServer_waitIsBounded()
+    {
+        scUninitialize();   // the next query connects afresh
+
+        // Accepts connections (the kernel does so for a listening socket) and never answers.
+        QLocalServer server;
+        const QString path = QDir::temp().filePath(QStringLiteral("hung-pulse"));
+        QVERIFY(server.listen(path));
+        qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(path));
+
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(GetAudioCaptureDeviceCount(), 0);
+        const qint64 first = timer.elapsed();
+        QVERIFY2(first < kMaxMs, qPrintable(QString::number(first)));
+        // Once the bound has passed, later queries answer at once.
+        timer.restart();
+        QCOMPARE(GetAudioCaptureDeviceStatus(), int(DeviceGroup::StatusNoSoundServer));
+        QCOMPARE(GetAudioRenderDeviceCount(), 0);
+        QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+
+        timer.restart();
+        QCOMPARE(scInitialize(), 0);
+        scUninitialize();
+        QVERIFY2(timer.elapsed() < kMaxMs, qPrintable(QString::number(timer.elapsed())));
+        qunsetenv("PULSE_SERVER");
+    }
+};
+
+QTEST_MAIN(TestEngineDevicesNoSound)
+#include "tst_engine_devices_nosound.moc"
