@@ -68,8 +68,9 @@ QRect DeviceManager::getFullScreenRect(int index)
     const DisplayInfo* info = GetDisplayInfo(index);
     if (!info)
         return QRect();
+    // The engine's right and bottom are exclusive; QRect's are inclusive.
     return QRect(QPoint(static_cast<int>(info->desktop.left), static_cast<int>(info->desktop.top)),
-                 QPoint(static_cast<int>(info->desktop.right), static_cast<int>(info->desktop.bottom)));
+                 QPoint(static_cast<int>(info->desktop.right) - 1, static_cast<int>(info->desktop.bottom) - 1));
 }
 
 bool DeviceManager::isFullScreen(const QRect& rect, int index)

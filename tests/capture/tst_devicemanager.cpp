@@ -38,9 +38,10 @@ private slots:
         DeviceManager* dm = DeviceManager::instance();
         QCOMPARE(dm->getDisplayCount(), 2);
         QCOMPARE(dm->getDisplayName(1), QString("Side"));
-        QCOMPARE(dm->getFullScreenRect(1), QRect(QPoint(1920, 0), QPoint(3200, 1024)));
-        QVERIFY(dm->isFullScreen(QRect(QPoint(0, 0), QPoint(1920, 1080)), 0));
-        QVERIFY(!dm->isFullScreen(QRect(QPoint(0, 0), QPoint(1919, 1080)), 0));
+        // Exclusive engine edges become an inclusive QRect of the display's size.
+        QCOMPARE(dm->getFullScreenRect(1), QRect(1920, 0, 1280, 1024));
+        QVERIFY(dm->isFullScreen(QRect(0, 0, 1920, 1080), 0));
+        QVERIFY(!dm->isFullScreen(QRect(0, 0, 1921, 1080), 0));
         QVERIFY(!dm->isRetinaCurrentDisplay(0));
         QVERIFY(dm->isRetinaCurrentDisplay(1));
 
