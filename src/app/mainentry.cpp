@@ -3,6 +3,7 @@
 // the task daemon, shows the top-level window and runs the event loop, then
 // tears everything down again. Main thread only.
 #include "app/applog.h"
+#include "app/relaunch.h"
 #include "core/utils.h"
 #include "mainwindow/mainwindowbase.h"
 #include "scheduler/taskdaemonpaths.h"
@@ -25,6 +26,7 @@
 #include <QMessageBox>
 #include <QSharedMemory>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QUrl>
 
 #include <cstring>
@@ -113,6 +115,12 @@ void applyFont()
 
 extern "C" __attribute__((visibility("default"))) int main_entry(int argc, char** argv)
 {
+    // The arguments as the program got them, for a restart asked for while
+    // it runs.
+    QStringList originalArguments;
+    for (int i = 0; i < argc; ++i)
+        originalArguments << QString::fromLocal8Bit(argv[i]);
+
     Framework::init(0, argc, argv);
     if (Framework::isAppUsedToPopUrl()) {
         qDebug() << "isAppUsedToPopUrl";
@@ -194,5 +202,9 @@ extern "C" __attribute__((visibility("default"))) int main_entry(int argc, char*
     OVGA::instance()->stopService();
     Framework::uninit();
     segment.detach();
+
+    // Only now that the single-instance guard is released may a restart start
+    // the program again; earlier, the new instance would find this one running.
+    Relaunch::carryOut(originalArguments);
     return exitCode;
 }

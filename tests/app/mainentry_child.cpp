@@ -8,6 +8,14 @@
 //   OVTEST_FORCED_UPDATE=1 the framework reports a mandatory update
 //   OVTEST_READY_FILE      written (with our pid) once the top-level window shows
 //   OVTEST_QUIT_FILE       when this file exists, the top-level window is closed
+//   OVTEST_RELAUNCH_FILE   when this file exists, it is removed and a restart is
+//                          asked for as the permission guide's restart link does
+//                          (a restart request, then the event loop ends with 0)
+// The report also lists the arguments the process got ("arguments"), and
+// whether a restart was started and whether the single-instance segment still
+// existed at that moment ("relaunch").
+#include "app/relaunch.h"
+#include "framework/ovproductinfo.h"
 #include "framework/ovtesthooks.h"
 
 #include <QApplication>
@@ -15,12 +23,29 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QSharedMemory>
 #include <QTimer>
 #include <QWidget>
 
 extern "C" int main_entry(int argc, char** argv);
 
 namespace {
+
+bool g_relaunchStarted = false;
+bool g_guardHeldAtRelaunch = false;
+
+// Starts the restart as the application does, noting first whether this
+// instance's guard is still there.
+bool probingLauncher(const QString& program, const QStringList& arguments, const QString& workingDirectory)
+{
+    QSharedMemory guard(OvProductInfo::instance()->productNativeName(QString()));
+    g_guardHeldAtRelaunch = guard.attach(QSharedMemory::ReadOnly);
+    if (g_guardHeldAtRelaunch)
+        guard.detach();
+    g_relaunchStarted = QProcess::startDetached(program, arguments, workingDirectory);
+    return g_relaunchStarted;
+}
 
 QString env(const char* name)
 {
@@ -46,6 +71,11 @@ void watchTopLevelWindow()
             const QString quit = env("OVTEST_QUIT_FILE");
             if (!quit.isEmpty() && QFile::exists(quit))
                 w->close();
+            const QString relaunch = env("OVTEST_RELAUNCH_FILE");
+            if (!relaunch.isEmpty() && QFile::remove(relaunch)) {
+                Relaunch::request();
+                QCoreApplication::exit(0);
+            }
         }
     });
     timer->start(20);
@@ -64,6 +94,11 @@ int main(int argc, char** argv)
     OvTest::setPopUrlStart(env("OVTEST_POPURL") == "1");
     OvTest::setForcedUpdatePending(env("OVTEST_FORCED_UPDATE") == "1");
     qAddPreRoutine(watchTopLevelWindow);
+    Relaunch::setLauncher(probingLauncher);
+
+    QJsonArray arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
 
     const int exitCode = main_entry(argc, argv);
 
@@ -80,7 +115,10 @@ int main(int argc, char** argv)
     for (const OvTest::CeipEvent& e : OvTest::ceipEvents())
         ceip.append(QJsonObject{{"category", e.category}, {"action", e.action}, {"type", e.type}});
     const QJsonObject report{{"exitCode", exitCode}, {"pid", QCoreApplication::applicationPid()},
-                             {"uninitCount", OvTest::uninitCount()}, {"execs", execs}, {"ceip", ceip}};
+                             {"uninitCount", OvTest::uninitCount()}, {"execs", execs}, {"ceip", ceip},
+                             {"arguments", arguments},
+                             {"relaunch", QJsonObject{{"started", g_relaunchStarted},
+                                                      {"guardHeld", g_guardHeldAtRelaunch}}}};
     QFile out(env("OVTEST_REPORT"));
     if (!out.fileName().isEmpty() && out.open(QIODevice::WriteOnly))
         out.write(QJsonDocument(report).toJson());

@@ -2,10 +2,12 @@
 // single-instance guard, the early exits and a full start with shut-down.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSharedMemory>
 #include <QStandardPaths>
@@ -54,7 +56,8 @@ struct Child {
     QString ready;
     QString quit;
 
-    Child(const QTemporaryDir& dir, const QString& name, const QMap<QString, QString>& extra = {})
+    Child(const QTemporaryDir& dir, const QString& name, const QMap<QString, QString>& extra = {},
+          const QStringList& arguments = {})
     {
         report = dir.filePath(name + ".json");
         ready = dir.filePath(name + ".ready");
@@ -67,7 +70,7 @@ struct Child {
             env.insert(it.key(), it.value());
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QCoreApplication::applicationDirPath() + "/mainentry_child", {});
+        process.start(QCoreApplication::applicationDirPath() + "/mainentry_child", arguments);
     }
 
     bool waitReady(int ms = 20000)
@@ -230,6 +233,63 @@ private slots:
         QVERIFY(after.waitReady());
         after.askToQuit();
         QCOMPARE(after.finish().value("execs").toArray().size(), 0);
+    }
+
+    // The permission guide's restart link: the program starts again only
+    // after this instance has shut down and released its guard, so the new
+    // instance is not refused as a second one, and it gets the arguments the
+    // first one had, without the program path repeated.
+    void relaunchStartsAfterTheGuardIsReleased()
+    {
+        QTemporaryDir dir;
+        const QString relaunch = dir.filePath("relaunch");
+        const QStringList arguments{"--alpha", "two words"};
+        Child first(dir, "first", {{"OVTEST_RELAUNCH_FILE", relaunch}}, arguments);
+        QVERIFY(first.waitReady());
+        const qint64 firstPid = first.process.processId();
+        // The new instance is not this test's child: whatever happens, it
+        // does not outlive the test.
+        const auto endSecond = qScopeGuard([&first, firstPid] {
+            QFile f(first.ready);
+            const qint64 pid = f.open(QIODevice::ReadOnly) ? f.readAll().toLongLong() : 0;
+            if (pid > 0 && pid != firstPid && ::kill(pid_t(pid), 0) == 0)
+                ::kill(pid_t(pid), SIGKILL);
+        });
+        QVERIFY(QFile::remove(first.ready));
+        QFile(relaunch).open(QIODevice::WriteOnly);
+
+        const QJsonObject firstReport = first.finish();
+        QCOMPARE(firstReport.value("exitCode").toInt(), 0);
+        QCOMPARE(firstReport.value("uninitCount").toInt(), 1);
+        const QJsonObject relaunchState = firstReport.value("relaunch").toObject();
+        QCOMPARE(relaunchState.value("started").toBool(), true);
+        QCOMPARE(relaunchState.value("guardHeld").toBool(), false);
+        QVERIFY(QFile::remove(first.report));
+
+        // The new instance inherits the environment, so it reports to the
+        // same files.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(first.ready), 20000);
+        const auto readPid = [&first] {
+            QFile f(first.ready);
+            return f.open(QIODevice::ReadOnly) ? f.readAll().toLongLong() : 0;
+        };
+        QTRY_VERIFY(readPid() > 0);
+        const qint64 secondPid = readPid();
+        QVERIFY(secondPid > 0 && secondPid != firstPid);
+        QCOMPARE(storedPid(), secondPid);
+
+        first.askToQuit();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(first.report) && QFileInfo(first.report).size() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(secondPid), 0) != 0, 20000);
+        QFile reportFile(first.report);
+        QVERIFY(reportFile.open(QIODevice::ReadOnly));
+        const QJsonObject report = QJsonDocument::fromJson(reportFile.readAll()).object();
+        QCOMPARE(report.value("pid").toInteger(), secondPid);
+        QCOMPARE(report.value("exitCode").toInt(), 0);
+        QCOMPARE(report.value("execs").toArray().size(), 0);   // strict: "is running" would be listed
+        const QJsonArray expected{QCoreApplication::applicationDirPath() + "/mainentry_child", arguments[0],
+                                  arguments[1]};
+        QCOMPARE(report.value("arguments").toArray(), expected);
     }
 };
 
