@@ -256,9 +256,10 @@ void AudioDriverManager::installAudioDriver()
     ui->lblStatus->setText(tr("Installing..."));
     ui->btnInstall->hide();
     ui->btnCancel->hide();
+    repaint();   // the script blocks this thread: show "Installing..." first
 
     const int status = OSServiceUtils::UserExecute(m_strCommandDir, kInstall, true);
-    if (status == 0)
+    if (status == kStatusFailedAtOnce)
         checkStatus();
     else
         m_pInstallTimer->start();
@@ -283,6 +284,7 @@ void AudioDriverManager::uninstallAudioDriver()
     ui->lblStatus->setText(tr("Uninstalling..."));
     ui->lblUninstall->hide();
     ui->btnCancel->hide();
+    repaint();
 
     OSServiceUtils::UserExecute(m_strCommandDir, kUninstall, true);
     if (!pluginWorks())

@@ -2,6 +2,7 @@
 
 #include "mainwindow/mainwindowbase_ui.h"
 
+#include "capture/windowlaval.h"
 #include "core/utils.h"
 #include "scheduler/taskmanage.h"
 
@@ -101,6 +102,8 @@ bool MainWindowBase::event(QEvent* event)
 
 bool MainWindowBase::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == this && event->type() == QEvent::WindowActivate)
+        windowLaval::instance()->onActiveAPP();
     return QObject::eventFilter(watched, event);
 }
 

@@ -174,6 +174,18 @@ private slots:
         QCOMPARE(label(&d, "lblSysPic2_R")->pixmap().devicePixelRatio(), qApp->devicePixelRatio());
     }
 
+    // The skin names the picture folder through the tipImage property.
+    void tipImageComesFromTheStyleSheet()
+    {
+        const QString path = ":/skins/Elegance/permissions/skin_screen_en.png";
+        qApp->setStyleSheet(QString("DlgSetPermissions { qproperty-tipImage: \"%1\"; }").arg(path));
+        DlgSetPermissions d(nullptr);
+        qApp->setStyleSheet(QString());
+        QCOMPARE(d.tipImage(), path);
+        d.setshowGuide(Privacy_Microphone, true);
+        QVERIFY(!label(&d, "lblSysPic3")->pixmap().isNull());
+    }
+
     void pagesByKindAndRequest_data()
     {
         QTest::addColumn<int>("kind");
