@@ -1,36 +1,77 @@
 #include "engine/recording/recordinggroup.h"
 
 #include "engine/core/enginelog.h"
+#include "engine/mediainfo/codectable.h"
+#include "engine/recording/audiorecorderobject.h"
+#include "engine/recording/screenrecorderobject.h"
+#include "engine/watermark/watermarkstore.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace capengine {
 
+namespace {
+
+bool listed(const int32_t* list, int32_t id)
+{
+    for (int i = 0; i < 8 && list[i] != 0; ++i) {
+        if (list[i] == id)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 RecordingGroup::RecordingGroup() : EngineGroup("recording") {}
 
-// Not provided yet: each function logs "not available" once and gives its failure result.
+bool RecordingGroup::start(const EngineContext& context)
+{
+    // Encoder statistics and notices would flood the application's error output; real
+    // failures are logged by the recorder with its own words.
+    av_log_set_level(AV_LOG_ERROR);
+    if (context.xcb) {
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(context.xcb));
+        for (int i = 0; i < context.xcbScreen && it.rem; ++i)
+            xcb_screen_next(&it);
+        if (it.rem) {
+            m_screenWidth = it.data->width_in_pixels;
+            m_screenHeight = it.data->height_in_pixels;
+        }
+    }
+    return true;
+}
 
 void RecordingGroup::SetHEVC10BITEnabled(bool enabled)
 {
-    EngineLog::notAvailable("SetHEVC10BITEnabled");
+    m_hevc10Bit = enabled;
 }
 
 void RecordingGroup::SetMouseHighLightColor(ColorRef color)
 {
-    EngineLog::notAvailable("SetMouseHighLightColor");
+    m_highlightColor = color;
 }
 
 void RecordingGroup::SetMouseNormalColor(ColorRef color)
 {
-    EngineLog::notAvailable("SetMouseNormalColor");
+    m_normalColor = color;
 }
 
 void RecordingGroup::SetRecordBoxColor(LineColors lines)
 {
-    EngineLog::notAvailable("SetRecordBoxColor");
+    m_recordBox = lines;
 }
 
 void RecordingGroup::SetPauseBoxColor(LineColors lines)
 {
-    EngineLog::notAvailable("SetPauseBoxColor");
+    m_pauseBox = lines;
 }
 
 CBasePtr<CScreenRecoderObject> RecordingGroup::scVideoRecord(CRecoderCallback* cb,
@@ -44,16 +85,141 @@ CBasePtr<CScreenRecoderObject> RecordingGroup::scVideoRecord(CRecoderCallback* c
                                                              const uint32_t* includeIds,
                                                              int includeCount)
 {
-    EngineLog::notAvailable("scVideoRecord");
-    return {};
+    auto refuse = [](const char* why) {
+        EngineLog::write(2, "recording", "scVideoRecord refused: %s", why);
+        return CBasePtr<CScreenRecoderObject>();
+    };
+    if (!ready())
+        return refuse("the engine is not initialised");
+    if (!cb || !path || !*path)
+        return refuse("no callback or no path");
+    if (excludeCount < 0 || includeCount < 0 || (excludeCount > 0 && !excludeIds) ||
+        (includeCount > 0 && !includeIds))
+        return refuse("bad window list");
+    const AVFormatCodecs* codecs = CodecTable::forContainer(type);
+    if (!codecs)
+        return refuse("unknown container");
+    if (!listed(codecs->video, video.codec))
+        return refuse("the video codec is not recordable into the container");
+    const bool gif = type == OutputVideo_GIF;
+    const bool sound = !gif && (audio.systemSound || audio.microphone);
+    if (sound && !listed(codecs->audio, audio.codec))
+        return refuse("the audio codec is not recordable into the container");
+    if (video.fps < 1 || video.fps > 120)
+        return refuse("bad frame rate");
+
+    CRect region = video.rect;
+    const bool oneWindow = option == WindowList_OneWindow;
+    if (oneWindow) {
+        if (includeCount < 1 || includeIds[0] == 0)
+            return refuse("no window to record");
+        region = ::GetWindowRect(includeIds[0]);
+        if (region.right - region.left < 1 || region.bottom - region.top < 1)
+            return refuse("unknown window");
+    } else {
+        region = ::ConvertCurrentDisplayRectToScreen(region);
+    }
+    int x = int(std::floor(region.left)), y = int(std::floor(region.top));
+    int w = int(region.right - region.left), h = int(region.bottom - region.top);
+    if (w < 1 || h < 1)
+        return refuse("the region is empty");
+    const int windowWidth = w, windowHeight = h;
+    // Keep the region on the screen (a window is read from its own pixels, wherever it is).
+    if (!oneWindow && m_screenWidth > 0 && m_screenHeight > 0) {
+        x = std::clamp(x, 0, m_screenWidth - 1);
+        y = std::clamp(y, 0, m_screenHeight - 1);
+        w = std::min(w, m_screenWidth - x);
+        h = std::min(h, m_screenHeight - y);
+    }
+    // The YUV 4:2:0 and 4:2:2 encoders need even sizes.
+    if (!gif) {
+        w = std::max(2, w & ~1);
+        h = std::max(2, h & ~1);
+    }
+    int outW = w, outH = h;
+    if (outW > kMaxOutputWidth || outH > kMaxOutputHeight) {
+        const double scale = std::min(double(kMaxOutputWidth) / outW, double(kMaxOutputHeight) / outH);
+        outW = std::max(2, int(outW * scale) & ~1);
+        outH = std::max(2, int(outH * scale) & ~1);
+    }
+
+    ScreenRecorderObject::Setup setup;
+    setup.callback = cb;
+    setup.container = type;
+    setup.path = path;
+    setup.regionX = x;
+    setup.regionY = y;
+    setup.width = w;
+    setup.height = h;
+    setup.outWidth = outW;
+    setup.outHeight = outH;
+    setup.fps = video.fps;
+    setup.videoCodec = video.codec;
+    setup.quality = video.quality;
+    setup.hevc10Bit = m_hevc10Bit;
+    setup.systemSound = sound && audio.systemSound;
+    setup.microphone = sound && audio.microphone;
+    setup.audioCodec = audio.codec;
+    setup.audioQuality = audio.quality;
+    setup.regionMode = (mouse.regionMode == 1 && mouse.movable == 0) ? 1 : (mouse.regionMode == 2 ? 2 : 0);
+    setup.decoration.cursor = mouse.cursor && option != WindowList_OneWindow;
+    setup.decoration.indicator = mouse.indicator;
+    setup.decoration.clickEffect = (mouse.clickEffect == 1 || mouse.clickEffect == 2) ? mouse.clickEffect : 0;
+    setup.decoration.highlightColor = m_highlightColor;
+    setup.decoration.normalColor = m_normalColor;
+    setup.decoration.watermark = WatermarkStore::current();
+    if (option == WindowList_ExcludeListed || option == WindowList_OnlyListed) {
+        setup.windowOption = int(option);
+        setup.excluded.assign(excludeIds, excludeIds + excludeCount);
+        setup.included.assign(includeIds, includeIds + includeCount);
+    }
+    setup.movable = !oneWindow && mouse.regionMode == 1 && mouse.movable == 1;
+    setup.showBoundary = showBoundary && !oneWindow;
+    if (oneWindow) {
+        // The window's own pixels from its top-left; the pointer is not drawn over it.
+        setup.window = includeIds[0];
+        setup.windowWidth = windowWidth;
+        setup.windowHeight = windowHeight;
+        setup.regionX = 0;
+        setup.regionY = 0;
+        setup.regionMode = 0;
+        setup.decoration.indicator = false;
+        setup.decoration.clickEffect = 0;
+    }
+    setup.recordColors = m_recordBox;
+    setup.pauseColors = m_pauseBox;
+
+    auto* recorder = new ScreenRecorderObject;
+    CBasePtr<CScreenRecoderObject> handle(recorder);
+    if (!recorder->prepare(setup))
+        return refuse("the recording could not be prepared");
+    EngineLog::write(1, "recording", "prepared %s: region (%d,%d) %dx%d -> %dx%d, %d fps, codec %d, sound %d/%d",
+                     path, x, y, w, h, outW, outH, video.fps, video.codec, int(setup.systemSound),
+                     int(setup.microphone));
+    return handle;
 }
 
 CBasePtr<CAudioRecoderObject> RecordingGroup::scAudioRecord(CRecoderCallback* cb, bool systemSound,
                                                             bool microphone, int channels,
                                                             const char* reserved)
 {
-    EngineLog::notAvailable("scAudioRecord");
-    return {};
+    (void)channels;   // always two channels
+    (void)reserved;
+    if (!ready()) {
+        EngineLog::write(2, "recording", "scAudioRecord refused: the engine is not initialised");
+        return {};
+    }
+    if (!cb || (!systemSound && !microphone)) {
+        EngineLog::write(2, "recording", "scAudioRecord refused: no callback or no source");
+        return {};
+    }
+    auto* recorder = new AudioRecorderObject;
+    CBasePtr<CAudioRecoderObject> handle(recorder);
+    if (!recorder->prepare(cb, systemSound, microphone)) {
+        EngineLog::write(2, "recording", "scAudioRecord: the recording could not be prepared");
+        return {};
+    }
+    return handle;
 }
 
 } // namespace capengine

@@ -1,5 +1,5 @@
 // Screen and audio recording: the recorders, their settings and the current audio
-// recording. GUI thread.
+// recording. GUI thread; the recorders do their work on their own threads.
 #pragma once
 
 #include "engine/capengine.h"
@@ -26,6 +26,21 @@ public:
     CBasePtr<CAudioRecoderObject> scAudioRecord(CRecoderCallback* cb, bool systemSound,
                                                 bool microphone, int channels,
                                                 const char* reserved);
+
+    // The largest frame the recorder encodes; larger regions are scaled down to fit.
+    static constexpr int kMaxOutputWidth = 3840;
+    static constexpr int kMaxOutputHeight = 2160;
+
+    bool start(const EngineContext& context) override;
+
+private:
+    bool m_hevc10Bit = false;
+    ColorRef m_highlightColor = 0xFFFFFF00;
+    ColorRef m_normalColor = 0x66FFFF00;
+    LineColors m_recordBox = kDefaultLineColors;
+    LineColors m_pauseBox = kDefaultLineColors;
+    int m_screenWidth = 0;
+    int m_screenHeight = 0;
 };
 
 } // namespace capengine

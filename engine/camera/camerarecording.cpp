@@ -1,0 +1,187 @@
+#include "engine/camera/camerarecording.h"
+
+#include "engine/core/enginelog.h"
+
+namespace capengine {
+
+CameraRecording::CameraRecording(std::function<void()> failed) : m_failedCallback(std::move(failed)) {}
+
+CameraRecording::~CameraRecording()
+{
+    finish();
+}
+
+bool CameraRecording::start(const Setup& setup)
+{
+    m_setup = setup;
+    if (!m_file.create(OutputVideo_MOV, setup.path))
+        return false;
+    VideoEncoder::Settings video;
+    video.codecId = 1;   // H.264
+    video.width = setup.width & ~1;
+    video.height = setup.height & ~1;
+    video.srcWidth = setup.width;
+    video.srcHeight = setup.height;
+    video.fps = setup.fps;
+    video.quality = 3;
+    video.globalHeader = m_file.needsGlobalHeader();
+    if (video.width < 2 || video.height < 2 || !m_video.open(video))
+        return false;
+    m_videoStream = m_file.addStream(m_video.context());
+    if (m_videoStream < 0)
+        return false;
+
+    if (setup.microphone) {
+        m_audio = std::make_unique<AudioTrack>(&m_clock);
+        if (!m_audio->open(1, 3, m_file.needsGlobalHeader()))   // AAC
+            return false;
+        m_audioStream = m_file.addStream(m_audio->context());
+        if (m_audioStream < 0)
+            return false;
+        // A lost microphone leaves silence in the file; the picture goes on.
+        m_micSource = std::make_unique<AudioSource>(AudioSource::Microphone, &m_clock, [] {
+            EngineLog::write(2, "camera", "the microphone of the camera recording was lost");
+        });
+        m_audio->addSource(m_micSource.get());
+        m_micSource->start();
+    }
+
+    if (!m_file.open()) {
+        if (m_micSource)
+            m_micSource->stop();
+        return false;
+    }
+    m_clock.start();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_accepting = true;
+    }
+    m_encodeThread = std::thread([this] { encodeLoop(); });
+    if (m_audio) {
+        const int stream = m_audioStream;
+        m_audio->start([this, stream](AVPacket* packet, AVRational timeBase) {
+            if (m_file.writePacket(stream, packet, timeBase))
+                return true;
+            reportFailure();
+            return false;
+        });
+    }
+    EngineLog::write(1, "camera", "camera recording started: %dx%d at %d fps%s into \"%s\"", video.width,
+                     video.height, setup.fps, setup.microphone ? " with the microphone" : "", setup.path.c_str());
+    return true;
+}
+
+void CameraRecording::push(const QImage& picture)
+{
+    if (m_failed.load() || !m_clock.isStarted() || m_clock.isPaused())
+        return;
+    if (picture.width() != m_setup.width || picture.height() != m_setup.height
+        || picture.format() != QImage::Format_RGB32)
+        return;
+    // Each picture is stamped with the recording clock, so pauses leave no gap and a
+    // camera slower than its nominal rate keeps the timing right.
+    const int64_t pts = m_clock.nowUs() * m_setup.fps / 1000000;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_accepting || pts <= m_lastPts || m_queue.size() >= kMaxQueuedFrames)
+            return;
+        m_lastPts = pts;
+    }
+    AVFrame* frame = m_video.convert(picture.constBits(), int(picture.bytesPerLine()));
+    if (!frame)
+        return;
+    frame->pts = pts;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_accepting) {
+            av_frame_free(&frame);
+            return;
+        }
+        m_queue.push_back(frame);
+    }
+    m_changed.notify_all();
+}
+
+void CameraRecording::pause()
+{
+    m_clock.pause();
+}
+
+void CameraRecording::resume()
+{
+    m_clock.resume();
+}
+
+double CameraRecording::durationSeconds() const
+{
+    return m_clock.nowUs() / 1e6;
+}
+
+void CameraRecording::encodeLoop()
+{
+    const AVRational codecBase = m_video.context()->time_base;   // 1 / fps, as the stamps
+    auto sink = [this, codecBase](AVPacket* packet) {
+        if (m_file.writePacket(m_videoStream, packet, codecBase))
+            return true;
+        reportFailure();
+        return false;
+    };
+    bool failed = false;
+    for (;;) {
+        AVFrame* frame = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_queue.empty() || m_done; });
+            if (m_queue.empty())
+                break;
+            frame = m_queue.front();
+            m_queue.pop_front();
+        }
+        AVFramePtr owned(frame);
+        if (failed)
+            continue;
+        if (!m_video.encode(owned.get(), sink)) {
+            failed = true;
+            reportFailure();
+        }
+    }
+    if (!failed)
+        m_video.encode(nullptr, sink);
+}
+
+void CameraRecording::reportFailure()
+{
+    m_failed = true;
+    if (m_audio)
+        m_audio->halt();
+    if (!m_reported.exchange(true) && m_failedCallback)
+        m_failedCallback();
+}
+
+bool CameraRecording::finish()
+{
+    if (m_finished)
+        return !m_failed.load();
+    m_finished = true;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_accepting = false;
+        m_done = true;
+    }
+    m_changed.notify_all();
+    if (m_encodeThread.joinable())
+        m_encodeThread.join();
+    if (m_audio)
+        m_audio->finish();
+    if (m_micSource)
+        m_micSource->stop();
+    if (!m_file.isOpen())
+        return false;
+    m_file.finish();
+    const bool ok = !m_failed.load() && !m_file.failed();
+    EngineLog::write(ok ? 1 : 2, "camera", "camera recording %s: \"%s\"", ok ? "finished" : "failed",
+                     m_setup.path.c_str());
+    return ok;
+}
+
+} // namespace capengine

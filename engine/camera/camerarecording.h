@@ -1,0 +1,89 @@
+// One recording of a camera into a MOV file: the screen recorder's video encoder, sound
+// track, microphone source, clock and output file, fed with the camera's pictures
+// instead of screen grabs. push() on the camera reader's thread; encoding on the
+// recording's own thread; the other operations on one controlling thread.
+#pragma once
+
+#include "engine/recording/audiosource.h"
+#include "engine/recording/audiotrack.h"
+#include "engine/recording/mediaclock.h"
+#include "engine/recording/outputfile.h"
+#include "engine/recording/videoencoder.h"
+
+#include <QImage>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace capengine {
+
+class CameraRecording
+{
+public:
+    // Half a second at 30 fps: rides out a slow disk write; later pictures are dropped
+    // (the clock stamps each picture, so a drop shows as a held frame, never as drift).
+    static constexpr size_t kMaxQueuedFrames = 15;
+
+    struct Setup
+    {
+        std::string path;
+        int width = 0;           // the camera's picture size
+        int height = 0;
+        int fps = 30;
+        bool microphone = false; // record the default input
+    };
+
+    // failed is called once, on a worker thread, when writing or encoding fails; the
+    // recording then takes nothing more, and finish() closes what was written.
+    explicit CameraRecording(std::function<void()> failed);
+    ~CameraRecording();
+    CameraRecording(const CameraRecording&) = delete;
+    CameraRecording& operator=(const CameraRecording&) = delete;
+
+    // Opens the encoders and the file and starts the clock; false: nothing was started.
+    bool start(const Setup& setup);
+    void push(const QImage& picture);
+    void pause();
+    void resume();
+
+    double durationSeconds() const;
+    int64_t fileSize() const { return m_file.bytesWritten(); }
+    bool hasFailed() const { return m_failed.load(); }
+
+    // Stops taking pictures, drains the encoders and completes the file. True when the
+    // file is complete and nothing failed.
+    bool finish();
+
+private:
+    void encodeLoop();
+    void reportFailure();
+
+    std::function<void()> m_failedCallback;
+    Setup m_setup;
+    MediaClock m_clock;
+    OutputFile m_file;
+    VideoEncoder m_video;
+    int m_videoStream = -1;
+    std::unique_ptr<AudioTrack> m_audio;
+    std::unique_ptr<AudioSource> m_micSource;
+    int m_audioStream = -1;
+
+    std::thread m_encodeThread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<AVFrame*> m_queue;
+    bool m_accepting = false;
+    bool m_done = false;
+    int64_t m_lastPts = -1;
+    std::atomic<bool> m_failed{false};
+    std::atomic<bool> m_reported{false};
+    bool m_finished = false;
+};
+
+} // namespace capengine

@@ -1,0 +1,159 @@
+#include "engine/recording/audiorecorderobject.h"
+
+#include "engine/core/enginelog.h"
+#include "engine/mediainfo/audiorecordstate.h"
+
+namespace capengine {
+
+namespace {
+
+constexpr const char* kTrackSuffix = "mka";
+constexpr const char* kTrackMuxer = "matroska";
+constexpr int kAacCodecId = 1;
+constexpr int kTrackQuality = 3;
+
+} // namespace
+
+AudioRecorderObject::AudioRecorderObject() : EngineObject("CAudioRecoderObject") {}
+
+AudioRecorderObject::~AudioRecorderObject()
+{
+    makeInert();
+}
+
+bool AudioRecorderObject::prepare(CRecoderCallback* cb, bool systemSound, bool microphone)
+{
+    m_callback = cb;
+    m_recording = AudioRecordState::begin(systemSound, microphone, QString::fromLatin1(kTrackSuffix));
+    if (!m_recording)
+        return false;
+    for (int t = 0; t < AudioRecording::kTrackCount; ++t) {
+        if (!m_recording->hasTrack(t))
+            continue;
+        Part& part = m_parts[t];
+        part.file = std::make_unique<OutputFile>();
+        if (!part.file->createWithMuxer(kTrackMuxer, m_recording->trackPath(t).toStdString()))
+            return false;
+        part.track = std::make_unique<AudioTrack>(&m_clock);
+        if (!part.track->open(kAacCodecId, kTrackQuality, part.file->needsGlobalHeader()))
+            return false;
+        part.stream = part.file->addStream(part.track->context());
+        if (part.stream < 0)
+            return false;
+        if (t == AudioRecording::SystemSound) {
+            part.source = std::make_unique<AudioSource>(AudioSource::SystemSound, &m_clock, nullptr);
+        } else {
+            part.source = std::make_unique<AudioSource>(AudioSource::Microphone, &m_clock, [this] {
+                m_micLostEarly = true;
+                if (m_clock.isStarted())
+                    reportError(SRError_MicrophoneInterrupted);
+            });
+        }
+        part.track->addSource(part.source.get());
+        // Connected now so the first sound after Start is not lost (see ScreenRecorderObject).
+        part.source->start();
+    }
+    return true;
+}
+
+void AudioRecorderObject::Start()
+{
+    if (isInert() || m_started)
+        return;
+    m_started = true;
+    for (Part& part : m_parts) {
+        if (part.file && !part.file->open()) {
+            reportError(SRError_FileWriting, true);
+            return;
+        }
+    }
+    m_clock.start();
+    for (Part& part : m_parts) {
+        if (!part.track)
+            continue;
+        OutputFile* file = part.file.get();
+        const int stream = part.stream;
+        part.track->start([this, file, stream](AVPacket* packet, AVRational timeBase) {
+            if (file->writePacket(stream, packet, timeBase))
+                return true;
+            reportError(SRError_FileWriting);
+            return false;
+        });
+    }
+    if (m_micLostEarly.load())
+        reportError(SRError_MicrophoneInterrupted, true);
+    EngineLog::write(1, "recording", "audio recording started in %s", qUtf8Printable(m_recording->folder()));
+}
+
+void AudioRecorderObject::Pause()
+{
+    if (!isInert() && m_started)
+        m_clock.pause();
+}
+
+void AudioRecorderObject::Resume()
+{
+    if (!isInert() && m_started)
+        m_clock.resume();
+}
+
+int64_t AudioRecorderObject::GetRecordedSize()
+{
+    // Encoded sound handed to the files; the writers buffer a little before it is on disk.
+    int64_t bytes = 0;
+    for (Part& part : m_parts) {
+        if (part.track)
+            bytes += part.track->encodedBytes();
+    }
+    return bytes;
+}
+
+void AudioRecorderObject::reportError(SRErrorCode code, bool posted)
+{
+    std::atomic<bool>& reported = code == SRError_MicrophoneInterrupted ? m_micReported : m_writeReported;
+    if (reported.exchange(true))
+        return;
+    if (code != SRError_MicrophoneInterrupted) {
+        // The recording ends here; what was written is finished at Release.
+        for (Part& part : m_parts) {
+            if (part.track)
+                part.track->halt();
+        }
+    }
+    EngineLog::write(2, "recording", "audio recording error %d", int(code));
+    CRecoderCallback* cb = m_callback;
+    if (posted)
+        gate()->post([cb, code] { cb->OnError(code); });
+    else
+        gate()->call([cb, code] { cb->OnError(code); });
+}
+
+void AudioRecorderObject::shutdown()
+{
+    for (Part& part : m_parts) {
+        if (part.track)
+            part.track->finish();
+    }
+    for (Part& part : m_parts) {
+        if (part.source)
+            part.source->stop();
+    }
+    if (!m_recording)
+        return;
+    if (!m_started) {
+        // Nothing was recorded: no sound to keep.
+        AudioRecordState::drop();
+        return;
+    }
+    for (int t = 0; t < AudioRecording::kTrackCount; ++t) {
+        Part& part = m_parts[t];
+        if (!part.file)
+            continue;
+        part.file->finish();
+        m_recording->setTrackDuration(t, part.track->encodedSeconds());
+    }
+    m_recording->finish();
+    EngineLog::write(1, "recording", "audio recording finished: %.2f s", m_recording->duration());
+}
+
+} // namespace capengine

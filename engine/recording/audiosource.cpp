@@ -1,0 +1,177 @@
+#include "engine/recording/audiosource.h"
+
+#include "engine/core/enginelog.h"
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <memory>
+
+namespace capengine {
+
+namespace {
+
+// 10 ms blocks: small enough for tight stamps, large enough to keep wake-ups cheap.
+constexpr int kBlockFrames = AudioSource::kSampleRate / 100;
+// Up to 2 s kept for the mixer: more means the mixer is stuck and old sound is dropped.
+constexpr size_t kMaxBufferedFrames = AudioSource::kSampleRate * 2;
+
+struct SimpleDeleter
+{
+    void operator()(pa_simple* s) const { pa_simple_free(s); }
+};
+
+} // namespace
+
+AudioSource::AudioSource(Kind kind, const MediaClock* clock, std::function<void()> lost)
+    : m_kind(kind), m_clock(clock), m_lostCallback(std::move(lost))
+{
+}
+
+AudioSource::~AudioSource()
+{
+    stop();
+    swr_free(&m_swr);
+}
+
+void AudioSource::start()
+{
+    if (m_thread.joinable())
+        return;
+    m_stop = false;
+    m_thread = std::thread([this] { run(); });
+}
+
+void AudioSource::stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void AudioSource::run()
+{
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(kSampleRate), uint8_t(kChannels)};
+    pa_buffer_attr attr;
+    attr.maxlength = uint32_t(-1);
+    attr.tlength = uint32_t(-1);
+    attr.prebuf = uint32_t(-1);
+    attr.minreq = uint32_t(-1);
+    attr.fragsize = uint32_t(kBlockFrames * kChannels * sizeof(float));
+    const char* device = m_kind == SystemSound ? "@DEFAULT_MONITOR@" : nullptr;
+    const char* streamName = m_kind == SystemSound ? "system sound" : "microphone";
+    int error = 0;
+    std::unique_ptr<pa_simple, SimpleDeleter> stream(pa_simple_new(
+        nullptr, "recording", PA_STREAM_RECORD, device, streamName, &spec, nullptr, &attr, &error));
+    if (!stream) {
+        EngineLog::write(2, "recording", "cannot open the %s: %s", streamName, pa_strerror(error));
+        m_lost = true;
+        if (m_lostCallback)
+            m_lostCallback();
+        return;
+    }
+
+    // Stretch or squeeze by up to 1 % (480 samples a second) to follow the clock; jumps
+    // over 100 ms are filled with silence or cut.
+    m_swr = swr_alloc();
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    av_opt_set_chlayout(m_swr, "in_chlayout", &stereo, 0);
+    av_opt_set_chlayout(m_swr, "out_chlayout", &stereo, 0);
+    av_opt_set_int(m_swr, "in_sample_rate", kSampleRate, 0);
+    av_opt_set_int(m_swr, "out_sample_rate", kSampleRate, 0);
+    av_opt_set_sample_fmt(m_swr, "in_sample_fmt", AV_SAMPLE_FMT_FLT, 0);
+    av_opt_set_sample_fmt(m_swr, "out_sample_fmt", AV_SAMPLE_FMT_FLT, 0);
+    av_opt_set_double(m_swr, "async", kSampleRate / 100.0, 0);
+    if (swr_init(m_swr) < 0) {
+        EngineLog::write(2, "recording", "cannot set up the resampler of the %s", streamName);
+        return;
+    }
+
+    std::vector<float> block(size_t(kBlockFrames) * kChannels);
+    while (!m_stop.load()) {
+        if (pa_simple_read(stream.get(), block.data(), block.size() * sizeof(float), &error) < 0) {
+            EngineLog::write(2, "recording", "the %s stopped: %s", streamName, pa_strerror(error));
+            m_lost = true;
+            if (m_lostCallback)
+                m_lostCallback();
+            return;
+        }
+        if (!m_clock->isStarted() || m_clock->isPaused())
+            continue;   // sound before Start and while paused is not recorded
+        const pa_usec_t latency = pa_simple_get_latency(stream.get(), &error);
+        // The block ended "latency" ago; it began one block earlier.
+        const int64_t blockStartUs = m_clock->nowUs() - int64_t(latency) - kBlockFrames * 1000000LL / kSampleRate;
+        append(block.data(), kBlockFrames, blockStartUs);
+    }
+}
+
+void AudioSource::append(const float* samples, int count, int64_t clockUs)
+{
+    // swr counts time in 1 / (in rate × out rate) units.
+    const int64_t inPts = clockUs * kSampleRate / 1000000 * kSampleRate;
+    const int64_t outPts = swr_next_pts(m_swr, inPts);
+    const int64_t position = outPts / kSampleRate;   // output samples on the time line
+
+    m_converted.resize(size_t(count + 4096) * kChannels);
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(m_converted.data())};
+    const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(samples)};
+    const int produced = swr_convert(m_swr, out, count + 4096, in, count);
+    if (produced <= 0)
+        return;
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_firstPosition < 0)
+        EngineLog::write(1, "recording", "%s: first sound at %.3f s (block stamped %.3f s)",
+                         m_kind == SystemSound ? "system sound" : "microphone",
+                         double(position) / kSampleRate, clockUs / 1e6);
+    if (m_samples.empty())   // after a gap the new block sits where the clock puts it
+        m_firstPosition = std::max<int64_t>(0, position);
+    m_samples.insert(m_samples.end(), m_converted.begin(), m_converted.begin() + produced * kChannels);
+    const size_t maxSamples = kMaxBufferedFrames * kChannels;
+    if (m_samples.size() > maxSamples) {
+        const size_t drop = m_samples.size() - maxSamples;
+        m_samples.erase(m_samples.begin(), m_samples.begin() + drop);
+        m_firstPosition += int64_t(drop / kChannels);
+    }
+}
+
+int64_t AudioSource::endPosition() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_firstPosition < 0)
+        return -1;
+    return m_firstPosition + int64_t(m_samples.size() / kChannels);
+}
+
+void AudioSource::mixInto(float* out, int64_t position, int count, float gain)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_firstPosition < 0)
+        return;
+    // Drop what lies before the requested span (arrived too late to be mixed).
+    if (m_firstPosition < position) {
+        const int64_t drop = std::min<int64_t>(position - m_firstPosition, int64_t(m_samples.size() / kChannels));
+        m_samples.erase(m_samples.begin(), m_samples.begin() + drop * kChannels);
+        m_firstPosition += drop;
+    }
+    if (m_samples.empty())
+        return;
+    const int64_t skip = m_firstPosition - position;   // silence before our first sample
+    if (skip >= count)
+        return;
+    const int available = int(std::min<int64_t>(count - skip, int64_t(m_samples.size() / kChannels)));
+    float* dst = out + skip * kChannels;
+    for (int i = 0; i < available * kChannels; ++i)
+        dst[i] += m_samples[size_t(i)] * gain;
+    m_samples.erase(m_samples.begin(), m_samples.begin() + available * kChannels);
+    m_firstPosition += available;
+}
+
+} // namespace capengine

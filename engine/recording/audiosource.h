@@ -1,0 +1,68 @@
+// One sound source of a recording (the default output's monitor or the default input),
+// read from PulseAudio on its own thread. Each block is stamped with the recording
+// clock and resampled against the drift between the sound card and that clock, so the
+// samples it hands out sit at known positions of the recording's time line.
+// start()/stop() from the recorder; read() from the mixing thread.
+#pragma once
+
+#include "engine/recording/mediaclock.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct SwrContext;
+
+namespace capengine {
+
+class AudioSource
+{
+public:
+    static constexpr int kSampleRate = 48000;
+    static constexpr int kChannels = 2;
+
+    enum Kind { SystemSound, Microphone };
+
+    // lost is called once, on the source's thread, when the device goes away.
+    AudioSource(Kind kind, const MediaClock* clock, std::function<void()> lost);
+    ~AudioSource();
+    AudioSource(const AudioSource&) = delete;
+    AudioSource& operator=(const AudioSource&) = delete;
+
+    Kind kind() const { return m_kind; }
+    // Connects on the source's own thread, so a slow sound server does not delay Start.
+    void start();
+    void stop();
+
+    bool isLost() const { return m_lost.load(); }
+    // The time-line position (in samples) up to which this source has delivered.
+    int64_t endPosition() const;
+    // Adds (mixes) the source's samples for [position, position + count) into the
+    // interleaved float buffer; samples it does not have count as silence and samples
+    // before position are dropped.
+    void mixInto(float* out, int64_t position, int count, float gain);
+
+private:
+    void run();
+    void append(const float* samples, int count, int64_t clockUs);
+
+    const Kind m_kind;
+    const MediaClock* m_clock;
+    std::function<void()> m_lostCallback;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_lost{false};
+    SwrContext* m_swr = nullptr;
+    std::vector<float> m_converted;
+
+    mutable std::mutex m_mutex;
+    std::deque<float> m_samples;   // interleaved stereo
+    int64_t m_firstPosition = -1;  // time-line position of m_samples.front()
+};
+
+} // namespace capengine

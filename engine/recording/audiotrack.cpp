@@ -1,0 +1,202 @@
+#include "engine/recording/audiotrack.h"
+
+#include "engine/core/enginelog.h"
+#include "engine/mediainfo/codectable.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <chrono>
+
+namespace capengine {
+
+namespace {
+
+constexpr int kRate = AudioSource::kSampleRate;
+constexpr int kMixIntervalMs = 20;   // how often the track mixes what has arrived
+
+int64_t bitRateFor(int quality)
+{
+    switch (quality) {
+    case 1: return 96000;
+    case 2: return 128000;
+    case 4: return 192000;
+    case 5: return 256000;
+    case 6: return 320000;
+    default: return 160000;
+    }
+}
+
+} // namespace
+
+AudioTrack::AudioTrack(const MediaClock* clock)
+    : m_clock(clock), m_frame(av_frame_alloc()), m_packet(av_packet_alloc())
+{
+}
+
+AudioTrack::~AudioTrack()
+{
+    finish();
+    swr_free(&m_toEncoder);
+}
+
+bool AudioTrack::open(int codecId, int quality, bool globalHeader)
+{
+    const char* name = CodecTable::audioEncoderName(codecId);
+    const AVCodec* codec = name ? avcodec_find_encoder_by_name(name) : nullptr;
+    if (!codec) {
+        EngineLog::write(2, "recording", "no encoder for audio codec %d", codecId);
+        return false;
+    }
+    m_codec.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = m_codec.get();
+    c->sample_rate = kRate;
+    c->time_base = AVRational{1, kRate};
+    av_channel_layout_default(&c->ch_layout, AudioSource::kChannels);
+    c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+    if (codecId == 1)
+        c->bit_rate = bitRateFor(quality == 0 ? 3 : quality);
+    if (globalHeader)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(c, codec, nullptr) < 0) {
+        EngineLog::write(2, "recording", "cannot open audio encoder %s", name);
+        return false;
+    }
+    m_frameSize = c->frame_size > 0 ? c->frame_size : 1024;
+
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (swr_alloc_set_opts2(&m_toEncoder, &c->ch_layout, c->sample_fmt, kRate, &stereo,
+                            AV_SAMPLE_FMT_FLT, kRate, 0, nullptr) < 0 ||
+        swr_init(m_toEncoder) < 0)
+        return false;
+
+    m_frame->format = c->sample_fmt;
+    m_frame->sample_rate = kRate;
+    m_frame->nb_samples = m_frameSize;
+    av_channel_layout_copy(&m_frame->ch_layout, &c->ch_layout);
+    if (av_frame_get_buffer(m_frame.get(), 0) < 0)
+        return false;
+    m_mix.resize(size_t(m_frameSize) * AudioSource::kChannels);
+    return true;
+}
+
+void AudioTrack::start(PacketSink sink)
+{
+    m_sink = std::move(sink);
+    m_stop = false;
+    m_thread = std::thread([this] { run(); });
+}
+
+void AudioTrack::finish()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+double AudioTrack::encodedSeconds() const
+{
+    return double(m_encodedSamples.load()) / kRate;
+}
+
+void AudioTrack::run()
+{
+    for (;;) {
+        bool stopping;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait_for(lock, std::chrono::milliseconds(kMixIntervalMs), [this] { return m_stop; });
+            stopping = m_stop;
+        }
+        if (m_halted.load())
+            m_failed = true;
+        const int64_t now = m_clock->nowUs() * kRate / 1000000;
+        if (stopping) {
+            // Everything up to the stop: sound still in the devices' buffers is waited
+            // for, up to the late limit.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLateLimitMs);
+            while (std::chrono::steady_clock::now() < deadline) {
+                bool behind = false;
+                for (AudioSource* s : m_sources)
+                    behind = behind || (!s->isLost() && s->endPosition() >= 0 && s->endPosition() < now);
+                if (!behind)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (!m_failed)
+                mixAndEncode(now);
+            if (!m_failed)
+                drain(nullptr);
+            return;
+        }
+        // Mix as far as every live source has delivered, but never wait on a source that
+        // is more than the late limit behind the clock.
+        const int64_t oldest = now - int64_t(kLateLimitMs) * kRate / 1000;
+        int64_t limit = now;
+        for (AudioSource* s : m_sources) {
+            const int64_t end = s->endPosition();
+            if (!s->isLost() && end >= oldest)
+                limit = std::min(limit, end);
+        }
+        limit = std::max(limit, oldest);
+        if (!m_failed && !mixAndEncode(limit))
+            m_failed = true;
+    }
+}
+
+bool AudioTrack::mixAndEncode(int64_t limit)
+{
+    while (m_position + m_frameSize <= limit) {
+        std::fill(m_mix.begin(), m_mix.end(), 0.0f);
+        for (AudioSource* s : m_sources)
+            s->mixInto(m_mix.data(), m_position, m_frameSize, 1.0f);
+        for (float& v : m_mix)
+            v = std::clamp(v, -1.0f, 1.0f);
+        if (!encodeFrame(m_mix.data(), m_frameSize))
+            return false;
+    }
+    return true;
+}
+
+bool AudioTrack::encodeFrame(const float* interleaved, int count)
+{
+    if (av_frame_make_writable(m_frame.get()) < 0)
+        return false;
+    const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(interleaved)};
+    if (swr_convert(m_toEncoder, m_frame->data, count, in, count) != count)
+        return false;
+    m_frame->nb_samples = count;
+    m_frame->pts = m_position;
+    m_position += count;
+    m_encodedSamples = m_position;
+    return drain(m_frame.get());
+}
+
+bool AudioTrack::drain(const AVFrame* frame)
+{
+    if (avcodec_send_frame(m_codec.get(), frame) < 0)
+        return false;
+    for (;;) {
+        const int result = avcodec_receive_packet(m_codec.get(), m_packet.get());
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            return true;
+        if (result < 0)
+            return false;
+        m_bytes += m_packet->size;
+        const bool ok = m_sink(m_packet.get(), m_codec->time_base);
+        av_packet_unref(m_packet.get());
+        if (!ok)
+            return false;
+    }
+}
+
+} // namespace capengine

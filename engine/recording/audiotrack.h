@@ -1,0 +1,78 @@
+// One sound track of a recording: mixes its sources on the recording's time line and
+// encodes the mix (AAC or PCM) on its own thread, handing packets to the file.
+// Set up and started by the recorder; finish() and the destructor on the same thread.
+// A source that falls more than kLateLimitMs behind the clock counts as silent, so a
+// lost or stalled device never holds the track up.
+#pragma once
+
+#include "engine/mediainfo/ffmpegdeleters.h"
+#include "engine/recording/audiosource.h"
+#include "engine/recording/mediaclock.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct SwrContext;
+
+namespace capengine {
+
+class AudioTrack
+{
+public:
+    static constexpr int kLateLimitMs = 400;
+
+    using PacketSink = std::function<bool(AVPacket*, AVRational timeBase)>;
+
+    explicit AudioTrack(const MediaClock* clock);
+    ~AudioTrack();
+    AudioTrack(const AudioTrack&) = delete;
+    AudioTrack& operator=(const AudioTrack&) = delete;
+
+    // codecId: 1 AAC, 2 PCM 16-bit, 3 PCM 24-bit; quality as the video's.
+    bool open(int codecId, int quality, bool globalHeader);
+    const AVCodecContext* context() const { return m_codec.get(); }
+    void addSource(AudioSource* source) { m_sources.push_back(source); }
+
+    // Starts mixing; packets go to sink from the track's thread.
+    void start(PacketSink sink);
+    // Mixes up to the clock's present, drains the encoder and stops the thread.
+    void finish();
+    // Stops encoding at once (any thread): the recording ended with an error.
+    void halt() { m_halted = true; }
+    // Bytes of encoded sound handed out so far.
+    int64_t encodedBytes() const { return m_bytes.load(); }
+    // Seconds of sound encoded so far.
+    double encodedSeconds() const;
+
+private:
+    void run();
+    bool mixAndEncode(int64_t limit);
+    bool encodeFrame(const float* interleaved, int count);
+    bool drain(const AVFrame* frame);
+
+    const MediaClock* m_clock;
+    std::vector<AudioSource*> m_sources;
+    AVCodecContextPtr m_codec;
+    SwrContext* m_toEncoder = nullptr;
+    AVFramePtr m_frame;
+    AVPacketPtr m_packet;
+    int m_frameSize = 1024;
+    int64_t m_position = 0;   // next sample of the time line to encode
+    std::vector<float> m_mix;
+    PacketSink m_sink;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    bool m_failed = false;
+    std::atomic<bool> m_halted{false};
+    std::atomic<int64_t> m_bytes{0};
+    std::atomic<int64_t> m_encodedSamples{0};
+};
+
+} // namespace capengine

@@ -1,0 +1,288 @@
+#include "engine/recording/outputfile.h"
+
+#include "engine/core/enginelog.h"
+#include "engine/mediainfo/codectable.h"
+#include "engine/mediainfo/ffmpegdeleters.h"
+
+extern "C" {
+#include <libavutil/mem.h>
+}
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace capengine {
+
+namespace {
+
+std::atomic<int64_t> s_writeLimitForTest{-1};
+// Joining the fragments into an ordinary file costs a read and a write of the whole file
+// at Release (about 0.1 s per 50 MB). Larger recordings keep their fragments, which
+// FFmpeg-based players and ffprobe read with the right duration, so Release stays quick.
+constexpr int64_t kMaxJoinBytes = 256LL * 1024 * 1024;
+constexpr int kIoBufferSize = 64 * 1024;
+
+std::string errorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+} // namespace
+
+void OutputFile::setWriteLimitForTest(int64_t bytes)
+{
+    s_writeLimitForTest.store(bytes);
+}
+
+OutputFile::OutputFile() = default;
+
+OutputFile::~OutputFile()
+{
+    if (m_format) {
+        avformat_free_context(m_format);
+        m_format = nullptr;
+    }
+    closeIo();
+}
+
+bool OutputFile::create(OutputVideoFileType container, const std::string& path)
+{
+    const char* muxer = CodecTable::muxerName(container);
+    if (!muxer)
+        return false;
+    m_container = container;
+    m_path = path;
+    if (avformat_alloc_output_context2(&m_format, nullptr, muxer, nullptr) < 0 || !m_format) {
+        EngineLog::write(2, "recording", "no %s muxer", muxer);
+        return false;
+    }
+    m_fragmented = container != OutputVideo_GIF;
+    m_writeLimit = s_writeLimitForTest.load();
+    m_muxer = muxer;
+    return true;
+}
+
+bool OutputFile::createWithMuxer(const char* muxer, const std::string& path)
+{
+    m_path = path;
+    m_muxer = muxer;
+    if (avformat_alloc_output_context2(&m_format, nullptr, muxer, nullptr) < 0 || !m_format) {
+        EngineLog::write(2, "recording", "no %s muxer", muxer);
+        return false;
+    }
+    m_fragmented = false;
+    m_writeLimit = s_writeLimitForTest.load();
+    return true;
+}
+
+bool OutputFile::needsGlobalHeader() const
+{
+    return m_format && (m_format->oformat->flags & AVFMT_GLOBALHEADER);
+}
+
+int OutputFile::addStream(const AVCodecContext* encoder)
+{
+    AVStream* stream = avformat_new_stream(m_format, nullptr);
+    if (!stream)
+        return -1;
+    if (avcodec_parameters_from_context(stream->codecpar, encoder) < 0)
+        return -1;
+    stream->time_base = encoder->time_base;
+    if (encoder->codec_type == AVMEDIA_TYPE_VIDEO)
+        stream->avg_frame_rate = encoder->framerate;
+    return stream->index;
+}
+
+bool OutputFile::open()
+{
+    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (m_fd < 0) {
+        EngineLog::write(2, "recording", "cannot create \"%s\" (errno %d)", m_path.c_str(), errno);
+        return false;
+    }
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+    m_io = avio_alloc_context(buffer, kIoBufferSize, 1, this, nullptr, &OutputFile::writeCallback,
+                              &OutputFile::seekCallback);
+    if (!m_io) {
+        av_free(buffer);
+        closeIo();
+        return false;
+    }
+    m_format->pb = m_io;
+    m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+
+    AVOptionsDict options;
+    if (m_fragmented) {
+        // A fragment at every key frame (one a second, see the encoder) and at the latest
+        // every half second, each with its own index, so a cut file plays to its last
+        // complete fragment.
+        options.set("movflags", "frag_keyframe+empty_moov+default_base_moof");
+        options.set("frag_duration", "500000");
+    }
+    const int result = avformat_write_header(m_format, options.out());
+    if (result < 0) {
+        EngineLog::write(2, "recording", "cannot write the header of \"%s\": %s", m_path.c_str(),
+                         errorText(result).c_str());
+        closeIo();
+        return false;
+    }
+    avio_flush(m_io);
+    m_open = true;
+    return true;
+}
+
+bool OutputFile::writePacket(int stream, AVPacket* packet, AVRational encoderTimeBase)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_open || m_failed.load()) {
+        av_packet_unref(packet);
+        return false;
+    }
+    const bool isVideo = m_format->streams[stream]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    packet->stream_index = stream;
+    av_packet_rescale_ts(packet, encoderTimeBase, m_format->streams[stream]->time_base);
+    const int result = av_interleaved_write_frame(m_format, packet);
+    if (result < 0 || m_io->error < 0) {
+        EngineLog::write(2, "recording", "writing \"%s\" failed: %s", m_path.c_str(),
+                         errorText(result < 0 ? result : m_io->error).c_str());
+        m_failed.store(true);
+        return false;
+    }
+    // A fragment the muxer completed sits in the writer's buffer: put it on disk now, so
+    // a crash loses at most the fragment being written. (Between fragments the muxer
+    // holds packets itself, so the buffer only fills when a fragment is written.)
+    if (m_fragmented && m_format->pb->buf_ptr != m_format->pb->buffer && isVideo)
+        avio_flush(m_io);
+    return true;
+}
+
+void OutputFile::finish()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_open)
+        return;
+    m_open = false;
+    if (!m_failed.load()) {
+        const int result = av_write_trailer(m_format);
+        if (result < 0 || m_io->error < 0) {
+            EngineLog::write(2, "recording", "finishing \"%s\" failed", m_path.c_str());
+            m_failed.store(true);
+        }
+    }
+    if (m_io)
+        avio_flush(m_io);
+    closeIo();
+    avformat_free_context(m_format);
+    m_format = nullptr;
+    if (m_fragmented && m_written <= kMaxJoinBytes && !remuxToOrdinaryFile())
+        EngineLog::write(2, "recording", "\"%s\" is kept as fragments", m_path.c_str());
+}
+
+void OutputFile::closeIo()
+{
+    if (m_io) {
+        av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+int OutputFile::writeCallback(void* opaque, uint8_t* buf, int size)
+{
+    auto* self = static_cast<OutputFile*>(opaque);
+    if (self->m_writeLimit >= 0 && self->m_written + size > self->m_writeLimit)
+        return AVERROR(ENOSPC);
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(self->m_fd, buf + done, size_t(size - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return AVERROR(errno);
+        }
+        done += int(n);
+    }
+    self->m_written += size;
+    self->m_writtenTotal.store(self->m_written);
+    return size;
+}
+
+int64_t OutputFile::seekCallback(void* opaque, int64_t offset, int whence)
+{
+    auto* self = static_cast<OutputFile*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        const off_t here = lseek(self->m_fd, 0, SEEK_CUR);
+        const off_t end = lseek(self->m_fd, 0, SEEK_END);
+        lseek(self->m_fd, here, SEEK_SET);
+        return end;
+    }
+    const off_t result = lseek(self->m_fd, offset, whence & ~AVSEEK_FORCE);
+    return result < 0 ? AVERROR(errno) : result;
+}
+
+// Copies the fragmented file's packets into an ordinary file next to it and puts that
+// in its place. Packets are copied as they are, so this costs one read and one write of
+// the file. When the source ends early (a failed write), what was read is kept.
+bool OutputFile::remuxToOrdinaryFile()
+{
+    const std::string temp = m_path + ".joining";
+    AVFormatContext* rawIn = nullptr;
+    if (avformat_open_input(&rawIn, m_path.c_str(), nullptr, nullptr) < 0)
+        return false;
+    AVInputContextPtr in(rawIn);
+    if (avformat_find_stream_info(in.get(), nullptr) < 0)
+        return false;
+
+    AVFormatContext* out = nullptr;
+    if (avformat_alloc_output_context2(&out, nullptr, m_muxer.c_str(),
+                                       temp.c_str()) < 0 || !out)
+        return false;
+    struct OutCloser
+    {
+        void operator()(AVFormatContext* c) const
+        {
+            if (c->pb)
+                avio_closep(&c->pb);
+            avformat_free_context(c);
+        }
+    };
+    std::unique_ptr<AVFormatContext, OutCloser> outPtr(out);
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        AVStream* s = avformat_new_stream(out, nullptr);
+        if (!s || avcodec_parameters_copy(s->codecpar, in->streams[i]->codecpar) < 0)
+            return false;
+        // Same muxer on both sides: the tags (hvc1 for HEVC) carry over as they are.
+        s->time_base = in->streams[i]->time_base;
+        s->avg_frame_rate = in->streams[i]->avg_frame_rate;
+    }
+    if (avio_open(&out->pb, temp.c_str(), AVIO_FLAG_WRITE) < 0)
+        return false;
+    bool ok = avformat_write_header(out, nullptr) >= 0;
+    AVPacketPtr packet(av_packet_alloc());
+    while (ok && av_read_frame(in.get(), packet.get()) >= 0) {
+        AVStream* from = in->streams[packet->stream_index];
+        av_packet_rescale_ts(packet.get(), from->time_base, out->streams[packet->stream_index]->time_base);
+        packet->pos = -1;
+        if (av_interleaved_write_frame(out, packet.get()) < 0)
+            ok = false;
+        av_packet_unref(packet.get());
+    }
+    ok = ok && av_write_trailer(out) >= 0 && out->pb->error >= 0;
+    avio_closep(&out->pb);
+    outPtr.reset();
+    in.reset();
+    if (!ok || std::rename(temp.c_str(), m_path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace capengine

@@ -1,0 +1,79 @@
+// The file a recording is written into: the muxer, its streams and the writer under it.
+// MP4, MOV and M4V are written as fragments (a fragment a second), so a file cut short by
+// a crash still plays up to its last fragment; finish() turns them into an ordinary file.
+// Streams are added and open() is called on one thread before the workers start;
+// writePacket() may then be called from the video and the audio worker at once.
+#pragma once
+
+#include "engine/capengine.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace capengine {
+
+class OutputFile
+{
+public:
+    OutputFile();
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Creates the muxer for the container; false when FFmpeg has none.
+    bool create(OutputVideoFileType container, const std::string& path);
+    // Creates a plain (not fragmented) file with the named FFmpeg muxer.
+    bool createWithMuxer(const char* muxer, const std::string& path);
+    // Bytes on disk so far.
+    int64_t bytesWritten() const { return m_writtenTotal.load(); }
+    // Whether encoders must put their headers in the stream's extradata.
+    bool needsGlobalHeader() const;
+    // Adds a stream for an opened encoder; -1 on failure.
+    int addStream(const AVCodecContext* encoder);
+
+    // Creates the file at the path and writes the header.
+    bool open();
+    bool isOpen() const { return m_open; }
+
+    // Rescales from the encoder's time base and writes; false once writing failed (the
+    // failure is sticky: later packets are dropped).
+    bool writePacket(int stream, AVPacket* packet, AVRational encoderTimeBase);
+    bool failed() const { return m_failed.load(); }
+
+    // Ends the file: the trailer, then the fragments are joined into an ordinary file
+    // (kept as they are when that cannot be done). The path then holds a complete file.
+    void finish();
+
+    // Tests only: every writer created afterwards fails once it has written this many
+    // bytes, as a full disk would (negative: never).
+    static void setWriteLimitForTest(int64_t bytes);
+
+private:
+    static int writeCallback(void* opaque, uint8_t* buf, int size);   // FFmpeg 5.1 signature
+    static int64_t seekCallback(void* opaque, int64_t offset, int whence);
+    bool remuxToOrdinaryFile();
+    void closeIo();
+
+    OutputVideoFileType m_container = OutputVideo_MP4;
+    std::string m_path;
+    AVFormatContext* m_format = nullptr;
+    AVIOContext* m_io = nullptr;
+    int m_fd = -1;
+    int64_t m_written = 0;
+    std::atomic<int64_t> m_writtenTotal{0};
+    std::string m_muxer;
+    int64_t m_writeLimit = -1;
+    bool m_fragmented = false;
+    bool m_open = false;
+    std::atomic<bool> m_failed{false};
+    std::mutex m_mutex;
+};
+
+} // namespace capengine

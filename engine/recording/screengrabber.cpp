@@ -1,0 +1,219 @@
+#include "engine/recording/screengrabber.h"
+
+#include "engine/core/enginelog.h"
+#include "engine/recording/windowfilter.h"
+
+#include <xcb/composite.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace capengine {
+
+namespace {
+
+template <class T>
+struct FreeReply
+{
+    void operator()(T* p) const { std::free(p); }
+};
+template <class T>
+using ReplyPtr = std::unique_ptr<T, FreeReply<T>>;
+
+} // namespace
+
+ScreenGrabber::ScreenGrabber() = default;
+
+ScreenGrabber::~ScreenGrabber()
+{
+    m_filter.reset();   // it uses the connection
+    if (m_conn && m_redirected)
+        xcb_composite_unredirect_window(m_conn, m_drawable, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    if (m_conn && m_shmSeg)
+        xcb_shm_detach(m_conn, m_shmSeg);
+    if (m_data)
+        shmdt(m_data);
+    if (m_conn)
+        xcb_disconnect(m_conn);
+}
+
+bool ScreenGrabber::open(int width, int height)
+{
+    int screenNumber = 0;
+    m_conn = xcb_connect(nullptr, &screenNumber);
+    if (!m_conn || xcb_connection_has_error(m_conn)) {
+        EngineLog::write(2, "recording", "capture: no connection to the X server");
+        return false;
+    }
+    const xcb_setup_t* setup = xcb_get_setup(m_conn);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem)
+        return false;
+    xcb_screen_t* screen = it.data;
+    m_root = screen->root;
+    m_drawable = m_root;
+    m_screenWidth = screen->width_in_pixels;
+    m_screenHeight = screen->height_in_pixels;
+
+    // The converter reads 4 bytes a pixel; other pixel formats are not offered by the
+    // servers this runs on, so they are refused rather than converted slowly.
+    bool bpp32 = false;
+    for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem;
+         xcb_format_next(&f)) {
+        if (f.data->depth == screen->root_depth && f.data->bits_per_pixel == 32)
+            bpp32 = true;
+    }
+    if (!bpp32 || (screen->root_depth != 24 && screen->root_depth != 32)) {
+        EngineLog::write(2, "recording", "capture: unsupported screen depth %d", screen->root_depth);
+        return false;
+    }
+
+    ReplyPtr<xcb_shm_query_version_reply_t> shmVersion(
+        xcb_shm_query_version_reply(m_conn, xcb_shm_query_version(m_conn), nullptr));
+    if (!shmVersion) {
+        EngineLog::write(2, "recording", "capture: the X server has no MIT-SHM");
+        return false;
+    }
+
+    m_width = width;
+    m_height = height;
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    m_shmId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (m_shmId < 0) {
+        EngineLog::write(2, "recording", "capture: shmget of %zu bytes failed", bytes);
+        return false;
+    }
+    void* addr = shmat(m_shmId, nullptr, 0);
+    // Marked for removal at once: the segment goes away with the last detach, also when
+    // the process is killed.
+    shmctl(m_shmId, IPC_RMID, nullptr);
+    if (addr == reinterpret_cast<void*>(-1)) {
+        EngineLog::write(2, "recording", "capture: shmat failed");
+        return false;
+    }
+    m_data = static_cast<uint8_t*>(addr);
+    m_shmSeg = xcb_generate_id(m_conn);
+    xcb_generic_error_t* error =
+        xcb_request_check(m_conn, xcb_shm_attach_checked(m_conn, m_shmSeg, m_shmId, 0));
+    if (error) {
+        std::free(error);
+        m_shmSeg = 0;
+        EngineLog::write(2, "recording", "capture: the X server cannot attach the segment");
+        return false;
+    }
+
+    ReplyPtr<xcb_xfixes_query_version_reply_t> fixes(xcb_xfixes_query_version_reply(
+        m_conn, xcb_xfixes_query_version(m_conn, 4, 0), nullptr));
+    m_xfixes = fixes != nullptr;
+    return true;
+}
+
+bool ScreenGrabber::grab(int x, int y)
+{
+    xcb_generic_error_t* error = nullptr;
+    ReplyPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+        m_conn,
+        xcb_shm_get_image(m_conn, m_drawable, int16_t(x), int16_t(y), uint16_t(m_width),
+                          uint16_t(m_height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_shmSeg, 0),
+        &error));
+    if (error) {
+        std::free(error);
+        return false;
+    }
+    if (!reply)
+        return false;
+    if (m_filter)
+        m_filter->apply(m_data, stride(), QRect(x, y, m_width, m_height));
+    return true;
+}
+
+void ScreenGrabber::setWindowFilter(int option, const std::vector<uint32_t>& excluded,
+                                    const std::vector<uint32_t>& included)
+{
+    if (option == 2 || option == 3)
+        m_filter = std::make_unique<WindowFilter>(m_conn, m_root, option, excluded, included);
+}
+
+bool ScreenGrabber::openWindow(uint32_t window, int width, int height)
+{
+    if (!open(width, height))
+        return false;
+    ReplyPtr<xcb_composite_query_version_reply_t> version(xcb_composite_query_version_reply(
+        m_conn, xcb_composite_query_version(m_conn, 0, 4), nullptr));
+    if (!version) {
+        EngineLog::write(2, "recording", "capture: the X server has no Composite extension");
+        return false;
+    }
+    xcb_generic_error_t* error = xcb_request_check(
+        m_conn, xcb_composite_redirect_window_checked(m_conn, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC));
+    if (error) {
+        std::free(error);
+        EngineLog::write(2, "recording", "capture: cannot redirect window 0x%x", window);
+        return false;
+    }
+    m_drawable = window;
+    m_redirected = true;
+    // Parts covered until now were never drawn into the new off-screen copy: ask the
+    // window's owner to draw it all again.
+    xcb_clear_area(m_conn, 1, window, 0, 0, 0, 0);
+    xcb_flush(m_conn);
+    return true;
+}
+
+bool ScreenGrabber::windowSize(int& width, int& height)
+{
+    ReplyPtr<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, m_drawable), nullptr));
+    if (!geometry)
+        return false;
+    width = geometry->width;
+    height = geometry->height;
+    return true;
+}
+
+bool ScreenGrabber::pointer(int& x, int& y, bool* buttonDown)
+{
+    ReplyPtr<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(m_conn, xcb_query_pointer(m_conn, m_root), nullptr));
+    if (!reply)
+        return false;
+    x = reply->root_x;
+    y = reply->root_y;
+    if (buttonDown)
+        *buttonDown = (reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3)) != 0;
+    return true;
+}
+
+const CursorImage& ScreenGrabber::cursor()
+{
+    if (!m_xfixes) {
+        m_cursor = CursorImage();
+        return m_cursor;
+    }
+    ReplyPtr<xcb_xfixes_get_cursor_image_reply_t> reply(xcb_xfixes_get_cursor_image_reply(
+        m_conn, xcb_xfixes_get_cursor_image(m_conn), nullptr));
+    if (!reply) {
+        m_cursor = CursorImage();
+        return m_cursor;
+    }
+    m_cursor.x = reply->x - reply->xhot;
+    m_cursor.y = reply->y - reply->yhot;
+    if (reply->cursor_serial != m_cursorSerial || m_cursor.pixels.empty()) {
+        m_cursorSerial = reply->cursor_serial;
+        m_cursor.width = reply->width;
+        m_cursor.height = reply->height;
+        const uint32_t* src = xcb_xfixes_get_cursor_image_cursor_image(reply.get());
+        m_cursor.pixels.assign(src, src + size_t(reply->width) * reply->height);
+    }
+    return m_cursor;
+}
+
+} // namespace capengine

@@ -1,0 +1,80 @@
+// Reads a rectangle of the X screen into a shared-memory segment (MIT-SHM), so a frame
+// reaches the converter without a copy through the socket. Also reads the pointer image
+// (XFixes) for drawing the cursor. Owns its own X connection: only the capture thread
+// uses an object after open().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace capengine {
+
+class WindowFilter;
+
+struct CursorImage
+{
+    int x = 0, y = 0;              // top-left of the image in screen coordinates
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // premultiplied ARGB, row after row
+    bool valid() const { return width > 0 && height > 0; }
+};
+
+class ScreenGrabber
+{
+public:
+    ScreenGrabber();
+    ~ScreenGrabber();
+    ScreenGrabber(const ScreenGrabber&) = delete;
+    ScreenGrabber& operator=(const ScreenGrabber&) = delete;
+
+    // Connects and creates a segment for frames of width × height. False (logged) when
+    // the X server, MIT-SHM or a 32-bit pixel format is missing.
+    bool open(int width, int height);
+
+    int screenWidth() const { return m_screenWidth; }
+    int screenHeight() const { return m_screenHeight; }
+
+    // Reads one window instead of the screen: the window is redirected (XComposite), so
+    // its own pixels are read even where other windows cover it; grab(0, 0) then reads it.
+    bool openWindow(uint32_t window, int width, int height);
+    // The window's size now; false when it is gone.
+    bool windowSize(int& width, int& height);
+
+    // Reads the rectangle at (x, y) of the open size; the rectangle must lie inside the
+    // screen (or the window). The pixels (BGRX, stride() bytes per row) stay valid until the next grab.
+    bool grab(int x, int y);
+    uint8_t* pixels() const { return m_data; }
+    int stride() const { return m_width * 4; }
+
+    // Options 2 and 3 of a recording: leave windows out of the screen grabs (WindowFilter).
+    void setWindowFilter(int option, const std::vector<uint32_t>& excluded,
+                         const std::vector<uint32_t>& included);
+
+    // The pointer position in screen coordinates; false when it cannot be read.
+    bool pointer(int& x, int& y, bool* buttonDown = nullptr);
+    // The pointer image; empty when XFixes is missing. The image is cached by serial.
+    const CursorImage& cursor();
+
+private:
+    struct Segment;
+    xcb_connection_t* m_conn = nullptr;
+    uint32_t m_root = 0;
+    uint32_t m_drawable = 0;   // the root, or the recorded window
+    bool m_redirected = false;
+    int m_screenWidth = 0;
+    int m_screenHeight = 0;
+    int m_width = 0;
+    int m_height = 0;
+    int m_shmId = -1;
+    uint32_t m_shmSeg = 0;
+    uint8_t* m_data = nullptr;
+    bool m_xfixes = false;
+    uint32_t m_cursorSerial = 0;
+    CursorImage m_cursor;
+    std::unique_ptr<WindowFilter> m_filter;
+};
+
+} // namespace capengine

@@ -1,0 +1,431 @@
+#include "engine/recording/screenrecorderobject.h"
+
+#include "engine/core/enginelog.h"
+#include "engine/recording/recordingboundary.h"
+#include "engine/recording/stillwriter.h"
+
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+
+namespace capengine {
+
+ScreenRecorderObject::ScreenRecorderObject() : EngineObject("CScreenRecoderObject") {}
+
+ScreenRecorderObject::~ScreenRecorderObject()
+{
+    makeInert();
+}
+
+bool ScreenRecorderObject::prepare(const Setup& setup)
+{
+    m_setup = setup;
+    m_regionX = setup.regionX;
+    m_regionY = setup.regionY;
+    m_grabber = std::make_unique<ScreenGrabber>();
+    if (setup.window ? !m_grabber->openWindow(setup.window, setup.width, setup.height)
+                     : !m_grabber->open(setup.width, setup.height))
+        return false;
+    m_grabber->setWindowFilter(setup.windowOption, setup.excluded, setup.included);
+    m_decorator = std::make_unique<FrameDecorator>(setup.decoration);
+
+    if (!m_file.create(setup.container, setup.path))
+        return false;
+    VideoEncoder::Settings video;
+    video.codecId = setup.videoCodec;
+    video.width = setup.outWidth;
+    video.height = setup.outHeight;
+    video.srcWidth = setup.width;
+    video.srcHeight = setup.height;
+    video.fps = setup.fps;
+    video.quality = setup.quality;
+    video.hevc10Bit = setup.hevc10Bit;
+    video.globalHeader = m_file.needsGlobalHeader();
+    if (!m_video.open(video))
+        return false;
+    m_videoStream = m_file.addStream(m_video.context());
+    if (m_videoStream < 0)
+        return false;
+
+    if (setup.systemSound || setup.microphone) {
+        m_audio = std::make_unique<AudioTrack>(&m_clock);
+        if (!m_audio->open(setup.audioCodec, setup.audioQuality, m_file.needsGlobalHeader()))
+            return false;
+        m_audioStream = m_file.addStream(m_audio->context());
+        if (m_audioStream < 0)
+            return false;
+        if (setup.systemSound) {
+            m_systemSource = std::make_unique<AudioSource>(AudioSource::SystemSound, &m_clock, nullptr);
+            m_audio->addSource(m_systemSource.get());
+        }
+        if (setup.microphone) {
+            // A lost microphone is reported and the recording goes on with the rest.
+            // Lost before Start, it is reported once the recording runs: no callback comes
+            // before the factory returned.
+            m_micSource = std::make_unique<AudioSource>(AudioSource::Microphone, &m_clock, [this] {
+                m_micLostEarly = true;
+                if (m_clock.isStarted())
+                    reportError(SRError_MicrophoneInterrupted);
+            });
+            m_audio->addSource(m_micSource.get());
+        }
+        // The sources connect now, not at Start: a sound server renders output up to a
+        // couple of seconds ahead, and a monitor only hears what is rendered after it
+        // connected. Sound that comes before Start is dropped.
+        if (m_systemSource)
+            m_systemSource->start();
+        if (m_micSource)
+            m_micSource->start();
+    }
+    return true;
+}
+
+void ScreenRecorderObject::Start()
+{
+    if (isInert() || m_started)
+        return;
+    m_started = true;
+    if (!m_file.open()) {
+        reportError(SRError_FileWriting, true);
+        return;
+    }
+    m_clock.start();
+    m_encodeThread = std::thread([this] { encodeLoop(); });
+    m_captureThread = std::thread([this] { captureLoop(); });
+    if (m_audio) {
+        const int stream = m_audioStream;
+        m_audio->start([this, stream](AVPacket* packet, AVRational timeBase) {
+            if (m_file.writePacket(stream, packet, timeBase))
+                return true;
+            reportError(SRError_FileWriting);
+            return false;
+        });
+    }
+    if (m_setup.showBoundary || m_setup.movable)
+        showBoundary();
+    EngineLog::write(1, "recording", "recording started: %dx%d at %d fps into \"%s\"",
+                     m_setup.outWidth, m_setup.outHeight, m_setup.fps, m_setup.path.c_str());
+}
+
+void ScreenRecorderObject::Pause()
+{
+    if (isInert() || !m_started)
+        return;
+    m_clock.pause();
+    m_changed.notify_all();
+    if (m_boundary)
+        m_boundary->setPaused(true);
+    // A frame being captured now was due before the pause; once it is queued the count
+    // stays put until Resume. Waited for briefly only: a capture stuck on a full queue
+    // must not hold the GUI thread.
+    if (m_tickMutex.try_lock_for(std::chrono::milliseconds(kPauseWaitMs)))
+        m_tickMutex.unlock();
+}
+
+void ScreenRecorderObject::Resume()
+{
+    if (isInert() || !m_started)
+        return;
+    m_clock.resume();
+    m_changed.notify_all();
+    if (m_boundary)
+        m_boundary->setPaused(false);
+}
+
+int64_t ScreenRecorderObject::GetFrameCount()
+{
+    return m_frameCount.load();
+}
+
+CScreenCanvasObject* ScreenRecorderObject::CreateCanvas(CScreenCanvasEvent*)
+{
+    // Drawing over a recording comes with the canvas of the screenshot part.
+    return nullptr;
+}
+
+int ScreenRecorderObject::Snapshot(const char* path, int imageType)
+{
+    if (!path || !*path || isInert())
+        return 1;
+    if (imageType < 0 || imageType > 5)
+        return 1;
+    // A grabber of its own: the capture thread's segment changes under it at any time.
+    ScreenGrabber grabber;
+    const int x = m_regionX.load(), y = m_regionY.load();
+    const bool opened = m_setup.window ? grabber.openWindow(m_setup.window, m_setup.width, m_setup.height)
+                                       : grabber.open(m_setup.width, m_setup.height);
+    if (!opened)
+        return 1;
+    grabber.setWindowFilter(m_setup.windowOption, m_setup.excluded, m_setup.included);
+    if (!grabber.grab(x, y))
+        return 1;
+    m_decorator->decorate(grabber.pixels(), m_setup.width, m_setup.height, grabber.stride(), x,
+                          y, grabber, 0);
+    const QImage image(grabber.pixels(), m_setup.width, m_setup.height, grabber.stride(),
+                       QImage::Format_RGB32);
+    return StillWriter::write(image.copy(), QString::fromUtf8(path), imageType) ? 0 : 1;
+}
+
+void ScreenRecorderObject::reportError(SRErrorCode code, bool posted)
+{
+    if (code == SRError_MicrophoneInterrupted) {
+        if (m_micReported.exchange(true) || m_ended.load())
+            return;
+    } else {
+        if (m_ended.exchange(true))
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopCapture = true;
+        }
+        m_changed.notify_all();
+        if (m_audio)
+            m_audio->halt();
+    }
+    EngineLog::write(2, "recording", "recording error %d", int(code));
+    CRecoderCallback* cb = m_setup.callback;
+    if (posted)
+        gate()->post([cb, code] { cb->OnError(code); });
+    else
+        gate()->call([cb, code] { cb->OnError(code); });
+}
+
+void ScreenRecorderObject::regionFor(int& x, int& y)
+{
+    x = m_regionX.load();
+    y = m_regionY.load();
+    if (m_setup.regionMode == 0)
+        return;
+    int px = 0, py = 0;
+    if (!m_grabber->pointer(px, py))
+        return;
+    const int w = m_setup.width, h = m_setup.height;
+    if (m_setup.regionMode == 1) {
+        // Centred on the pointer.
+        x = px - w / 2;
+        y = py - h / 2;
+    } else {
+        // Moves just enough to keep the pointer inside.
+        if (px < x)
+            x = px;
+        else if (px >= x + w)
+            x = px - w + 1;
+        if (py < y)
+            y = py;
+        else if (py >= y + h)
+            y = py - h + 1;
+    }
+    x = std::clamp(x, 0, std::max(0, m_grabber->screenWidth() - w));
+    y = std::clamp(y, 0, std::max(0, m_grabber->screenHeight() - h));
+    m_regionX = x;
+    m_regionY = y;
+}
+
+void ScreenRecorderObject::showBoundary()
+{
+    const int w = m_setup.width, h = m_setup.height;
+    RecordingBoundary::DragHandlers handlers;
+    if (m_setup.movable && m_setup.regionMode == 0) {
+        CRecoderCallback* cb = m_setup.callback;
+        std::weak_ptr<CallbackGate> gateRef = gate();
+        handlers.began = [cb, gateRef] {
+            if (auto g = gateRef.lock())
+                g->post([cb] { cb->OnRecordingRegionBeginDrag(); });
+        };
+        handlers.moved = [this](const QRect& r) {
+            m_regionX = r.x();
+            m_regionY = r.y();
+        };
+        handlers.ended = [cb, gateRef](const QRect& r) {
+            const CRect screen{double(r.x()), double(r.y()), double(r.x() + r.width()),
+                               double(r.y() + r.height())};
+            if (auto g = gateRef.lock())
+                g->post([cb, screen] { cb->OnRecordingRegionEndDrag(screen); });
+        };
+    }
+    m_boundary = std::make_unique<RecordingBoundary>(QRect(m_regionX, m_regionY, w, h),
+                                                     m_setup.recordColors, m_setup.pauseColors,
+                                                     std::move(handlers));
+    if (m_setup.regionMode != 0)
+        m_boundary->follow([this, w, h] { return QRect(m_regionX, m_regionY, w, h); });
+}
+
+bool ScreenRecorderObject::pushFrame(AVFrame* frame)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const bool room = m_changed.wait_for(lock, std::chrono::seconds(kBufferFullSeconds), [this] {
+        return m_stopCapture || m_queue.size() < kMaxQueuedFrames;
+    });
+    if (m_stopCapture) {
+        av_frame_free(&frame);
+        return false;
+    }
+    if (!room) {
+        lock.unlock();
+        av_frame_free(&frame);
+        reportError(SRError_BufferFull);
+        return false;
+    }
+    m_queue.push_back(frame);
+    m_frameCount.fetch_add(1);
+    lock.unlock();
+    m_changed.notify_all();
+    return true;
+}
+
+void ScreenRecorderObject::captureLoop()
+{
+    if (m_micLostEarly.load())
+        reportError(SRError_MicrophoneInterrupted);
+    const int fps = m_setup.fps;
+    int64_t next = 0;        // index of the next frame on the recording's time line
+    AVFramePtr last;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_stopCapture)
+                break;
+            if (m_clock.isPaused()) {
+                m_changed.wait(lock, [this] { return m_stopCapture || !m_clock.isPaused(); });
+                continue;
+            }
+            const int64_t due = next * 1000000 / fps;
+            const int64_t now = m_clock.nowUs();
+            if (now < due) {
+                m_changed.wait_for(lock, std::chrono::microseconds(due - now));
+                continue;
+            }
+        }
+        std::lock_guard<std::timed_mutex> tick(m_tickMutex);
+        if (m_clock.isPaused())
+            continue;
+        // Ticks missed since the last frame (a slow grab, a busy machine) are filled
+        // with the last picture, so the time line keeps the frame rate.
+        const int64_t current = m_clock.nowUs() * fps / 1000000;
+        if (last) {
+            while (next < current) {
+                AVFrame* repeat = av_frame_clone(last.get());
+                repeat->pts = next++;
+                if (!pushFrame(repeat))
+                    return;
+            }
+        }
+        int x = 0, y = 0;
+        regionFor(x, y);
+        AVFrame* frame = nullptr;
+        // A recorded window that went away or changed size ends the recording; its size
+        // is checked twice a second (a grab fails at once when it shrinks).
+        if (m_setup.window && next % std::max(1, fps / 2) == 0) {
+            int w = 0, h = 0;
+            if (!m_grabber->windowSize(w, h)) {
+                reportError(SRError_WindowClosed);
+                break;
+            }
+            if (w != m_setup.windowWidth || h != m_setup.windowHeight) {
+                reportError(SRError_WindowResized);
+                break;
+            }
+        }
+        if (m_grabber->grab(x, y)) {
+            m_decorator->decorate(m_grabber->pixels(), m_setup.width, m_setup.height,
+                                  m_grabber->stride(), x, y, *m_grabber, next);
+            frame = m_video.convert(m_grabber->pixels(), m_grabber->stride());
+        }
+        if (!frame && m_setup.window) {
+            int w = 0, h = 0;
+            if (!m_grabber->windowSize(w, h)) {
+                reportError(SRError_WindowClosed);
+                break;
+            }
+            if (w != m_setup.windowWidth || h != m_setup.windowHeight) {
+                reportError(SRError_WindowResized);
+                break;
+            }
+        }
+        if (!frame && last)
+            frame = av_frame_clone(last.get());   // the screen could not be read: repeat
+        if (!frame) {
+            ++next;
+            continue;
+        }
+        frame->pts = next++;
+        last.reset(av_frame_clone(frame));
+        if (!pushFrame(frame))
+            return;
+    }
+}
+
+void ScreenRecorderObject::encodeLoop()
+{
+    const AVRational frameRate{1, m_setup.fps};
+    const AVRational codecBase = m_video.context()->time_base;
+    auto sink = [this, codecBase](AVPacket* packet) {
+        if (m_file.writePacket(m_videoStream, packet, codecBase))
+            return true;
+        reportError(SRError_FileWriting);
+        return false;
+    };
+    bool failed = false;
+    for (;;) {
+        AVFrame* frame = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_queue.empty() || m_captureDone; });
+            if (m_queue.empty())
+                break;
+            frame = m_queue.front();
+            m_queue.pop_front();
+        }
+        m_changed.notify_all();
+        AVFramePtr owned(frame);
+        if (failed)
+            continue;   // keep draining so the capture never waits on a dead encoder
+        owned->pts = av_rescale_q(owned->pts, frameRate, codecBase);
+        if (!m_video.encode(owned.get(), sink)) {
+            failed = true;
+            reportError(m_file.failed() ? SRError_FileWriting : SRError_Unknown);
+        }
+    }
+    if (!failed)
+        m_video.encode(nullptr, sink);
+}
+
+void ScreenRecorderObject::shutdown()
+{
+    m_boundary.reset();
+    if (!m_started) {
+        // Released before Start: the sources stop and no file is made.
+        if (m_systemSource)
+            m_systemSource->stop();
+        if (m_micSource)
+            m_micSource->stop();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopCapture = true;
+    }
+    m_changed.notify_all();
+    if (m_captureThread.joinable())
+        m_captureThread.join();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_captureDone = true;
+    }
+    m_changed.notify_all();
+    if (m_encodeThread.joinable())
+        m_encodeThread.join();
+    if (m_audio)
+        m_audio->finish();
+    if (m_systemSource)
+        m_systemSource->stop();
+    if (m_micSource)
+        m_micSource->stop();
+    m_file.finish();
+    EngineLog::write(1, "recording", "recording finished: %lld frames in \"%s\"",
+                     (long long)m_frameCount.load(), m_setup.path.c_str());
+}
+
+} // namespace capengine

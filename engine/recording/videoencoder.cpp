@@ -1,0 +1,236 @@
+#include "engine/recording/videoencoder.h"
+
+#include "engine/core/enginelog.h"
+#include "engine/mediainfo/codectable.h"
+#include "engine/recording/frameconverter.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace capengine {
+
+namespace {
+
+// Frames in flight between capture and encoder come from this pool; the queue between
+// them (see the recorder) holds fewer, so the pool rarely grows past it.
+constexpr size_t kFramePoolSize = 8;
+
+int crfFor(int quality)
+{
+    switch (quality) {
+    case 1: return 32;
+    case 2: return 28;
+    case 4: return 20;
+    case 5: return 17;
+    default: return 23;
+    }
+}
+
+// x264 picks 1.5 threads a core, and each thread holds frames of its own: on a desktop
+// with many cores that costs hundreds of MB for no gain in speed. One thread for each
+// third of 1080p at 30 fps keeps up with the rate with room to spare (measured at
+// veryfast: 1080p30 needs under one core).
+constexpr double kPixelRatePerThread = 1920.0 * 1080.0 * 30.0 / 3.0;
+constexpr int kMinEncoderThreads = 2;
+constexpr int kMaxEncoderThreads = 8;
+
+int encoderThreads(const VideoEncoder::Settings& s)
+{
+    const double rate = double(s.width) * s.height * s.fps;
+    return std::clamp(int(std::ceil(rate / kPixelRatePerThread)), kMinEncoderThreads, kMaxEncoderThreads);
+}
+
+// A fixed palette of 6 × 7 × 6 levels (252 colours), good for screen content; with the
+// ordered dither below no per-frame analysis is needed, so a GIF costs little CPU.
+constexpr int kRedLevels = 6, kGreenLevels = 7, kBlueLevels = 6;
+constexpr uint8_t kBayer4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+} // namespace
+
+VideoEncoder::VideoEncoder() : m_packet(av_packet_alloc()) {}
+
+VideoEncoder::~VideoEncoder()
+{
+    sws_freeContext(m_sws);
+}
+
+bool VideoEncoder::open(const Settings& s)
+{
+    const char* name = CodecTable::videoEncoderName(s.codecId);
+    const AVCodec* codec = name ? avcodec_find_encoder_by_name(name) : nullptr;
+    if (!codec) {
+        EngineLog::write(2, "recording", "no encoder for video codec %d", s.codecId);
+        return false;
+    }
+    m_codec.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = m_codec.get();
+    c->width = s.width;
+    c->height = s.height;
+    c->time_base = AVRational{1, s.fps};
+    c->framerate = AVRational{s.fps, 1};
+    // A key frame a second: the file is written in fragments that start at key frames.
+    c->gop_size = s.fps;
+    c->sample_aspect_ratio = AVRational{1, 1};
+    if (s.globalHeader)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int quality = s.quality == 0 ? 3 : s.quality;
+
+    AVOptionsDict options;
+    switch (s.codecId) {
+    case 1:   // H.264
+        c->pix_fmt = AV_PIX_FMT_YUV420P;
+        options.set("preset", "veryfast");
+        c->thread_count = encoderThreads(s);
+        // The lookahead thread's own frame buffer adds memory and latency, not quality;
+        // 8 frames of rate-control lookahead instead of veryfast's 10 save about 25 MB at
+        // 1080p for a size difference under 2 % (measured on moving screen content).
+        options.set("x264-params", "sync-lookahead=0:rc-lookahead=8");
+        if (quality == 6)
+            options.set("qp", "0");
+        else
+            options.set("crf", std::to_string(crfFor(quality)).c_str());
+        break;
+    case 2:   // HEVC
+        c->pix_fmt = s.hevc10Bit ? AV_PIX_FMT_YUV420P10LE : AV_PIX_FMT_YUV420P;
+        options.set("preset", "ultrafast");
+        c->thread_count = encoderThreads(s);
+        options.set("x265-params", quality == 6 ? "lossless=1:log-level=error" : "log-level=error");
+        if (quality != 6)
+            options.set("crf", std::to_string(crfFor(quality) + 3).c_str());
+        c->codec_tag = MKTAG('h', 'v', 'c', '1');   // plays in QuickTime-style players too
+        break;
+    case 3:   // ProRes 422
+        c->pix_fmt = AV_PIX_FMT_YUV422P10LE;
+        options.set("profile", quality >= 5 ? "3" : "2");
+        break;
+    case 4:   // ProRes 4444
+        c->pix_fmt = AV_PIX_FMT_YUV444P10LE;
+        options.set("profile", "4");
+        break;
+    case 5:   // GIF
+        c->pix_fmt = AV_PIX_FMT_PAL8;
+        c->time_base = AVRational{1, 100};   // GIF delays are in hundredths of a second
+        break;
+    default:
+        return false;
+    }
+    // Screen colours are sRGB: tag the pictures BT.709, which the conversions below use.
+    if (c->pix_fmt != AV_PIX_FMT_PAL8) {
+        c->color_range = AVCOL_RANGE_MPEG;
+        c->colorspace = AVCOL_SPC_BT709;
+        c->color_primaries = AVCOL_PRI_BT709;
+        c->color_trc = AVCOL_TRC_BT709;
+    }
+    const int result = avcodec_open2(c, codec, options.out());
+    if (result < 0) {
+        EngineLog::write(2, "recording", "cannot open encoder %s (%d)", name, result);
+        return false;
+    }
+
+    if (c->pix_fmt == AV_PIX_FMT_PAL8) {
+        int i = 0;
+        for (int r = 0; r < kRedLevels; ++r)
+            for (int g = 0; g < kGreenLevels; ++g)
+                for (int b = 0; b < kBlueLevels; ++b)
+                    m_palette[i++] = 0xFF000000u | uint32_t(r * 255 / (kRedLevels - 1)) << 16 |
+                                     uint32_t(g * 255 / (kGreenLevels - 1)) << 8 |
+                                     uint32_t(b * 255 / (kBlueLevels - 1));
+    } else {
+        m_srcHeight = s.srcHeight > 0 ? s.srcHeight : s.height;
+        const int srcWidth = s.srcWidth > 0 ? s.srcWidth : s.width;
+        m_direct = c->pix_fmt == AV_PIX_FMT_YUV420P && srcWidth == s.width && m_srcHeight == s.height;
+        if (!m_direct) {
+            m_sws = sws_getContext(srcWidth, m_srcHeight, AV_PIX_FMT_BGR0, s.width, s.height,
+                                   c->pix_fmt, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+            if (!m_sws)
+                return false;
+            // Full-range screen pixels into limited-range BT.709.
+            const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+            sws_setColorspaceDetails(m_sws, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+        }
+    }
+    return true;
+}
+
+AVFrame* VideoEncoder::takeFrame()
+{
+    std::lock_guard<std::mutex> lock(m_poolMutex);
+    for (AVFramePtr& f : m_pool) {
+        if (av_frame_is_writable(f.get()))
+            return av_frame_clone(f.get());
+    }
+    AVFramePtr frame(av_frame_alloc());
+    frame->format = m_codec->pix_fmt;
+    frame->width = m_codec->width;
+    frame->height = m_codec->height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return nullptr;
+    AVFrame* handed = av_frame_clone(frame.get());
+    if (m_pool.size() < kFramePoolSize)
+        m_pool.push_back(std::move(frame));
+    return handed;
+}
+
+AVFrame* VideoEncoder::convert(const uint8_t* bgrx, int stride)
+{
+    AVFrame* frame = takeFrame();
+    if (!frame)
+        return nullptr;
+    if (m_codec->pix_fmt == AV_PIX_FMT_PAL8) {
+        convertToPalette(bgrx, stride, frame);
+    } else if (m_direct) {
+        FrameConverter::bgrxToYuv420(bgrx, stride, m_codec->width, m_codec->height, frame->data[0],
+                                     frame->linesize[0], frame->data[1], frame->linesize[1],
+                                     frame->data[2], frame->linesize[2]);
+    } else {
+        const uint8_t* src[4] = {bgrx, nullptr, nullptr, nullptr};
+        const int srcStride[4] = {stride, 0, 0, 0};
+        sws_scale(m_sws, src, srcStride, 0, m_srcHeight, frame->data, frame->linesize);
+    }
+    return frame;
+}
+
+void VideoEncoder::convertToPalette(const uint8_t* bgrx, int stride, AVFrame* frame)
+{
+    std::memcpy(frame->data[1], m_palette, sizeof m_palette);
+    const int w = m_codec->width, h = m_codec->height;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = bgrx + size_t(y) * stride;
+        uint8_t* out = frame->data[0] + size_t(y) * frame->linesize[0];
+        for (int x = 0; x < w; ++x, in += 4) {
+            // Threshold in 0..15 of the 4 × 4 ordered dither, spread over one palette step.
+            const int t = kBayer4[y & 3][x & 3];
+            const int r = std::min(kRedLevels - 1, (in[2] * (kRedLevels - 1) * 16 + t * 255) / (255 * 16));
+            const int g = std::min(kGreenLevels - 1, (in[1] * (kGreenLevels - 1) * 16 + t * 255) / (255 * 16));
+            const int b = std::min(kBlueLevels - 1, (in[0] * (kBlueLevels - 1) * 16 + t * 255) / (255 * 16));
+            out[x] = uint8_t((r * kGreenLevels + g) * kBlueLevels + b);
+        }
+    }
+}
+
+bool VideoEncoder::encode(const AVFrame* frame, const PacketSink& sink)
+{
+    int result = avcodec_send_frame(m_codec.get(), frame);
+    if (result < 0 && result != AVERROR_EOF)
+        return false;
+    for (;;) {
+        result = avcodec_receive_packet(m_codec.get(), m_packet.get());
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            return true;
+        if (result < 0)
+            return false;
+        if (!sink(m_packet.get()))
+            return false;
+        av_packet_unref(m_packet.get());
+    }
+}
+
+} // namespace capengine

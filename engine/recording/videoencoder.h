@@ -1,0 +1,69 @@
+// The video encoder of a recording and the conversion of captured BGRX pixels into its
+// picture format, read straight from the capture segment (no copy of the frame).
+// open() on the preparing thread; convert() on the capture thread; encode() and
+// flush() on the encoding thread. convert() and encode() never share a frame buffer:
+// converted frames come from a small pool and are only reused once the encoder let go.
+#pragma once
+
+#include "engine/mediainfo/ffmpegdeleters.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+struct SwsContext;
+
+namespace capengine {
+
+class VideoEncoder
+{
+public:
+    struct Settings
+    {
+        int codecId = 1;        // video codec id (1 H.264, 2 HEVC, 3/4 ProRes, 5 GIF)
+        int width = 0;          // encoded size; even, except for GIF
+        int height = 0;
+        int srcWidth = 0;       // captured size (scaled to the encoded size when larger)
+        int srcHeight = 0;
+        int fps = 30;
+        int quality = 3;        // 1 lowest .. 5 highest, 6 lossless; 0 counts as 3
+        bool hevc10Bit = false;
+        bool globalHeader = false;
+    };
+
+    VideoEncoder();
+    ~VideoEncoder();
+    VideoEncoder(const VideoEncoder&) = delete;
+    VideoEncoder& operator=(const VideoEncoder&) = delete;
+
+    bool open(const Settings& settings);
+    const AVCodecContext* context() const { return m_codec.get(); }
+
+    // A new frame holding the converted picture, pts unset; nullptr on failure.
+    AVFrame* convert(const uint8_t* bgrx, int stride);
+
+    // Sends one frame (nullptr: end of stream) and hands every packet out. False when the
+    // encoder failed or the sink refused a packet.
+    using PacketSink = std::function<bool(AVPacket*)>;
+    bool encode(const AVFrame* frame, const PacketSink& sink);
+
+private:
+    AVFrame* takeFrame();
+    void convertToPalette(const uint8_t* bgrx, int stride, AVFrame* frame);
+
+    AVCodecContextPtr m_codec;
+    SwsContext* m_sws = nullptr;
+    AVPacketPtr m_packet;
+    std::mutex m_poolMutex;
+    std::vector<AVFramePtr> m_pool;
+    uint32_t m_palette[256] = {};
+    int m_srcHeight = 0;
+    bool m_direct = false;   // BGRX to YUV 4:2:0 of the same size: FrameConverter
+};
+
+} // namespace capengine

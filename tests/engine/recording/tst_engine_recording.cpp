@@ -1,0 +1,1119 @@
+// Real screen recordings under a private X server and sound server, checked with ffprobe:
+// containers, codecs, sizes, durations, frame rates, sound, pauses, a killed recorder,
+// a failing disk and a lost microphone.
+#include "engine/capengine.h"
+#include "engine/mediainfo/audiorecordstate.h"
+#include "engine/recording/outputfile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QPalette>
+#include <QScreen>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <pulse/simple.h>
+
+#include <atomic>
+#include <thread>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Moving content, so consecutive frames differ and the encoder has real work.
+class MovingContent : public QWidget
+{
+public:
+    MovingContent()
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                               Qt::WindowStaysOnTopHint)
+    {
+        setGeometry(0, 0, 640, 480);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            ++m_tick;
+            update();
+        });
+        m_timer.start(16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QRandomGenerator rng{quint32(m_tick)};
+        for (int i = 0; i < 40; ++i)
+            p.fillRect(rng.bounded(600), rng.bounded(440), 40, 40, QColor::fromRgb(rng.generate()));
+        p.setPen(Qt::white);
+        QFont f = font();
+        f.setPixelSize(48);
+        p.setFont(f);
+        p.drawText(rect(), Qt::AlignCenter, QString::number(m_tick));
+    }
+
+private:
+    QTimer m_timer;
+    int m_tick = 0;
+};
+
+struct Callback : CRecoderCallback
+{
+    std::atomic<int> error{0};
+    std::atomic<int> errors{0};
+    void OnError(SRErrorCode code) override
+    {
+        ++errors;
+        error = int(code);
+    }
+    void OnRecordingRegionBeginDrag() override {}
+    void OnRecordingRegionEndDrag(CRect) override {}
+};
+
+struct Probe
+{
+    QJsonObject format;
+    QJsonObject video;
+    QJsonObject audio;
+    bool ok = false;
+};
+
+Probe probe(const QString& path)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-of", "json", "-show_streams", "-show_format",
+                        "-count_frames", path});
+    p.waitForFinished(60000);
+    Probe r;
+    const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    r.format = root.value("format").toObject();
+    for (const QJsonValue& v : root.value("streams").toArray()) {
+        const QJsonObject s = v.toObject();
+        if (s.value("codec_type").toString() == "video")
+            r.video = s;
+        else if (s.value("codec_type").toString() == "audio")
+            r.audio = s;
+    }
+    r.ok = p.exitCode() == 0 && !r.video.isEmpty();
+    return r;
+}
+
+double number(const QJsonObject& o, const char* key)
+{
+    return o.value(key).toString().toDouble();
+}
+
+// Root mean square of the first audio stream, as 16-bit mono samples.
+double soundLevel(const QString& path, double* seconds = nullptr)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a:0", "-ac", "1", "-ar", "8000",
+                       "-f", "s16le", "-"});
+    p.waitForFinished(60000);
+    const QByteArray data = p.readAllStandardOutput();
+    const auto* s = reinterpret_cast<const int16_t*>(data.constData());
+    const int n = data.size() / 2;
+    if (seconds)
+        *seconds = n / 8000.0;
+    if (n == 0)
+        return 0;
+    double sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum += double(s[i]) * s[i];
+    return std::sqrt(sum / n);
+}
+
+// A 440 Hz tone at half scale, played into the test's null sink.
+class Tone
+{
+public:
+    explicit Tone(const QString& folder)
+    {
+        const QString wav = folder + "/tone.wav";
+        writeWav(wav, 60);
+        // A small latency, as a desktop player would ask; the null sink then renders in
+        // small blocks instead of seconds at a time.
+        m_player.start("paplay", {"--device=ovtest_sink", "--latency-msec=20", wav});
+        m_player.waitForStarted();
+        QTest::qWait(300);   // the stream is running before the recording starts
+    }
+    ~Tone()
+    {
+        m_player.kill();
+        m_player.waitForFinished();
+    }
+
+private:
+    static void writeWav(const QString& path, int seconds)
+    {
+        const int rate = 48000, frames = rate * seconds;
+        QByteArray pcm(frames * 4, Qt::Uninitialized);
+        auto* s = reinterpret_cast<int16_t*>(pcm.data());
+        for (int i = 0; i < frames; ++i)
+            s[2 * i] = s[2 * i + 1] = int16_t(16000 * std::sin(2 * M_PI * 440 * i / rate));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        auto u32 = [&](quint32 v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](quint16 v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+        f.write("RIFF");
+        u32(36 + pcm.size());
+        f.write("WAVEfmt ");
+        u32(16); u16(1); u16(2); u32(rate); u32(rate * 4); u16(4); u16(16);
+        f.write("data");
+        u32(pcm.size());
+        f.write(pcm);
+    }
+    QProcess m_player;
+};
+
+VideoOpt videoOpt(int fps, int codec, CRect rect = {10, 10, 330, 250})
+{
+    VideoOpt v{};
+    v.rect = rect;
+    v.fps = fps;
+    v.codec = codec;
+    v.quality = 3;
+    return v;
+}
+
+AudioOpt audioOpt(bool system, bool mic, int codec = 1)
+{
+    AudioOpt a{};
+    a.systemSound = system;
+    a.microphone = mic;
+    a.codec = codec;
+    a.quality = 3;
+    a.channels = 2;
+    return a;
+}
+
+// The application shows a countdown between preparing and starting a recording; sound
+// sources connect when the recorder is prepared, and an idle sound server may render a
+// couple of seconds ahead before a new monitor stream gets its first block.
+void countdown()
+{
+    QTest::qWait(2000);
+}
+
+MouseOpt noMouse()
+{
+    return MouseOpt{};
+}
+
+// Child mode: records until killed (the crash-tolerance test kills it).
+int runChildRecorder(int argc, char** argv, const char* path)
+{
+    QApplication app(argc, argv);
+    MovingContent content;
+    content.show();
+    if (scInitialize() != 0)
+        return 3;
+    UseDisplay(0);
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, path, videoOpt(20, 1), audioOpt(true, false),
+                      noMouse(), false, WindowList_None, nullptr, 0, nullptr, 0);
+    if (!rec)
+        return 4;
+    rec->Start();
+    std::printf("started\n");
+    std::fflush(stdout);
+    return app.exec();
+}
+
+} // namespace
+
+class TestEngineRecording : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void record_data();
+    void record();
+    void pauseResume_keepsOneContinuousFileInSync();
+    void releaseBeforeStart_leavesNoFile();
+    void badArguments_giveEmptyHandle_data();
+    void badArguments_giveEmptyHandle();
+    void killedRecorder_leavesPlayableFile();
+    void writeFailure_reportsCode2AndKeepsPlayableFile();
+    void lostMicrophone_reportsCode6AndGoesOn();
+    void snapshot_writesStillOfRegion();
+    void watermark_isBlendedIntoFrames();
+    void audioOnly_recordsTwoTracksWithoutPauses();
+    void boundary_isOutsideRegionInRecordAndPauseColours();
+    void regionModes_followThePointer_data();
+    void regionModes_followThePointer();
+    void movableRegion_dragMovesRecordingAndReports();
+    void pointerDecorations_areDrawnIntoFrames();
+    void hevc10Bit_recordsTenBitSamples();
+    void windowFilter_leavesWindowsOut_data();
+    void windowFilter_leavesWindowsOut();
+    void oneWindow_recordsTheWindowAndReportsItsEnd_data();
+    void oneWindow_recordsTheWindowAndReportsItsEnd();
+    void audioOnly_refusesNoSource();
+    void soundAndPicture_stayInStep();
+    void uninitialize_finishesRunningRecording();
+
+private:
+    QString path(const QString& name) const { return m_dir.path() + "/" + name; }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<MovingContent> m_content;
+};
+
+void TestEngineRecording::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_content = std::make_unique<MovingContent>();
+    m_content->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_content.get()));
+    QCOMPARE(scInitialize(), 0);
+    UseDisplay(0);
+}
+
+void TestEngineRecording::cleanupTestCase()
+{
+    scUninitialize();
+    m_content.reset();
+}
+
+void TestEngineRecording::record_data()
+{
+    QTest::addColumn<int>("container");
+    QTest::addColumn<int>("codec");
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<bool>("sound");
+    QTest::addColumn<QString>("formatName");
+    QTest::addColumn<QString>("codecName");
+
+    QTest::newRow("mp4 h264 sound") << 0 << 1 << 30 << true << "mp4" << "h264";
+    QTest::newRow("mov h264 sound") << 1 << 1 << 25 << true << "mov" << "h264";
+    QTest::newRow("m4v h264") << 2 << 1 << 20 << false << "mp4" << "h264";
+    QTest::newRow("mp4 hevc") << 0 << 2 << 20 << false << "mp4" << "hevc";
+    QTest::newRow("mov prores") << 1 << 3 << 20 << true << "mov" << "prores";
+    QTest::newRow("gif forces no sound") << 3 << 5 << 5 << true << "gif" << "gif";
+}
+
+// Catches: wrong container or codec, a frame size other than the region's, a duration
+// or frame count off the asked rate (frames dropped or the clock drifting), missing or
+// silent sound, sound in a GIF.
+void TestEngineRecording::record()
+{
+    QFETCH(int, container);
+    QFETCH(int, codec);
+    QFETCH(int, fps);
+    QFETCH(bool, sound);
+    QFETCH(QString, formatName);
+    QFETCH(QString, codecName);
+
+    std::unique_ptr<Tone> tone;
+    if (sound)
+        tone = std::make_unique<Tone>(m_dir.path());
+    const QString file = path(QString("rec_%1_%2.%3").arg(container).arg(codec).arg(formatName));
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec = scVideoRecord(
+        &cb, OutputVideoFileType(container), file.toUtf8().constData(), videoOpt(fps, codec),
+        audioOpt(sound, false, codec == 3 ? 2 : 1), noMouse(), false, WindowList_None, nullptr, 0,
+        nullptr, 0);
+    QVERIFY(rec);
+    if (sound)
+        countdown();
+    QElapsedTimer timer;
+    timer.start();
+    rec->Start();
+    QTest::qWait(2000);
+    const int64_t frames = rec->GetFrameCount();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    QElapsedTimer stop;
+    stop.start();
+    rec.reset();
+    qInfo("stop took %lld ms", (long long)stop.elapsed());
+    QCOMPARE(cb.errors.load(), 0);
+
+    const Probe p = probe(file);
+    QVERIFY2(p.ok, qPrintable(file));
+    QVERIFY2(p.format.value("format_name").toString().contains(formatName),
+             qPrintable(p.format.value("format_name").toString()));
+    QCOMPARE(p.video.value("codec_name").toString(), codecName);
+    QCOMPARE(p.video.value("width").toInt(), 320);
+    QCOMPARE(p.video.value("height").toInt(), 240);
+    const double frameTime = 1.0 / fps;
+    const int counted = p.video.value("nb_read_frames").toString().toInt();
+    double duration = number(p.video, "duration");
+    if (duration <= 0)
+        duration = number(p.format, "duration");
+    qInfo("%s: %d frames, %.3f s for %.3f s recorded", qPrintable(file), counted, duration, seconds);
+    QVERIFY2(std::abs(duration - seconds) <= 2 * frameTime + 0.05,
+             qPrintable(QString("duration %1 for %2 s").arg(duration).arg(seconds)));
+    QVERIFY2(std::abs(counted - seconds * fps) <= 2.5,
+             qPrintable(QString("%1 frames for %2 s at %3 fps").arg(counted).arg(seconds).arg(fps)));
+    QVERIFY(counted >= frames);
+
+    if (sound && container != 3) {
+        QVERIFY2(!p.audio.isEmpty(), "no audio stream");
+        double audioSeconds = 0;
+        const double level = soundLevel(file, &audioSeconds);
+        qInfo("sound level %.0f over %.2f s", level, audioSeconds);
+        QVERIFY2(level > 3000, qPrintable(QString("sound level %1").arg(level)));
+        QVERIFY(std::abs(audioSeconds - duration) < 0.2);
+    } else {
+        QVERIFY(p.audio.isEmpty());
+    }
+}
+
+// Catches: a pause that leaves a gap or a second file, sound running on while the
+// picture is paused (desync), paused time counted into the duration.
+void TestEngineRecording::pauseResume_keepsOneContinuousFileInSync()
+{
+    Tone tone(m_dir.path());
+    const QString file = path("paused.mp4");
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(25, 1),
+                      audioOpt(true, false), noMouse(), false, WindowList_None, nullptr, 0, nullptr, 0);
+    QVERIFY(rec);
+    countdown();
+    QElapsedTimer timer;
+    timer.start();
+    rec->Start();
+    QTest::qWait(1000);
+    const double first = timer.nsecsElapsed() / 1e9;
+    rec->Pause();
+    const int64_t framesAtPause = rec->GetFrameCount();
+    QTest::qWait(1500);
+    QCOMPARE(rec->GetFrameCount(), framesAtPause);   // nothing captured while paused
+    timer.restart();
+    rec->Resume();
+    QTest::qWait(1000);
+    const double second = timer.nsecsElapsed() / 1e9;
+    rec.reset();
+    QCOMPARE(cb.errors.load(), 0);
+
+    const Probe p = probe(file);
+    QVERIFY(p.ok);
+    const double recorded = first + second;
+    const double duration = number(p.video, "duration");
+    qInfo("paused recording: video %.3f s for %.3f s unpaused", duration, recorded);
+    QVERIFY2(std::abs(duration - recorded) <= 2.0 / 25 + 0.05,
+             qPrintable(QString("duration %1 for %2 unpaused").arg(duration).arg(recorded)));
+    double audioSeconds = 0;
+    QVERIFY(soundLevel(file, &audioSeconds) > 3000);
+    QVERIFY2(std::abs(audioSeconds - duration) < 0.2,
+             qPrintable(QString("audio %1 s, video %2 s").arg(audioSeconds).arg(duration)));
+}
+
+void TestEngineRecording::releaseBeforeStart_leavesNoFile()
+{
+    const QString file = path("never.mp4");
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(30, 1),
+                      audioOpt(false, false), noMouse(), false, WindowList_None, nullptr, 0, nullptr, 0);
+    QVERIFY(rec);
+    rec.reset();
+    QVERIFY(!QFile::exists(file));
+}
+
+void TestEngineRecording::badArguments_giveEmptyHandle_data()
+{
+    QTest::addColumn<int>("container");
+    QTest::addColumn<int>("codec");
+    QTest::addColumn<int>("audioCodec");
+    QTest::addColumn<bool>("callback");
+    QTest::addColumn<bool>("hasPath");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<int>("excludeCount");
+
+    QTest::newRow("no callback") << 0 << 1 << 1 << false << true << 100.0 << 0;
+    QTest::newRow("no path") << 0 << 1 << 1 << true << false << 100.0 << 0;
+    QTest::newRow("gif with h264") << 3 << 1 << 1 << true << true << 100.0 << 0;
+    QTest::newRow("mp4 with prores") << 0 << 3 << 1 << true << true << 100.0 << 0;
+    QTest::newRow("mp4 with pcm sound") << 0 << 1 << 2 << true << true << 100.0 << 0;
+    QTest::newRow("unknown container") << 7 << 1 << 1 << true << true << 100.0 << 0;
+    QTest::newRow("empty region") << 0 << 1 << 1 << true << true << 0.0 << 0;
+    QTest::newRow("negative count") << 0 << 1 << 1 << true << true << 100.0 << -1;
+}
+
+void TestEngineRecording::badArguments_giveEmptyHandle()
+{
+    QFETCH(int, container);
+    QFETCH(int, codec);
+    QFETCH(int, audioCodec);
+    QFETCH(bool, callback);
+    QFETCH(bool, hasPath);
+    QFETCH(double, width);
+    QFETCH(int, excludeCount);
+    Callback cb;
+    const QByteArray file = path("bad.mp4").toUtf8();
+    CBasePtr<CScreenRecoderObject> rec = scVideoRecord(
+        callback ? &cb : nullptr, OutputVideoFileType(container), hasPath ? file.constData() : nullptr,
+        videoOpt(30, codec, CRect{0, 0, width, 100}), audioOpt(true, false, audioCodec), noMouse(),
+        false, WindowList_None, nullptr, excludeCount, nullptr, 0);
+    QVERIFY(!rec);
+    QVERIFY(!QFile::exists(path("bad.mp4")));
+}
+
+// Catches: a file that is only readable after a clean stop (the moov written at the end).
+void TestEngineRecording::killedRecorder_leavesPlayableFile()
+{
+    const QString file = path("killed.mp4");
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--child-record", file});
+    QVERIFY(child.waitForStarted());
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("started"), 10000);
+    QTest::qWait(3000);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished());
+
+    const Probe p = probe(file);
+    QVERIFY2(p.ok, "the killed recording does not play");
+    const int frames = p.video.value("nb_read_frames").toString().toInt();
+    qInfo("killed recording: %d frames", frames);
+    // Recorded for 3 s at 20 fps: at most about a second may be lost with the process.
+    QVERIFY2(frames >= 20 * 1.8, qPrintable(QString("only %1 frames survived").arg(frames)));
+}
+
+// Catches: a write failure that hangs, goes unreported, or leaves an unplayable file.
+void TestEngineRecording::writeFailure_reportsCode2AndKeepsPlayableFile()
+{
+    capengine::OutputFile::setWriteLimitForTest(150 * 1024);
+    const QString file = path("diskfull.mp4");
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(),
+                      videoOpt(30, 1, CRect{0, 0, 640, 480}), audioOpt(false, false), noMouse(),
+                      false, WindowList_None, nullptr, 0, nullptr, 0);
+    capengine::OutputFile::setWriteLimitForTest(-1);
+    QVERIFY(rec);
+    rec->Start();
+    QTRY_COMPARE_WITH_TIMEOUT(cb.error.load(), 2, 20000);
+    QElapsedTimer stop;
+    stop.start();
+    rec.reset();
+    QVERIFY(stop.elapsed() < 5000);
+    QCOMPARE(cb.errors.load(), 1);
+    const Probe p = probe(file);
+    QVERIFY2(p.ok, "the truncated recording does not play");
+    QVERIFY(p.video.value("nb_read_frames").toString().toInt() > 0);
+}
+
+// The index of the recorder's microphone stream on the sound server, -1 when absent.
+static int microphoneStream()
+{
+    QProcess p;
+    p.start("pactl", {"list", "source-outputs"});
+    p.waitForFinished();
+    int index = -1;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+        const QString t = line.trimmed();
+        if (t.startsWith("Source Output #"))
+            index = t.mid(15).toInt();
+        else if (t == "media.name = \"microphone\"")
+            return index;
+    }
+    return -1;
+}
+
+// Catches: a vanished microphone that hangs the recording or ends it silently.
+void TestEngineRecording::lostMicrophone_reportsCode6AndGoesOn()
+{
+    Tone tone(m_dir.path());
+    const QString file = path("lostmic.mp4");
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(20, 1),
+                      audioOpt(true, true), noMouse(), false, WindowList_None, nullptr, 0, nullptr, 0);
+    QVERIFY(rec);
+    countdown();
+    rec->Start();
+    int stream = -1;
+    QTRY_VERIFY_WITH_TIMEOUT((stream = microphoneStream()) >= 0, 3000);
+    QTest::qWait(500);
+    // The server drops the stream, as when the device is unplugged.
+    QCOMPARE(QProcess::execute("pacmd", {"kill-source-output", QString::number(stream)}), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(cb.error.load(), 6, 3000);
+    const int64_t framesAtLoss = rec->GetFrameCount();
+    QTest::qWait(1000);
+    QVERIFY(rec->GetFrameCount() > framesAtLoss + 10);   // the picture goes on
+    rec.reset();
+    QCOMPARE(cb.errors.load(), 1);
+
+    const Probe p = probe(file);
+    QVERIFY(p.ok);
+    QVERIFY(!p.audio.isEmpty());
+    double audioSeconds = 0;
+    QVERIFY(soundLevel(file, &audioSeconds) > 3000);   // the system sound goes on
+    QVERIFY(std::abs(audioSeconds - number(p.video, "duration")) < 0.3);
+}
+
+void TestEngineRecording::snapshot_writesStillOfRegion()
+{
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, path("snap.mp4").toUtf8().constData(),
+                      videoOpt(30, 1, CRect{20, 30, 220, 130}), audioOpt(false, false), noMouse(),
+                      false, WindowList_None, nullptr, 0, nullptr, 0);
+    QVERIFY(rec);
+    rec->Start();
+    // Every image type, read back by its own format.
+    const char* const suffixes[] = {"png", "jpg", "bmp", "gif", "tiff", "jpg"};
+    for (int type = 0; type < 6; ++type) {
+        const QString still = path(QString("still%1.%2").arg(type).arg(suffixes[type]));
+        QCOMPARE(rec->Snapshot(still.toUtf8().constData(), type), 0);
+        QImage image(still);
+        QVERIFY2(!image.isNull(), qPrintable(still));
+        QCOMPARE(image.size(), QSize(200, 100));
+    }
+    QVERIFY(rec->Snapshot(path("bad.xyz").toUtf8().constData(), 42) != 0);
+    QVERIFY(!QFile::exists(path("bad.xyz")));
+}
+
+// Catches: a watermark that is not composited, or at the wrong place.
+void TestEngineRecording::watermark_isBlendedIntoFrames()
+{
+    QImage mark(8, 8, QImage::Format_ARGB32);
+    mark.fill(QColor(255, 0, 0));
+    const QString markPath = path("mark.png");
+    QVERIFY(mark.save(markPath));
+    SetWatermark(markPath.toUtf8().constData(), 100, 50, 60, 40);
+    const QString file = path("watermark.mp4");
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(20, 1),
+                      audioOpt(false, false), noMouse(), false, WindowList_None, nullptr, 0, nullptr, 0);
+    SetWatermark(nullptr, 0, 0, 0, 0);
+    QVERIFY(rec);
+    rec->Start();
+    QTest::qWait(600);
+    rec.reset();
+    const QString frame = path("watermark.png");
+    QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", file, "-frames:v", "1", frame}), 0);
+    const QImage image(frame);
+    QCOMPARE(image.size(), QSize(320, 240));
+    const QColor inside = image.pixelColor(130, 70);
+    QVERIFY2(inside.red() > 200 && inside.green() < 60 && inside.blue() < 60,
+             qPrintable(inside.name()));
+    const QColor outside = image.pixelColor(100 + 60 + 6, 50 + 40 + 6);
+    QVERIFY(!(outside.red() > 200 && outside.green() < 60 && outside.blue() < 60));
+}
+
+// Catches: tracks that are silent, out of step, include the paused time, or a size that
+// does not grow while recording.
+void TestEngineRecording::audioOnly_recordsTwoTracksWithoutPauses()
+{
+    Tone tone(m_dir.path());
+    Callback cb;
+    CBasePtr<CAudioRecoderObject> rec = scAudioRecord(&cb, true, true, 2, nullptr);
+    QVERIFY(rec);
+    countdown();
+    QElapsedTimer timer;
+    timer.start();
+    rec->Start();
+    QTest::qWait(1000);
+    const int64_t sizeAfterOne = rec->GetRecordedSize();
+    double recorded = timer.nsecsElapsed() / 1e9;
+    rec->Pause();
+    QTest::qWait(800);
+    timer.restart();
+    rec->Resume();
+    QTest::qWait(1000);
+    QVERIFY(rec->GetRecordedSize() > sizeAfterOne);
+    QVERIFY(sizeAfterOne > 0);
+    recorded += timer.nsecsElapsed() / 1e9;
+    rec.reset();
+    QCOMPARE(cb.errors.load(), 0);
+
+    std::shared_ptr<capengine::AudioRecording> current = capengine::AudioRecordState::current();
+    QVERIFY(current);
+    QVERIFY(current->isFinished());
+    const double duration = GetAudioRecordDuration();
+    qInfo("audio-only: %.3f s for %.3f s unpaused", duration, recorded);
+    QVERIFY2(std::abs(duration - recorded) < 0.15, qPrintable(QString::number(duration)));
+    for (int track = 0; track < 2; ++track) {
+        double seconds = 0;
+        const double level = soundLevel(current->trackPath(track), &seconds);
+        QVERIFY2(level > 3000, qPrintable(QString("track %1 level %2").arg(track).arg(level)));
+        QVERIFY(std::abs(seconds - recorded) < 0.15);
+    }
+}
+
+// The strip of the boundary frame above the region (3 px high), or null.
+static QWidget* topStrip()
+{
+    QWidget* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->height() == 3 && (!found || w->y() < found->y()))
+            found = w;
+    }
+    return found;
+}
+
+static bool isGreen(const QColor& c)
+{
+    return c.green() > 200 && c.red() < 60 && c.blue() < 60;
+}
+
+// Catches: a frame drawn inside the region (it would be recorded), the wrong colours,
+// no change of colour on pause, a frame left on screen after Release.
+void TestEngineRecording::boundary_isOutsideRegionInRecordAndPauseColours()
+{
+    SetRecordBoxColor(MakeColorPair(0xFF00FF00, 0xFFFFFFFF));
+    SetPauseBoxColor(MakeColorPair(0xFF0000FF, 0xFFFFFFFF));
+    const QString file = path("boundary.mp4");
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(),
+                      videoOpt(20, 1, CRect{100, 100, 300, 250}), audioOpt(false, false), noMouse(),
+                      true, WindowList_None, nullptr, 0, nullptr, 0);
+    SetRecordBoxColor(kDefaultLineColors);
+    SetPauseBoxColor(kDefaultLineColors);
+    QVERIFY(rec);
+    rec->Start();
+    QTest::qWait(500);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QImage shot = screen->grabWindow(0).toImage();
+    QVERIFY(isGreen(shot.pixelColor(99, 170)));      // left of the region
+    QVERIFY(isGreen(shot.pixelColor(300, 170)));     // right of it (right edge exclusive)
+    QVERIFY(isGreen(shot.pixelColor(200, 99)));
+    QVERIFY(isGreen(shot.pixelColor(200, 250)));
+    QCOMPARE(shot.pixelColor(97, 170), QColor(Qt::white));   // the contrast line outside
+    rec->Pause();
+    QTest::qWait(200);
+    shot = screen->grabWindow(0).toImage();
+    QCOMPARE(shot.pixelColor(99, 170), QColor(Qt::blue));
+    rec->Resume();
+    QTest::qWait(300);
+    rec.reset();
+    QTest::qWait(100);
+    QVERIFY(!topStrip());
+
+    const QString frame = path("boundary.png");
+    QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", file, "-frames:v", "1", frame}), 0);
+    const QImage image(frame);
+    QCOMPARE(image.size(), QSize(200, 150));
+    int green = 0;
+    for (int y = 0; y < image.height(); ++y)
+        green += isGreen(image.pixelColor(0, y)) + isGreen(image.pixelColor(image.width() - 1, y));
+    QVERIFY2(green < 20, qPrintable(QString("%1 edge pixels in the frame colour").arg(green)));
+}
+
+void TestEngineRecording::regionModes_followThePointer_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QPoint>("expectedTopLeft");
+    // Pointer at (600, 400), region 200 x 150 starting at (0, 0).
+    QTest::newRow("around the mouse") << 1 << QPoint(500, 325);
+    QTest::newRow("follows the mouse") << 2 << QPoint(401, 251);
+}
+
+// Catches: a region that stays put, or is placed off by the pointer's offset.
+void TestEngineRecording::regionModes_followThePointer()
+{
+    QFETCH(int, mode);
+    QFETCH(QPoint, expectedTopLeft);
+    QCursor::setPos(600, 400);
+    QTest::qWait(100);
+    MouseOpt mouse{};
+    mouse.regionMode = mode;
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, path(QString("mode%1.mp4").arg(mode)).toUtf8().constData(),
+                      videoOpt(20, 1, CRect{0, 0, 200, 150}), audioOpt(false, false), mouse, true,
+                      WindowList_None, nullptr, 0, nullptr, 0);
+    QVERIFY(rec);
+    rec->Start();
+    QTRY_VERIFY_WITH_TIMEOUT(topStrip() && topStrip()->pos() + QPoint(3, 3) == expectedTopLeft, 2000);
+    const QString still = path(QString("mode%1.png").arg(mode));
+    QCOMPARE(rec->Snapshot(still.toUtf8().constData(), 0), 0);
+    const QImage fromRecorder(still);
+    const QImage fromScreen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(
+        QRect(expectedTopLeft, QSize(200, 150)));
+    // The recorder's still is the screen at the moved region (the content changes
+    // quickly, so only a part is compared: the region's static corner is off the widget).
+    QCOMPARE(fromRecorder.size(), QSize(200, 150));
+    QCOMPARE(fromRecorder.pixelColor(199, 149), fromScreen.pixelColor(199, 149));
+    rec.reset();
+}
+
+struct DragCallback : Callback
+{
+    int began = 0;
+    int ended = 0;
+    CRect last{};
+    void OnRecordingRegionBeginDrag() override { ++began; }
+    void OnRecordingRegionEndDrag(CRect r) override
+    {
+        ++ended;
+        last = r;
+    }
+};
+
+// Catches: a movable region whose drag neither moves the recording nor reports it, or
+// reports a rectangle of another size.
+void TestEngineRecording::movableRegion_dragMovesRecordingAndReports()
+{
+    MouseOpt mouse{};
+    mouse.regionMode = 1;
+    mouse.movable = 1;
+    DragCallback cb;
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, path("movable.mp4").toUtf8().constData(),
+                      videoOpt(20, 1, CRect{700, 300, 900, 450}), audioOpt(false, false), mouse,
+                      false, WindowList_None, nullptr, 0, nullptr, 0);
+    QVERIFY(rec);
+    rec->Start();
+    QTRY_VERIFY(topStrip() != nullptr);
+    QWidget* strip = topStrip();
+    QCOMPARE(strip->pos(), QPoint(697, 297));
+    QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(50, 1));
+    QCOMPARE(cb.began, 0);   // posted, never inside the event handler's call chain
+    QMouseEvent move(QEvent::MouseMove, QPointF(50 + 100, 1 + 50), strip->mapToGlobal(QPointF(150, 51)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(strip, &move);
+    // The strip has moved with the region: the same global point is at (50, 1) again.
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(50, 1));
+    QTRY_COMPARE(cb.ended, 1);
+    QCOMPARE(cb.began, 1);
+    QCOMPARE(cb.last.left, 800.0);
+    QCOMPARE(cb.last.top, 350.0);
+    QCOMPARE(cb.last.right - cb.last.left, 200.0);
+    QCOMPARE(cb.last.bottom - cb.last.top, 150.0);
+    QCOMPARE(topStrip()->pos(), QPoint(797, 347));
+    rec.reset();
+}
+
+// Catches: the pointer, its highlight or the colour setters not reaching the frames.
+void TestEngineRecording::pointerDecorations_areDrawnIntoFrames()
+{
+    // A region off the moving content: the desktop there does not change.
+    const CRect region{800, 500, 1000, 650};
+    QCursor::setPos(900, 575);
+    QTest::qWait(100);
+    auto still = [&](MouseOpt mouse, const QString& name) {
+        Callback cb;
+        CBasePtr<CScreenRecoderObject> rec =
+            scVideoRecord(&cb, OutputVideo_MP4, path(name + ".mp4").toUtf8().constData(),
+                          videoOpt(20, 1, region), audioOpt(false, false), mouse, false,
+                          WindowList_None, nullptr, 0, nullptr, 0);
+        if (!rec)
+            return QImage();
+        const QString file = path(name + ".png");
+        if (rec->Snapshot(file.toUtf8().constData(), 0) != 0)
+            return QImage();
+        return QImage(file);
+    };
+    SetMouseNormalColor(0xFFFF0000);
+    MouseOpt plain{};
+    MouseOpt highlighted{};
+    highlighted.indicator = true;
+    MouseOpt withCursor{};
+    withCursor.cursor = true;
+    const QImage a = still(plain, "plain");
+    const QImage b = still(highlighted, "highlight");
+    const QImage c = still(withCursor, "cursor");
+    SetMouseNormalColor(0x66FFFF00);
+    QVERIFY(!a.isNull() && !b.isNull() && !c.isNull());
+    // The pointer is at (100, 75) of the region; the highlight reaches 24 px round it.
+    const QColor ring = b.pixelColor(100 + 15, 75);
+    QVERIFY2(ring.red() > 200 && ring.green() < 60, qPrintable(ring.name()));
+    QVERIFY(a.pixelColor(100 + 15, 75) != ring);
+    QVERIFY(b.pixelColor(100 + 40, 75) == a.pixelColor(100 + 40, 75));
+    int changed = 0;
+    for (int y = 60; y < 100; ++y)
+        for (int x = 85; x < 125; ++x)
+            changed += a.pixelColor(x, y) != c.pixelColor(x, y);
+    QVERIFY2(changed > 20, qPrintable(QString("%1 pixels of pointer").arg(changed)));
+}
+
+void TestEngineRecording::hevc10Bit_recordsTenBitSamples()
+{
+    SetHEVC10BITEnabled(true);
+    const QString file = path("hevc10.mp4");
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(20, 2),
+                      audioOpt(false, false), noMouse(), false, WindowList_None, nullptr, 0, nullptr, 0);
+    SetHEVC10BITEnabled(false);
+    QVERIFY(rec);
+    rec->Start();
+    QTest::qWait(500);
+    rec.reset();
+    const Probe p = probe(file);
+    QVERIFY(p.ok);
+    QCOMPARE(p.video.value("codec_name").toString(), QString("hevc"));
+    QCOMPARE(p.video.value("pix_fmt").toString(), QString("yuv420p10le"));
+}
+
+void TestEngineRecording::windowFilter_leavesWindowsOut_data()
+{
+    QTest::addColumn<int>("option");
+    QTest::addColumn<bool>("listRed");      // red in the include list
+    QTest::addColumn<bool>("listBlue");
+    QTest::addColumn<bool>("redShown");
+    QTest::addColumn<bool>("blueShown");
+    // Both windows belong to this process: option 2 leaves them out unless included.
+    QTest::newRow("2: own windows left out") << 2 << false << false << false << false;
+    QTest::newRow("2: included own window kept") << 2 << true << false << true << false;
+    QTest::newRow("3: only the listed window") << 3 << false << true << false << true;
+}
+
+// Catches: the application's own windows (the control bar) recorded in option 2, or
+// windows other than the listed ones recorded in option 3.
+void TestEngineRecording::windowFilter_leavesWindowsOut()
+{
+    QFETCH(int, option);
+    QFETCH(bool, listRed);
+    QFETCH(bool, listBlue);
+    QFETCH(bool, redShown);
+    QFETCH(bool, blueShown);
+    auto square = [](const char* color, int x) {
+        auto w = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        w->setStyleSheet(QString("background: %1;").arg(color));
+        w->setGeometry(x, 350, 80, 80);
+        w->show();
+        return w;
+    };
+    auto red = square("rgb(255, 0, 0)", 750);
+    auto blue = square("rgb(0, 0, 255)", 880);
+    QVERIFY(QTest::qWaitForWindowExposed(red.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(blue.get()));
+    QTest::qWait(100);
+    std::vector<uint32_t> include;
+    if (listRed)
+        include.push_back(uint32_t(red->winId()));
+    if (listBlue)
+        include.push_back(uint32_t(blue->winId()));
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec = scVideoRecord(
+        &cb, OutputVideo_MP4, path(QString("filter%1.mp4").arg(QTest::currentDataTag())).toUtf8().constData(),
+        videoOpt(20, 1, CRect{700, 300, 1000, 500}), audioOpt(false, false), noMouse(), false,
+        WindowListOption(option), nullptr, 0, include.data(), int(include.size()));
+    QVERIFY(rec);
+    rec->Start();
+    const QString still = path("filter.png");
+    QCOMPARE(rec->Snapshot(still.toUtf8().constData(), 0), 0);
+    rec.reset();
+    const QImage image(still);
+    QCOMPARE(image.size(), QSize(300, 200));
+    const QColor atRed = image.pixelColor(750 - 700 + 40, 350 - 300 + 40);
+    const QColor atBlue = image.pixelColor(880 - 700 + 40, 350 - 300 + 40);
+    QCOMPARE(atRed == QColor(255, 0, 0), redShown);
+    QCOMPARE(atBlue == QColor(0, 0, 255), blueShown);
+}
+
+void TestEngineRecording::oneWindow_recordsTheWindowAndReportsItsEnd_data()
+{
+    QTest::addColumn<bool>("close");
+    QTest::newRow("resized") << false;
+    QTest::newRow("closed") << true;
+}
+
+// Catches: a window recording that reads the screen instead of the window (other windows
+// over it would be recorded), or that goes on silently when the window changes size or
+// goes away.
+void TestEngineRecording::oneWindow_recordsTheWindowAndReportsItsEnd()
+{
+    QFETCH(bool, close);
+    auto target = std::make_unique<QWidget>();
+    target->setWindowTitle("recorded window");
+    target->setStyleSheet("background: rgb(0, 0, 255);");
+    target->resize(300, 200);
+    target->move(700, 300);
+    target->show();
+    QVERIFY(QTest::qWaitForWindowExposed(target.get()));
+    QTest::qWait(200);
+    // A window over part of it: not in a recording of the window alone.
+    QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    cover.setStyleSheet("background: rgb(255, 0, 0);");
+    const QPoint origin = target->mapToGlobal(QPoint(0, 0));
+    cover.setGeometry(origin.x(), origin.y(), 100, 100);
+    cover.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    cover.raise();
+
+    const uint32_t id = uint32_t(target->winId());
+    VideoOpt video = videoOpt(20, 1);
+    video.windowRect = CRect{0, 0, 300, 200};
+    const QString file = path(QString("window%1.mp4").arg(close));
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), video, audioOpt(false, false),
+                      noMouse(), false, WindowList_OneWindow, nullptr, 0, &id, 1);
+    QVERIFY(rec);
+    rec->Start();
+    QTest::qWait(500);
+    if (close)
+        target.reset();
+    else
+        target->resize(320, 220);
+    QTRY_COMPARE_WITH_TIMEOUT(cb.error.load(), close ? 5 : 4, 3000);
+    rec.reset();
+
+    const QString frame = path(QString("window%1.png").arg(close));
+    QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-ss", "0.3", "-i", file, "-frames:v", "1", frame}), 0);
+    const QImage image(frame);
+    QCOMPARE(image.size(), QSize(300, 200));
+    const QColor covered = image.pixelColor(50, 50);
+    QVERIFY2(covered.blue() > 200 && covered.red() < 60, qPrintable(covered.name()));
+}
+
+void TestEngineRecording::audioOnly_refusesNoSource()
+{
+    Callback cb;
+    QVERIFY(!scAudioRecord(&cb, false, false, 2, nullptr));
+    QVERIFY(!scAudioRecord(nullptr, true, false, 2, nullptr));
+}
+
+// Seconds from the start of the file to the first 10 ms of sound above half its peak.
+static double soundOnset(const QString& file)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-v", "error", "-i", file, "-map", "0:a:0", "-ac", "1", "-ar", "8000",
+                       "-f", "s16le", "-"});
+    p.waitForFinished(60000);
+    const QByteArray data = p.readAllStandardOutput();
+    const auto* s = reinterpret_cast<const int16_t*>(data.constData());
+    const int n = data.size() / 2;
+    for (int i = 0; i + 80 <= n; i += 80) {
+        int peak = 0;
+        for (int k = 0; k < 80; ++k)
+            peak = std::max(peak, std::abs(int(s[i + k])));
+        if (peak > 8000)
+            return i / 8000.0;
+    }
+    return -1;
+}
+
+// Seconds from the start of the file to the first frame whose centre is white.
+static double pictureOnset(const QString& file, double fps)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-v", "error", "-i", file, "-map", "0:v:0", "-vf", "crop=2:2:(iw-2)/2:(ih-2)/2",
+                       "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    p.waitForFinished(60000);
+    const QByteArray data = p.readAllStandardOutput();
+    for (int i = 0; i + 4 <= data.size(); i += 4) {
+        if (uchar(data[i]) > 200)
+            return (i / 4) / fps;
+    }
+    return -1;
+}
+
+// Catches: sound shifted against the picture (device latency ignored or counted twice,
+// the two clocks started apart).
+void TestEngineRecording::soundAndPicture_stayInStep()
+{
+    QWidget flash(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    flash.setAutoFillBackground(true);
+    flash.setPalette(QPalette(Qt::black));
+    flash.setGeometry(700, 300, 200, 150);
+    flash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&flash));
+
+    // A playback stream of our own, so the moment the tone is handed over is known.
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 2};
+    pa_buffer_attr attr;
+    attr.maxlength = uint32_t(-1);
+    attr.tlength = 48000 * 4 / 50;   // 20 ms
+    attr.prebuf = uint32_t(-1);
+    attr.minreq = uint32_t(-1);
+    attr.fragsize = uint32_t(-1);
+    int error = 0;
+    pa_simple* out = pa_simple_new(nullptr, "test", PA_STREAM_PLAYBACK, "ovtest_sink", "beep",
+                                   &spec, nullptr, &attr, &error);
+    QVERIFY(out);
+    std::vector<int16_t> silence(48000 / 50 * 2, 0), tone(48000 / 2 * 2);
+    for (size_t i = 0; i < tone.size() / 2; ++i)
+        tone[2 * i] = tone[2 * i + 1] = int16_t(20000 * std::sin(2 * M_PI * 440 * double(i) / 48000));
+    std::atomic<bool> beep{false}, stop{false};
+    std::thread player([&] {
+        while (!stop) {
+            if (beep.exchange(false)) {
+                // The tone reaches the sink after what is already queued.
+                pa_simple_write(out, tone.data(), tone.size() * 2, nullptr);
+            } else {
+                pa_simple_write(out, silence.data(), silence.size() * 2, nullptr);
+            }
+        }
+    });
+
+    const QString file = path("sync.mp4");
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(),
+                      videoOpt(30, 1, CRect{700, 300, 900, 450}), audioOpt(true, false), noMouse(),
+                      false, WindowList_None, nullptr, 0, nullptr, 0);
+    QVERIFY(rec);
+    countdown();
+    rec->Start();
+    QTest::qWait(1000);
+    flash.setPalette(QPalette(Qt::white));
+    flash.repaint();
+    QGuiApplication::sync();
+    beep = true;
+    QTest::qWait(1200);
+    rec.reset();
+    stop = true;
+    player.join();
+    pa_simple_free(out);
+
+    const double sound = soundOnset(file);
+    const double picture = pictureOnset(file, 30);
+    qInfo("onsets: picture %.3f s, sound %.3f s", picture, sound);
+    QVERIFY(sound > 0.5 && picture > 0.5);
+    // The tone is handed over with up to 20 ms queued before it; a frame lasts 33 ms.
+    QVERIFY2(std::abs(sound - picture) < 0.1, qPrintable(QString("sound %1 s after the picture").arg(sound - picture)));
+}
+
+// Catches: a recording left unfinished (unplayable) when the engine ends under it, or a
+// crash when its handle is released afterwards. Runs last: it ends the engine.
+void TestEngineRecording::uninitialize_finishesRunningRecording()
+{
+    const QString file = path("uninit.mp4");
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(20, 1),
+                      audioOpt(true, false), noMouse(), true, WindowList_None, nullptr, 0, nullptr, 0);
+    QVERIFY(rec);
+    rec->Start();
+    QTest::qWait(1000);
+    scUninitialize();
+    const Probe p = probe(file);
+    QVERIFY(p.ok);
+    QVERIFY(number(p.video, "duration") > 0.8);
+    rec->Pause();   // inert: nothing happens
+    rec.reset();
+    QVERIFY(!topStrip());
+    QCOMPARE(scInitialize(), 0);
+}
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--child-record") == 0)
+            return runChildRecorder(argc, argv, argv[i + 1]);
+    }
+    QApplication app(argc, argv);
+    TestEngineRecording test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_engine_recording.moc"
