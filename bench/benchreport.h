@@ -1,0 +1,44 @@
+// The figures of one benchmark run and the table that compares the engine's recorder
+// with the FFmpeg command line against the goals. Plain data; one thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What was measured for one recorder.
+struct RecorderFigures
+{
+    std::string name;
+    bool ran = false;            // the recording ran and left a readable file
+    std::string failure;         // why not, when it did not
+    double cpuSeconds = 0;       // user + system of the recording process (wait4)
+    long peakKilobytes = 0;      // its peak resident memory (wait4 ru_maxrss)
+    double startMs = -1;         // call → first frame
+    double stopMs = -1;          // stop asked → file complete
+    double recordedSeconds = 0;  // first frame (or Start) → stop asked
+    int64_t expectedFrames = 0;
+    int64_t fileFrames = -1;     // ffprobe -count_frames
+    double fileSeconds = 0;
+    int64_t fileBytes = 0;
+    std::string codec;
+    int width = 0, height = 0;
+    std::string detail;          // recorder-specific notes, one line each
+    double contentCpuSeconds = -1;   // the moving content meanwhile (not counted)
+    double xserverCpuSeconds = -1;   // the X server meanwhile (not counted)
+};
+
+class BenchReport
+{
+public:
+    BenchReport(double seconds, int fps, int quality, const std::string& preset, int crf);
+
+    // Prints the table, the goals with PASS or MISS, and the details.
+    void print(const RecorderFigures& engine, const RecorderFigures& ffmpeg) const;
+
+private:
+    double m_seconds;
+    int m_fps;
+    int m_quality;
+    std::string m_preset;
+    int m_crf;
+};
