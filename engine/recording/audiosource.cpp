@@ -105,9 +105,12 @@ void AudioSource::run()
         }
         if (!m_clock->isStarted() || m_clock->isPaused())
             continue;   // sound before Start and while paused is not recorded
-        const pa_usec_t latency = pa_simple_get_latency(stream.get(), &error);
-        // The block ended "latency" ago; it began one block earlier.
-        const int64_t blockStartUs = m_clock->nowUs() - int64_t(latency) - kBlockFrames * 1000000LL / kSampleRate;
+        // A microphone block ended "latency" ago. A monitor reports the latency of the
+        // output it listens to, which says nothing of when its blocks were rendered
+        // (measured: 0.7 s reported for blocks that arrived at once): its blocks are
+        // stamped by their arrival.
+        const int64_t latency = m_kind == Microphone ? int64_t(pa_simple_get_latency(stream.get(), &error)) : 0;
+        const int64_t blockStartUs = m_clock->nowUs() - latency - kBlockFrames * 1000000LL / kSampleRate;
         append(block.data(), kBlockFrames, blockStartUs);
     }
 }

@@ -207,7 +207,7 @@ AudioOpt audioOpt(bool system, bool mic, int codec = 1)
 // couple of seconds ahead before a new monitor stream gets its first block.
 void countdown()
 {
-    QTest::qWait(2000);
+    QTest::qWait(1500);
 }
 
 MouseOpt noMouse()
@@ -338,7 +338,7 @@ void TestEngineRecording::record()
     QElapsedTimer timer;
     timer.start();
     rec->Start();
-    QTest::qWait(2000);
+    QTest::qWait(1500);
     const int64_t frames = rec->GetFrameCount();
     const double seconds = timer.nsecsElapsed() / 1e9;
     QElapsedTimer stop;
@@ -1044,10 +1044,12 @@ void TestEngineRecording::soundAndPicture_stayInStep()
     for (size_t i = 0; i < tone.size() / 2; ++i)
         tone[2 * i] = tone[2 * i + 1] = int16_t(20000 * std::sin(2 * M_PI * 440 * double(i) / 48000));
     std::atomic<bool> beep{false}, stop{false};
+    std::atomic<int64_t> queuedUs{0};
     std::thread player([&] {
         while (!stop) {
             if (beep.exchange(false)) {
                 // The tone reaches the sink after what is already queued.
+                queuedUs = int64_t(pa_simple_get_latency(out, nullptr));
                 pa_simple_write(out, tone.data(), tone.size() * 2, nullptr);
             } else {
                 pa_simple_write(out, silence.data(), silence.size() * 2, nullptr);
@@ -1077,10 +1079,11 @@ void TestEngineRecording::soundAndPicture_stayInStep()
 
     const double sound = soundOnset(file);
     const double picture = pictureOnset(file, 30);
-    qInfo("onsets: picture %.3f s, sound %.3f s", picture, sound);
+    qInfo("onsets: picture %.3f s, sound %.3f s, playback queue %.3f s", picture, sound, queuedUs / 1e6);
     QVERIFY(sound > 0.5 && picture > 0.5);
-    // The tone is handed over with up to 20 ms queued before it; a frame lasts 33 ms.
-    QVERIFY2(std::abs(sound - picture) < 0.1, qPrintable(QString("sound %1 s after the picture").arg(sound - picture)));
+    // The tone is handed over with up to 20 ms queued before it, the flash shows after a
+    // paint, and a frame lasts 33 ms: a real shift (a device latency) is far larger.
+    QVERIFY2(std::abs(sound - picture) < 0.12, qPrintable(QString("sound %1 s after the picture").arg(sound - picture)));
 }
 
 // Catches: a recording left unfinished (unplayable) when the engine ends under it, or a
