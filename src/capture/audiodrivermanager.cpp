@@ -4,6 +4,7 @@
 #include "core/osserviceutils.h"
 #include "core/signalstransfer.h"
 #include "core/utils.h"
+#include "widgets/formparts.h"
 #include "framework/ovproductinfo.h"
 #include "logging/ovlog.h"
 
@@ -29,32 +30,6 @@ constexpr int kUninstall = 0;
 // once, so waiting would show nothing new.
 constexpr int kStatusFailedAtOnce = 256;
 
-QFrame* makeFrame(QWidget* parent, const char* name)
-{
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QLatin1String(name));
-    frame->setFrameShape(QFrame::NoFrame);
-    frame->setFrameShadow(QFrame::Raised);
-    return frame;
-}
-
-template <class Layout>
-Layout* makeLayout(QWidget* owner, const char* name)
-{
-    auto* layout = new Layout(owner);
-    layout->setObjectName(QLatin1String(name));
-    layout->setContentsMargins(0, 0, 0, 0);
-    return layout;
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name, bool wrap = false)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setWordWrap(wrap);
-    return label;
-}
-
 bool pluginWorks()
 {
     return DeviceManager::instance()->checkVirtualAudioDriver();
@@ -67,34 +42,34 @@ void Ui_AudioDriverManager::setupUi(QDialog* dialog)
     if (dialog->objectName().isEmpty())
         dialog->setObjectName(QStringLiteral("AudioDriverManager"));
     dialog->resize(489, 150);
-    verticalLayout = makeLayout<QVBoxLayout>(dialog, "verticalLayout");
+    verticalLayout = FormParts::layout<QVBoxLayout>(dialog, "verticalLayout");
 
-    ovDialogExClient = makeFrame(dialog, "ovDialogExClient");
-    verticalLayout_2 = makeLayout<QVBoxLayout>(ovDialogExClient, "verticalLayout_2");
+    ovDialogExClient = FormParts::frame(dialog, "ovDialogExClient");
+    verticalLayout_2 = FormParts::layout<QVBoxLayout>(ovDialogExClient, "verticalLayout_2");
 
-    frmContent = makeFrame(ovDialogExClient, "frmContent");
-    horizontalLayout = makeLayout<QHBoxLayout>(frmContent, "horizontalLayout");
+    frmContent = FormParts::frame(ovDialogExClient, "frmContent");
+    horizontalLayout = FormParts::layout<QHBoxLayout>(frmContent, "horizontalLayout");
 
-    frmLeft = makeFrame(frmContent, "frmLeft");
-    verticalLayout_3 = makeLayout<QVBoxLayout>(frmLeft, "verticalLayout_3");
-    lblImage = makeLabel(frmLeft, "lblImage");
+    frmLeft = FormParts::frame(frmContent, "frmLeft");
+    verticalLayout_3 = FormParts::layout<QVBoxLayout>(frmLeft, "verticalLayout_3");
+    lblImage = FormParts::label(frmLeft, "lblImage");
     verticalLayout_3->addWidget(lblImage);
     verticalSpacer = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
     verticalLayout_3->addItem(verticalSpacer);
     horizontalLayout->addWidget(frmLeft);
 
-    frmRight = makeFrame(frmContent, "frmRight");
-    verticalLayout_4 = makeLayout<QVBoxLayout>(frmRight, "verticalLayout_4");
+    frmRight = FormParts::frame(frmContent, "frmRight");
+    verticalLayout_4 = FormParts::layout<QVBoxLayout>(frmRight, "verticalLayout_4");
     stackedWidget = new QStackedWidget(frmRight);
     stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
 
     pageWarning = new QWidget();
     pageWarning->setObjectName(QStringLiteral("pageWarning"));
-    verticalLayout_5 = makeLayout<QVBoxLayout>(pageWarning, "verticalLayout_5");
-    lbl1 = makeLabel(pageWarning, "lbl1", true);
-    lbl2 = makeLabel(pageWarning, "lbl2", true);
-    lbl3 = makeLabel(pageWarning, "lbl3", true);
-    lbl4 = makeLabel(pageWarning, "lbl4", true);
+    verticalLayout_5 = FormParts::layout<QVBoxLayout>(pageWarning, "verticalLayout_5");
+    lbl1 = FormParts::label(pageWarning, "lbl1", true);
+    lbl2 = FormParts::label(pageWarning, "lbl2", true);
+    lbl3 = FormParts::label(pageWarning, "lbl3", true);
+    lbl4 = FormParts::label(pageWarning, "lbl4", true);
     for (QLabel* l : {lbl1, lbl2, lbl3, lbl4})
         verticalLayout_5->addWidget(l);
     verticalSpacer_2 = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
@@ -103,27 +78,27 @@ void Ui_AudioDriverManager::setupUi(QDialog* dialog)
 
     pageChecking = new QWidget();
     pageChecking->setObjectName(QStringLiteral("pageChecking"));
-    verticalLayout_6 = makeLayout<QVBoxLayout>(pageChecking, "verticalLayout_6");
-    lbl5 = makeLabel(pageChecking, "lbl5");
+    verticalLayout_6 = FormParts::layout<QVBoxLayout>(pageChecking, "verticalLayout_6");
+    lbl5 = FormParts::label(pageChecking, "lbl5");
     verticalLayout_6->addWidget(lbl5);
-    frm1 = makeFrame(pageChecking, "frm1");
-    horizontalLayout_2 = makeLayout<QHBoxLayout>(frm1, "horizontalLayout_2");
-    lbl7 = makeLabel(frm1, "lbl7");
-    lblName = makeLabel(frm1, "lblName");
+    frm1 = FormParts::frame(pageChecking, "frm1");
+    horizontalLayout_2 = FormParts::layout<QHBoxLayout>(frm1, "horizontalLayout_2");
+    lbl7 = FormParts::label(frm1, "lbl7");
+    lblName = FormParts::label(frm1, "lblName");
     horizontalLayout_2->addWidget(lbl7);
     horizontalLayout_2->addWidget(lblName);
     verticalLayout_6->addWidget(frm1);
-    frm2 = makeFrame(pageChecking, "frm2");
-    horizontalLayout_3 = makeLayout<QHBoxLayout>(frm2, "horizontalLayout_3");
-    lbl6 = makeLabel(frm2, "lbl6");
-    lblStatus = makeLabel(frm2, "lblStatus");
+    frm2 = FormParts::frame(pageChecking, "frm2");
+    horizontalLayout_3 = FormParts::layout<QHBoxLayout>(frm2, "horizontalLayout_3");
+    lbl6 = FormParts::label(frm2, "lbl6");
+    lblStatus = FormParts::label(frm2, "lblStatus");
     horizontalLayout_3->addWidget(lbl6);
     horizontalLayout_3->addWidget(lblStatus);
     verticalLayout_6->addWidget(frm2);
-    frmWarning = makeFrame(pageChecking, "frmWarning");
+    frmWarning = FormParts::frame(pageChecking, "frmWarning");
     frmWarning->setMaximumHeight(110);
-    verticalLayout_7 = makeLayout<QVBoxLayout>(frmWarning, "verticalLayout_7");
-    lblWarning = makeLabel(frmWarning, "lblWarning", true);
+    verticalLayout_7 = FormParts::layout<QVBoxLayout>(frmWarning, "verticalLayout_7");
+    lblWarning = FormParts::label(frmWarning, "lblWarning", true);
     verticalLayout_7->addWidget(lblWarning);
     verticalLayout_6->addWidget(frmWarning);
     verticalSpacer_3 = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
@@ -132,8 +107,8 @@ void Ui_AudioDriverManager::setupUi(QDialog* dialog)
 
     pageError = new QWidget();
     pageError->setObjectName(QStringLiteral("pageError"));
-    verticalLayout_8 = makeLayout<QVBoxLayout>(pageError, "verticalLayout_8");
-    lbl8 = makeLabel(pageError, "lbl8", true);
+    verticalLayout_8 = FormParts::layout<QVBoxLayout>(pageError, "verticalLayout_8");
+    lbl8 = FormParts::label(pageError, "lbl8", true);
     verticalLayout_8->addWidget(lbl8);
     verticalSpacer_4 = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
     verticalLayout_8->addItem(verticalSpacer_4);
@@ -143,14 +118,14 @@ void Ui_AudioDriverManager::setupUi(QDialog* dialog)
     horizontalLayout->addWidget(frmRight);
     verticalLayout_2->addWidget(frmContent);
 
-    frmBottom = makeFrame(ovDialogExClient, "frmBottom");
-    horizontalLayout_4 = makeLayout<QHBoxLayout>(frmBottom, "horizontalLayout_4");
+    frmBottom = FormParts::frame(ovDialogExClient, "frmBottom");
+    horizontalLayout_4 = FormParts::layout<QHBoxLayout>(frmBottom, "horizontalLayout_4");
     horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     horizontalLayout_4->addItem(horizontalSpacer);
     btnInstall = new QPushButton(frmBottom);
     btnInstall->setObjectName(QStringLiteral("btnInstall"));
     horizontalLayout_4->addWidget(btnInstall);
-    lblUninstall = makeLabel(frmBottom, "lblUninstall");
+    lblUninstall = FormParts::label(frmBottom, "lblUninstall");
     horizontalLayout_4->addWidget(lblUninstall);
     btnCancel = new QPushButton(frmBottom);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));

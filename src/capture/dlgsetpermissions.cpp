@@ -7,6 +7,7 @@
 #include "framework/ovsettings.h"
 #include "logging/ovlog.h"
 #include "mainwindow/mainwindowbase.h"
+#include "widgets/formparts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,36 +29,9 @@ namespace {
 
 const char* const kModule = "DlgSetPermissions";
 
-QFrame* makeFrame(QWidget* parent, const char* name)
-{
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QLatin1String(name));
-    frame->setFrameShape(QFrame::NoFrame);
-    frame->setFrameShadow(QFrame::Raised);
-    return frame;
-}
-
-template <class Layout>
-Layout* makeLayout(QWidget* owner, const char* name)
-{
-    auto* layout = new Layout(owner);
-    layout->setObjectName(QLatin1String(name));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    return layout;
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name, bool wrap)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setWordWrap(wrap);
-    return label;
-}
-
 QLabel* makeTopLeftLabel(QWidget* parent, const char* name)
 {
-    QLabel* label = makeLabel(parent, name, false);
+    QLabel* label = FormParts::label(parent, name, false);
     label->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
@@ -66,8 +40,8 @@ QLabel* makeTopLeftLabel(QWidget* parent, const char* name)
 QFrame* makeNumberFrame(QWidget* parent, const char* frameName, const char* layoutName, const char* labelName,
                         QVBoxLayout*& layout, QLabel*& label)
 {
-    QFrame* frame = makeFrame(parent, frameName);
-    layout = makeLayout<QVBoxLayout>(frame, layoutName);
+    QFrame* frame = FormParts::frame(parent, frameName);
+    layout = FormParts::layout<QVBoxLayout>(frame, layoutName, 0);
     label = makeTopLeftLabel(frame, labelName);
     layout->addWidget(label);
     return frame;
@@ -115,16 +89,16 @@ void Ui_DlgSetPermissions::setupUi(QDialog* dialog)
     if (dialog->objectName().isEmpty())
         dialog->setObjectName(QStringLiteral("DlgSetPermissions"));
     dialog->resize(606, 385);
-    verticalLayout = makeLayout<QVBoxLayout>(dialog, "verticalLayout");
+    verticalLayout = FormParts::layout<QVBoxLayout>(dialog, "verticalLayout", 0);
 
-    ovDialogExClient = makeFrame(dialog, "ovDialogExClient");
-    verticalLayout_2 = makeLayout<QVBoxLayout>(ovDialogExClient, "verticalLayout_2");
+    ovDialogExClient = FormParts::frame(dialog, "ovDialogExClient");
+    verticalLayout_2 = FormParts::layout<QVBoxLayout>(ovDialogExClient, "verticalLayout_2", 0);
 
-    frmTittle = makeFrame(ovDialogExClient, "frmTittle");
-    horizontalLayout = makeLayout<QHBoxLayout>(frmTittle, "horizontalLayout");
-    lblTittleIcon = makeLabel(frmTittle, "lblTittleIcon", false);
-    lblTittleTips = makeLabel(frmTittle, "lblTittleTips", true);
-    lblTittleIcon_R = makeLabel(frmTittle, "lblTittleIcon_R", false);
+    frmTittle = FormParts::frame(ovDialogExClient, "frmTittle");
+    horizontalLayout = FormParts::layout<QHBoxLayout>(frmTittle, "horizontalLayout", 0);
+    lblTittleIcon = FormParts::label(frmTittle, "lblTittleIcon", false);
+    lblTittleTips = FormParts::label(frmTittle, "lblTittleTips", true);
+    lblTittleIcon_R = FormParts::label(frmTittle, "lblTittleIcon_R", false);
     horizontalLayout->addWidget(lblTittleIcon);
     horizontalLayout->addWidget(lblTittleTips);
     horizontalLayout->addWidget(lblTittleIcon_R);
@@ -137,18 +111,18 @@ void Ui_DlgSetPermissions::setupUi(QDialog* dialog)
     // the language decides which picture and number of a row show.
     page = new QWidget();
     page->setObjectName(QStringLiteral("page"));
-    verticalLayout_3 = makeLayout<QVBoxLayout>(page, "verticalLayout_3");
+    verticalLayout_3 = FormParts::layout<QVBoxLayout>(page, "verticalLayout_3", 0);
 
-    frmSystem = makeFrame(page, "frmSystem");
-    horizontalLayout_2 = makeLayout<QHBoxLayout>(frmSystem, "horizontalLayout_2");
+    frmSystem = FormParts::frame(page, "frmSystem");
+    horizontalLayout_2 = FormParts::layout<QHBoxLayout>(frmSystem, "horizontalLayout_2", 0);
     lblSysPic1 = makeTopLeftLabel(frmSystem, "lblSysPic1");
     horizontalLayout_2->addWidget(lblSysPic1);
     frmIcon1 = makeNumberFrame(frmSystem, "frmIcon1", "verticalLayout_8", "lblIcon1", verticalLayout_8, lblIcon1);
     horizontalLayout_2->addWidget(frmIcon1);
-    frmSysText = makeFrame(frmSystem, "frmSysText");
-    verticalLayout_4 = makeLayout<QVBoxLayout>(frmSysText, "verticalLayout_4");
-    lblText1 = makeLabel(frmSysText, "lblText1", true);
-    lblText2 = makeLabel(frmSysText, "lblText2", true);
+    frmSysText = FormParts::frame(frmSystem, "frmSysText");
+    verticalLayout_4 = FormParts::layout<QVBoxLayout>(frmSysText, "verticalLayout_4", 0);
+    lblText1 = FormParts::label(frmSysText, "lblText1", true);
+    lblText2 = FormParts::label(frmSysText, "lblText2", true);
     verticalLayout_4->addWidget(lblText1);
     verticalLayout_4->addWidget(lblText2);
     verticalSpacer = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
@@ -161,18 +135,18 @@ void Ui_DlgSetPermissions::setupUi(QDialog* dialog)
     horizontalLayout_2->addWidget(lblSysPic1_R);
     verticalLayout_3->addWidget(frmSystem);
 
-    frmSystem3 = makeFrame(page, "frmSystem3");
-    horizontalLayout_3 = makeLayout<QHBoxLayout>(frmSystem3, "horizontalLayout_3");
+    frmSystem3 = FormParts::frame(page, "frmSystem3");
+    horizontalLayout_3 = FormParts::layout<QHBoxLayout>(frmSystem3, "horizontalLayout_3", 0);
     lblSysPic2 = makeTopLeftLabel(frmSystem3, "lblSysPic2");
     horizontalLayout_3->addWidget(lblSysPic2);
     frmIcon2 = makeNumberFrame(frmSystem3, "frmIcon2", "verticalLayout_9", "lblIcon2", verticalLayout_9, lblIcon2);
     horizontalLayout_3->addWidget(frmIcon2);
-    frmAppText = makeFrame(frmSystem3, "frmAppText");
-    verticalLayout_5 = makeLayout<QVBoxLayout>(frmAppText, "verticalLayout_5");
-    lblText3 = makeLabel(frmAppText, "lblText3", true);
-    lblText4 = makeLabel(frmAppText, "lblText4", true);
-    lblUrlReStart = makeLabel(frmAppText, "lblUrlReStart", true);
-    lblUrlOpenSet = makeLabel(frmAppText, "lblUrlOpenSet", true);
+    frmAppText = FormParts::frame(frmSystem3, "frmAppText");
+    verticalLayout_5 = FormParts::layout<QVBoxLayout>(frmAppText, "verticalLayout_5", 0);
+    lblText3 = FormParts::label(frmAppText, "lblText3", true);
+    lblText4 = FormParts::label(frmAppText, "lblText4", true);
+    lblUrlReStart = FormParts::label(frmAppText, "lblUrlReStart", true);
+    lblUrlOpenSet = FormParts::label(frmAppText, "lblUrlOpenSet", true);
     for (QLabel* l : {lblText3, lblText4, lblUrlReStart, lblUrlOpenSet})
         verticalLayout_5->addWidget(l);
     verticalSpacer_2 = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
@@ -192,20 +166,20 @@ void Ui_DlgSetPermissions::setupUi(QDialog* dialog)
     // The system-prompt page: the system's own question, and OK.
     page_2 = new QWidget();
     page_2->setObjectName(QStringLiteral("page_2"));
-    verticalLayout_6 = makeLayout<QVBoxLayout>(page_2, "verticalLayout_6");
-    frmSystem2 = makeFrame(page_2, "frmSystem2");
-    verticalLayout_7 = makeLayout<QVBoxLayout>(frmSystem2, "verticalLayout_7");
-    lblText5 = makeLabel(frmSystem2, "lblText5", true);
-    lblText6 = makeLabel(frmSystem2, "lblText6", true);
-    lblSysPic3 = makeLabel(frmSystem2, "lblSysPic3", false);
+    verticalLayout_6 = FormParts::layout<QVBoxLayout>(page_2, "verticalLayout_6", 0);
+    frmSystem2 = FormParts::frame(page_2, "frmSystem2");
+    verticalLayout_7 = FormParts::layout<QVBoxLayout>(frmSystem2, "verticalLayout_7", 0);
+    lblText5 = FormParts::label(frmSystem2, "lblText5", true);
+    lblText6 = FormParts::label(frmSystem2, "lblText6", true);
+    lblSysPic3 = FormParts::label(frmSystem2, "lblSysPic3", false);
     verticalLayout_7->addWidget(lblText5);
     verticalLayout_7->addWidget(lblText6);
     verticalLayout_7->addWidget(lblSysPic3);
     verticalSpacer_4 = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
     verticalLayout_7->addItem(verticalSpacer_4);
     verticalLayout_6->addWidget(frmSystem2);
-    frmFinish = makeFrame(page_2, "frmFinish");
-    horizontalLayout_4 = makeLayout<QHBoxLayout>(frmFinish, "horizontalLayout_4");
+    frmFinish = FormParts::frame(page_2, "frmFinish");
+    horizontalLayout_4 = FormParts::layout<QHBoxLayout>(frmFinish, "horizontalLayout_4", 0);
     horizontalSpacer = new QSpacerItem(274, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     horizontalLayout_4->addItem(horizontalSpacer);
     btnFinish = new QToolButton(frmFinish);
