@@ -26,6 +26,8 @@
 #include <QWidget>
 #include <QtTest>
 
+#include "mediaprobe.h"
+
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -61,47 +63,9 @@ struct Events : CCameraCallback
     qint64 sizeAtFinish = -1;
 };
 
-struct Probe
-{
-    QJsonObject format, video, audio;
-    bool ok = false;
-};
-
-Probe probe(const QString& path)
-{
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-of", "json", "-show_streams", "-show_format", path});
-    p.waitForFinished(60000);
-    Probe r;
-    const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    r.format = root.value("format").toObject();
-    for (const QJsonValue& v : root.value("streams").toArray()) {
-        const QJsonObject s = v.toObject();
-        if (s.value("codec_type").toString() == "video")
-            r.video = s;
-        else if (s.value("codec_type").toString() == "audio")
-            r.audio = s;
-    }
-    r.ok = p.exitCode() == 0 && !r.video.isEmpty();
-    return r;
-}
-
-// Root mean square of the first audio stream, as 16-bit mono samples.
-double soundLevel(const QString& path)
-{
-    QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a:0", "-ac", "1", "-ar", "8000", "-f", "s16le", "-"});
-    p.waitForFinished(60000);
-    const QByteArray data = p.readAllStandardOutput();
-    const auto* s = reinterpret_cast<const int16_t*>(data.constData());
-    const int n = data.size() / 2;
-    if (n == 0)
-        return 0;
-    double sum = 0;
-    for (int i = 0; i < n; ++i)
-        sum += double(s[i]) * s[i];
-    return std::sqrt(sum / n);
-}
+using MediaProbe::Probe;
+using MediaProbe::probe;
+using MediaProbe::soundLevel;
 
 int distinctColours(const QImage& image)
 {

@@ -4,6 +4,7 @@
 #include "engine/capengine.h"
 #include "engine/mediainfo/audiorecordstate.h"
 #include "engine/recording/outputfile.h"
+#include "mediaprobe.h"
 
 #include <QApplication>
 #include <QDir>
@@ -85,57 +86,13 @@ struct Callback : CRecoderCallback
     void OnRecordingRegionEndDrag(CRect) override {}
 };
 
-struct Probe
-{
-    QJsonObject format;
-    QJsonObject video;
-    QJsonObject audio;
-    bool ok = false;
-};
+using MediaProbe::Probe;
+using MediaProbe::number;
+using MediaProbe::soundLevel;
 
 Probe probe(const QString& path)
 {
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-of", "json", "-show_streams", "-show_format",
-                        "-count_frames", path});
-    p.waitForFinished(60000);
-    Probe r;
-    const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    r.format = root.value("format").toObject();
-    for (const QJsonValue& v : root.value("streams").toArray()) {
-        const QJsonObject s = v.toObject();
-        if (s.value("codec_type").toString() == "video")
-            r.video = s;
-        else if (s.value("codec_type").toString() == "audio")
-            r.audio = s;
-    }
-    r.ok = p.exitCode() == 0 && !r.video.isEmpty();
-    return r;
-}
-
-double number(const QJsonObject& o, const char* key)
-{
-    return o.value(key).toString().toDouble();
-}
-
-// Root mean square of the first audio stream, as 16-bit mono samples.
-double soundLevel(const QString& path, double* seconds = nullptr)
-{
-    QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a:0", "-ac", "1", "-ar", "8000",
-                       "-f", "s16le", "-"});
-    p.waitForFinished(60000);
-    const QByteArray data = p.readAllStandardOutput();
-    const auto* s = reinterpret_cast<const int16_t*>(data.constData());
-    const int n = data.size() / 2;
-    if (seconds)
-        *seconds = n / 8000.0;
-    if (n == 0)
-        return 0;
-    double sum = 0;
-    for (int i = 0; i < n; ++i)
-        sum += double(s[i]) * s[i];
-    return std::sqrt(sum / n);
+    return MediaProbe::probe(path, true);
 }
 
 // A 440 Hz tone at half scale, played into the test's null sink.
