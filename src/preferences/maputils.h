@@ -1,0 +1,30 @@
+// Process-wide table from key names to Apple Event key and keystroke codes;
+// the hotkey field asks it whether a pressed key is one it accepts.
+// Main thread only: instance() creates the table on first use without a lock.
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+class MapUtils
+{
+public:
+    // The table, created and filled on the first call; it lives until release().
+    static MapUtils* instance();
+    // Deletes the table; the next instance() builds a fresh one.
+    static void release();
+
+    virtual ~MapUtils();
+
+    // Key text (exact, case-sensitive) -> code. Read directly by callers.
+    QMap<QString, int> m_keyMap;
+
+private:
+    MapUtils();
+    MapUtils(const MapUtils&) = delete;
+    MapUtils& operator=(const MapUtils&) = delete;
+
+    void setKeyMap();
+
+    static MapUtils* s_instance;
+};
