@@ -43,6 +43,10 @@ struct Options
 // frame a second, CRF by quality, lossless as QP 0. The command line gets the same, so
 // the two encoders do the same work. Keep in step with the engine.
 const char* const kPreset = "veryfast";
+// The engine's x264 parameters beyond the preset. The command line gets them too: a
+// shorter rate-control lookahead costs a little quality (about 0.2-0.4 dB PSNR here)
+// and saves x264 work, so leaving it out would flatter the engine.
+const char* const kX264Params = "sync-lookahead=0:rc-lookahead=8";
 
 int crfFor(int quality)
 {
@@ -162,7 +166,7 @@ std::string optionDifferences(const std::string& a, const std::string& b)
 bool presetOrQualityDiffers(const std::string& differences)
 {
     static const char* const kDecidedByPresetOrQuality[] = {
-        "rc", "crf", "qp", "keyint", "subme", "me", "ref", "trellis", "analyse", "bframes",
+        "rc", "crf", "qp", "rc_lookahead", "keyint", "subme", "me", "ref", "trellis", "analyse", "bframes",
         "b_adapt", "mixed_ref", "8x8dct", "weightp", "direct", "me_range", "psy_rd", "deblock"};
     size_t i = 0;
     while ((i = differences.find(' ', i)) != std::string::npos) {
@@ -279,7 +283,8 @@ RecorderFigures runFfmpeg(const Options& o, Sampler& sampler, int width, int hei
         "-f", "x11grab", "-framerate", std::to_string(o.fps),
         "-video_size", std::to_string(width) + "x" + std::to_string(height),
         "-i", std::string(display ? display : ":0") + "+0,0",
-        "-c:v", "libx264", "-preset", kPreset, "-g", std::to_string(o.fps), "-pix_fmt", "yuv420p"};
+        "-c:v", "libx264", "-preset", kPreset, "-x264-params", kX264Params,
+        "-g", std::to_string(o.fps), "-pix_fmt", "yuv420p"};
     if (o.quality == 6) {
         args.insert(args.end(), {"-qp", "0"});
     } else {

@@ -11,7 +11,8 @@ namespace capengine {
 class FrameConverter
 {
 public:
-    // width and height even; chroma is the mean of each 2 × 2 block.
+    // width and height even, src and srcStride 4-byte aligned (the shared-memory grab
+    // is); chroma is the mean of each 2 × 2 block.
     static void bgrxToYuv420(const uint8_t* src, int srcStride, int width, int height,
                              uint8_t* y, int yStride, uint8_t* u, int uStride, uint8_t* v,
                              int vStride);
