@@ -219,6 +219,22 @@ AudioSnapshot DeviceGroup::audio()
     return m_audio->snapshot();
 }
 
+// Fills the caller's per-thread record from one entry of a device list, or logs
+// and answers nullptr for an index outside it.
+static const AudioDeviceInfo* fillDeviceRecord(AudioDeviceInfo& info,
+                                               const std::vector<AudioSnapshot::Device>& list,
+                                               int index, const char* function, const char* kind)
+{
+    if (index < 0 || index >= int(list.size())) {
+        EngineLog::write(2, kModule, "%s: no %s %d (%d known)", function, kind, index, int(list.size()));
+        return nullptr;
+    }
+    info = AudioDeviceInfo{};
+    copyText(info.name, list[size_t(index)].name);
+    copyText(info.uid, list[size_t(index)].uid);
+    return &info;
+}
+
 int DeviceGroup::GetAudioCaptureDeviceCount()
 {
     return int(audio().microphones().size());
@@ -227,16 +243,7 @@ int DeviceGroup::GetAudioCaptureDeviceCount()
 const AudioDeviceInfo* DeviceGroup::GetAudioCaptureDeviceInfo(int index)
 {
     thread_local AudioDeviceInfo info;
-    const std::vector<AudioSnapshot::Device> list = audio().microphones();
-    if (index < 0 || index >= int(list.size())) {
-        EngineLog::write(2, kModule, "GetAudioCaptureDeviceInfo: no microphone %d (%d known)", index,
-                         int(list.size()));
-        return nullptr;
-    }
-    info = AudioDeviceInfo{};
-    copyText(info.name, list[size_t(index)].name);
-    copyText(info.uid, list[size_t(index)].uid);
-    return &info;
+    return fillDeviceRecord(info, audio().microphones(), index, "GetAudioCaptureDeviceInfo", "microphone");
 }
 
 QString DeviceGroup::GetAudioCaptureDefaultDevice()
@@ -273,16 +280,7 @@ int DeviceGroup::GetAudioRenderDeviceCount()
 const AudioDeviceInfo* DeviceGroup::GetAudioRenderDeviceInfo(int index)
 {
     thread_local AudioDeviceInfo info;
-    const std::vector<AudioSnapshot::Device> list = audio().outputs();
-    if (index < 0 || index >= int(list.size())) {
-        EngineLog::write(2, kModule, "GetAudioRenderDeviceInfo: no output %d (%d known)", index,
-                         int(list.size()));
-        return nullptr;
-    }
-    info = AudioDeviceInfo{};
-    copyText(info.name, list[size_t(index)].name);
-    copyText(info.uid, list[size_t(index)].uid);
-    return &info;
+    return fillDeviceRecord(info, audio().outputs(), index, "GetAudioRenderDeviceInfo", "output");
 }
 
 int DeviceGroup::GetAudioSystemOutputDevice()
