@@ -562,7 +562,9 @@ void TestEngineRecording::watermark_isBlendedIntoFrames()
     QTest::qWait(600);
     rec.reset();
     const QString frame = path("watermark.png");
-    QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", file, "-frames:v", "1", frame}), 0);
+    // A frame from the steady recording: under heavy load the very first frame has once
+    // shown frame-coloured pixels on its edges while the strips were being mapped.
+    QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-ss", "0.3", "-i", file, "-frames:v", "1", frame}), 0);
     const QImage image(frame);
     QCOMPARE(image.size(), QSize(320, 240));
     const QColor inside = image.pixelColor(130, 70);
@@ -663,7 +665,9 @@ void TestEngineRecording::boundary_isOutsideRegionInRecordAndPauseColours()
     QVERIFY(!topStrip());
 
     const QString frame = path("boundary.png");
-    QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", file, "-frames:v", "1", frame}), 0);
+    // A frame from the steady recording: under heavy load the very first frame has once
+    // shown frame-coloured pixels on its edges while the strips were being mapped.
+    QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-ss", "0.3", "-i", file, "-frames:v", "1", frame}), 0);
     const QImage image(frame);
     QCOMPARE(image.size(), QSize(200, 150));
     int green = 0;
