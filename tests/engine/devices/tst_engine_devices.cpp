@@ -351,7 +351,8 @@ private slots:
             // Seen by the very next query, not only once the server's event arrives.
             QCOMPARE(DeviceGroup::instance()->systemSoundSource(), QStringLiteral("ovtest_out3.monitor"));
         }
-        QCOMPARE(pactl({QStringLiteral("get-default-sink")}), QStringLiteral("ovtest_out3"));
+        // The server itself may answer a moment later under load.
+        QTRY_COMPARE(pactl({QStringLiteral("get-default-sink")}), QStringLiteral("ovtest_out3"));
         QTRY_COMPARE(int(listener.render), 1);
 
         SetAudioSystemOutputDevice(QStringLiteral("no_such_sink"));   // ignored
@@ -359,7 +360,7 @@ private slots:
         QCOMPARE(pactl({QStringLiteral("get-default-sink")}), QStringLiteral("ovtest_out3"));
 
         SetAudioSystemOutputDevice(kSink);
-        QCOMPARE(pactl({QStringLiteral("get-default-sink")}), kSink);
+        QTRY_COMPARE(pactl({QStringLiteral("get-default-sink")}), kSink);
         QCOMPARE(DeviceGroup::instance()->systemSoundSource(), kSinkMonitor);
         QCOMPARE(int(listener.insideEngineCall), 0);
         RegisterDeviceNotifies(nullptr);
