@@ -97,26 +97,26 @@ private slots:
 
     void cleanup() { Utils::setFileDialogHook(nullptr); }
 
-    void floating_aboveAndOnEveryDesktop()
+    // Every floating window is on every desktop; only "top" ones are above others.
+    void floating_onEveryDesktop_data()
     {
-        QWidget w;
-        w.resize(200, 100);
-        Utils::setTopWindowLevel(&w, true);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY(hasState(&w, "_NET_WM_STATE_ABOVE"));
-        QTRY_VERIFY(onEveryDesktop(&w));
+        QTest::addColumn<bool>("top");
+        QTest::newRow("top: above") << true;
+        QTest::newRow("not top: normal layer") << false;
     }
-
-    void notTop_stickyButNormalLayer()
+    void floating_onEveryDesktop()
     {
+        QFETCH(bool, top);
         QWidget w;
         w.resize(200, 100);
-        Utils::setTopWindowLevel(&w, false);
+        Utils::setTopWindowLevel(&w, top);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_VERIFY(onEveryDesktop(&w));
-        QVERIFY(!hasState(&w, "_NET_WM_STATE_ABOVE"));
+        if (top)
+            QTRY_VERIFY(hasState(&w, "_NET_WM_STATE_ABOVE"));
+        else
+            QVERIFY(!hasState(&w, "_NET_WM_STATE_ABOVE"));
     }
 
     // The live window changes layer in place: same native window, still shown.

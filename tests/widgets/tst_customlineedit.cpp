@@ -47,16 +47,10 @@ private:
     // Pixels close to the given colour in the widget as it paints now.
     static int pixelsNear(QWidget* w, const QColor& colour)
     {
-        const QImage img = w->grab().toImage();
-        int n = 0;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) {
-                const QColor c = img.pixelColor(x, y);
-                if (qAbs(c.red() - colour.red()) < 60 && qAbs(c.green() - colour.green()) < 60
-                    && qAbs(c.blue() - colour.blue()) < 60)
-                    ++n;
-            }
-        return n;
+        return WidgetTest::countPixels(w, [&](const QColor& c) {
+            return qAbs(c.red() - colour.red()) < 60 && qAbs(c.green() - colour.green()) < 60
+                && qAbs(c.blue() - colour.blue()) < 60;
+        });
     }
 };
 

@@ -162,9 +162,11 @@ void SliderScrollTest::slider_vertical()
     QCOMPARE(s.value(), 0);
 }
 
-void SliderScrollTest::scrollArea_bringsChildFurtherIn()
+// A shown 300 x 200 scroll area holding ten sections of 100 pixels, one above another.
+static QList<QLabel*> fillWithSections(QScrollArea& area, bool framed)
 {
-    OvAutoMoveScrollArea area;
+    if (!framed)
+        area.setFrameShape(QFrame::NoFrame);
     area.resize(300, 200);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -180,25 +182,16 @@ void SliderScrollTest::scrollArea_bringsChildFurtherIn()
     area.setWidget(content);
     area.setWidgetResizable(true);
     area.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    return sections;
+}
 
-    // What the plain scroll area would do.
-    QScrollArea plain;
-    plain.resize(300, 200);
-    auto* plainContent = new QWidget;
-    auto* plainColumn = new QVBoxLayout(plainContent);
-    plainColumn->setSpacing(0);
-    plainColumn->setContentsMargins(0, 0, 0, 0);
-    QList<QLabel*> plainSections;
-    for (int i = 0; i < 10; ++i) {
-        auto* label = new QLabel(QStringLiteral("section %1").arg(i));
-        label->setFixedHeight(100);
-        plainColumn->addWidget(label);
-        plainSections.append(label);
-    }
-    plain.setWidget(plainContent);
-    plain.setWidgetResizable(true);
-    plain.show();
+void SliderScrollTest::scrollArea_bringsChildFurtherIn()
+{
+    OvAutoMoveScrollArea area;
+    QScrollArea plain;   // what the plain scroll area would do
+    const QList<QLabel*> sections = fillWithSections(area, true);
+    const QList<QLabel*> plainSections = fillWithSections(plain, true);
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
     QVERIFY(QTest::qWaitForWindowExposed(&plain));
 
     plain.ensureWidgetVisible(plainSections[6], 0, 0);
@@ -214,30 +207,11 @@ void SliderScrollTest::scrollArea_bringsChildFurtherIn()
 
 void SliderScrollTest::scrollArea_childAbove_onlyBaseMoves()
 {
-    // The same page in the kit's scroll area and in a plain one.
-    auto build = [](QScrollArea& area) {
-        area.setFrameShape(QFrame::NoFrame); // a page area without a frame
-        area.resize(300, 200);
-        auto* content = new QWidget;
-        auto* column = new QVBoxLayout(content);
-        column->setSpacing(0);
-        column->setContentsMargins(0, 0, 0, 0);
-        QList<QLabel*> sections;
-        for (int i = 0; i < 10; ++i) {
-            auto* label = new QLabel(QStringLiteral("section %1").arg(i));
-            label->setFixedHeight(100);
-            column->addWidget(label);
-            sections.append(label);
-        }
-        area.setWidget(content);
-        area.setWidgetResizable(true);
-        area.show();
-        return sections;
-    };
+    // The same page, without a frame, in the kit's scroll area and in a plain one.
     OvAutoMoveScrollArea area;
     QScrollArea plain;
-    const QList<QLabel*> sections = build(area);
-    const QList<QLabel*> plainSections = build(plain);
+    const QList<QLabel*> sections = fillWithSections(area, false);
+    const QList<QLabel*> plainSections = fillWithSections(plain, false);
     QVERIFY(QTest::qWaitForWindowExposed(&area));
     QVERIFY(QTest::qWaitForWindowExposed(&plain));
     area.verticalScrollBar()->setValue(700);

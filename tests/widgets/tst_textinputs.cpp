@@ -60,15 +60,9 @@ private:
     };
     static int redPixels(QWidget* w)
     {
-        const QImage img = w->grab().toImage();
-        int n = 0;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) {
-                const QColor c = img.pixelColor(x, y);
-                if (c.red() > 180 && c.green() < 120 && c.blue() < 120)
-                    ++n;
-            }
-        return n;
+        return WidgetTest::countPixels(w, [](const QColor& c) {
+            return c.red() > 180 && c.green() < 120 && c.blue() < 120;
+        });
     }
 };
 

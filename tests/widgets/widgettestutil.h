@@ -31,4 +31,17 @@ inline QColor pixelAt(QWidget* w, QPoint p)
     return w->grab().toImage().pixelColor(p);
 }
 
+// The number of pixels of the widget, as it paints now, that match.
+template <class Match>
+int countPixels(QWidget* w, Match match)
+{
+    const QImage img = w->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (match(img.pixelColor(x, y)))
+                ++n;
+    return n;
+}
+
 } // namespace WidgetTest

@@ -172,6 +172,14 @@ MouseOpt noMouse()
     return MouseOpt{};
 }
 
+// A recording of a region without pointer, boundary frame or window filter.
+CBasePtr<CScreenRecoderObject> recordRegion(CRecoderCallback* cb, OutputVideoFileType container,
+                                            const char* file, VideoOpt video, AudioOpt audio)
+{
+    return scVideoRecord(cb, container, file, video, audio, noMouse(), false, WindowList_None,
+                         nullptr, 0, nullptr, 0);
+}
+
 // Child mode: records until killed (the crash-tolerance test kills it).
 int runChildRecorder(int argc, char** argv, const char* path)
 {
@@ -183,8 +191,7 @@ int runChildRecorder(int argc, char** argv, const char* path)
     UseDisplay(0);
     Callback cb;
     CBasePtr<CScreenRecoderObject> rec =
-        scVideoRecord(&cb, OutputVideo_MP4, path, videoOpt(20, 1), audioOpt(true, false),
-                      noMouse(), false, WindowList_None, nullptr, 0, nullptr, 0);
+        recordRegion(&cb, OutputVideo_MP4, path, videoOpt(20, 1), audioOpt(true, false));
     if (!rec)
         return 4;
     rec->Start();
@@ -285,10 +292,9 @@ void TestEngineRecording::record()
         tone = std::make_unique<Tone>(m_dir.path());
     const QString file = path(QString("rec_%1_%2.%3").arg(container).arg(codec).arg(formatName));
     Callback cb;
-    CBasePtr<CScreenRecoderObject> rec = scVideoRecord(
-        &cb, OutputVideoFileType(container), file.toUtf8().constData(), videoOpt(fps, codec),
-        audioOpt(sound, false, codec == 3 ? 2 : 1), noMouse(), false, WindowList_None, nullptr, 0,
-        nullptr, 0);
+    CBasePtr<CScreenRecoderObject> rec =
+        recordRegion(&cb, OutputVideoFileType(container), file.toUtf8().constData(), videoOpt(fps, codec),
+                     audioOpt(sound, false, codec == 3 ? 2 : 1));
     QVERIFY(rec);
     if (sound)
         countdown();
@@ -343,8 +349,8 @@ void TestEngineRecording::pauseResume_keepsOneContinuousFileInSync()
     const QString file = path("paused.mp4");
     Callback cb;
     CBasePtr<CScreenRecoderObject> rec =
-        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(25, 1),
-                      audioOpt(true, false), noMouse(), false, WindowList_None, nullptr, 0, nullptr, 0);
+        recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(),
+                     videoOpt(25, 1), audioOpt(true, false));
     QVERIFY(rec);
     countdown();
     QElapsedTimer timer;
@@ -381,8 +387,8 @@ void TestEngineRecording::releaseBeforeStart_leavesNoFile()
     const QString file = path("never.mp4");
     Callback cb;
     CBasePtr<CScreenRecoderObject> rec =
-        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(30, 1),
-                      audioOpt(false, false), noMouse(), false, WindowList_None, nullptr, 0, nullptr, 0);
+        recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(),
+                     videoOpt(30, 1), audioOpt(false, false));
     QVERIFY(rec);
     rec.reset();
     QVERIFY(!QFile::exists(file));
@@ -455,9 +461,8 @@ void TestEngineRecording::writeFailure_reportsCode2AndKeepsPlayableFile()
     const QString file = path("diskfull.mp4");
     Callback cb;
     CBasePtr<CScreenRecoderObject> rec =
-        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(),
-                      videoOpt(30, 1, CRect{0, 0, 640, 480}), audioOpt(false, false), noMouse(),
-                      false, WindowList_None, nullptr, 0, nullptr, 0);
+        recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(),
+                     videoOpt(30, 1, CRect{0, 0, 640, 480}), audioOpt(false, false));
     capengine::OutputFile::setWriteLimitForTest(-1);
     QVERIFY(rec);
     rec->Start();
@@ -496,8 +501,8 @@ void TestEngineRecording::lostMicrophone_reportsCode6AndGoesOn()
     const QString file = path("lostmic.mp4");
     Callback cb;
     CBasePtr<CScreenRecoderObject> rec =
-        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(20, 1),
-                      audioOpt(true, true), noMouse(), false, WindowList_None, nullptr, 0, nullptr, 0);
+        recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(),
+                     videoOpt(20, 1), audioOpt(true, true));
     QVERIFY(rec);
     countdown();
     rec->Start();
@@ -525,9 +530,8 @@ void TestEngineRecording::snapshot_writesStillOfRegion()
 {
     Callback cb;
     CBasePtr<CScreenRecoderObject> rec =
-        scVideoRecord(&cb, OutputVideo_MP4, path("snap.mp4").toUtf8().constData(),
-                      videoOpt(30, 1, CRect{20, 30, 220, 130}), audioOpt(false, false), noMouse(),
-                      false, WindowList_None, nullptr, 0, nullptr, 0);
+        recordRegion(&cb, OutputVideo_MP4, path("snap.mp4").toUtf8().constData(),
+                     videoOpt(30, 1, CRect{20, 30, 220, 130}), audioOpt(false, false));
     QVERIFY(rec);
     rec->Start();
     // Every image type, read back by its own format.
@@ -554,8 +558,8 @@ void TestEngineRecording::watermark_isBlendedIntoFrames()
     const QString file = path("watermark.mp4");
     Callback cb;
     CBasePtr<CScreenRecoderObject> rec =
-        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(20, 1),
-                      audioOpt(false, false), noMouse(), false, WindowList_None, nullptr, 0, nullptr, 0);
+        recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(),
+                     videoOpt(20, 1), audioOpt(false, false));
     SetWatermark(nullptr, 0, 0, 0, 0);
     QVERIFY(rec);
     rec->Start();
@@ -810,8 +814,8 @@ void TestEngineRecording::hevc10Bit_recordsTenBitSamples()
     const QString file = path("hevc10.mp4");
     Callback cb;
     CBasePtr<CScreenRecoderObject> rec =
-        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(20, 2),
-                      audioOpt(false, false), noMouse(), false, WindowList_None, nullptr, 0, nullptr, 0);
+        recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(),
+                     videoOpt(20, 2), audioOpt(false, false));
     SetHEVC10BITEnabled(false);
     QVERIFY(rec);
     rec->Start();
@@ -1021,9 +1025,8 @@ void TestEngineRecording::soundAndPicture_stayInStep()
     const QString file = path("sync.mp4");
     Callback cb;
     CBasePtr<CScreenRecoderObject> rec =
-        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(),
-                      videoOpt(30, 1, CRect{700, 300, 900, 450}), audioOpt(true, false), noMouse(),
-                      false, WindowList_None, nullptr, 0, nullptr, 0);
+        recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(),
+                     videoOpt(30, 1, CRect{700, 300, 900, 450}), audioOpt(true, false));
     QVERIFY(rec);
     countdown();
     rec->Start();
