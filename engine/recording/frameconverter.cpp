@@ -2,6 +2,10 @@
 
 #include <cstddef>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace capengine {
 
 namespace {
@@ -11,51 +15,213 @@ namespace {
 constexpr int kYR = 47, kYG = 157, kYB = 16;
 constexpr int kUR = -26, kUG = -86, kUB = 112;
 constexpr int kVR = 112, kVG = -102, kVB = -10;
+// Rounding and offsets: Y is divided by 256; chroma sums four pixels, so by 1024.
+constexpr int kLumaBias = 128 + (16 << 8);
+constexpr int kChromaBias = 512 + (128 << 10);
 
-// Pixels are read as whole words (blue in the low byte: little-endian, as x86 is): the compiler then vectorises
-// with shifts and masks instead of gathering every fourth byte, which it does poorly.
-inline void lumaRow(const uint32_t* __restrict in, uint8_t* __restrict out, int width)
+// Pixels are read as whole words (blue in the low byte: little-endian, as x86 is): the
+// compiler then vectorises with shifts and masks instead of gathering every fourth byte.
+inline void lumaRow(const uint32_t* __restrict in, uint8_t* __restrict out, int from, int width)
 {
-    for (int x = 0; x < width; ++x) {
+    for (int x = from; x < width; ++x) {
         const uint32_t p = in[x];
-        out[x] = uint8_t((kYR * int(p >> 16 & 255) + kYG * int(p >> 8 & 255) + kYB * int(p & 255) + 128 +
-                          (16 << 8)) >> 8);
+        out[x] = uint8_t((kYR * int(p >> 16 & 255) + kYG * int(p >> 8 & 255) + kYB * int(p & 255) +
+                          kLumaBias) >> 8);
+    }
+}
+
+// Chroma of the 2 × 2 blocks from column `from` on; `Step` is 1 for planar U and V and 2
+// when they are interleaved (u and v then point into the same plane).
+template <int Step>
+inline void chromaRow(const uint32_t* __restrict r0, const uint32_t* __restrict r1,
+                      uint8_t* __restrict u, uint8_t* __restrict v, int from, int width)
+{
+    for (int x = from / 2; x < width / 2; ++x) {
+        const uint32_t p0 = r0[2 * x], p1 = r0[2 * x + 1], p2 = r1[2 * x], p3 = r1[2 * x + 1];
+        // Sums of four pixels, blue and red side by side in one word (each sum fits in
+        // 10 bits).
+        const uint32_t br = (p0 & 0xFF00FFu) + (p1 & 0xFF00FFu) + (p2 & 0xFF00FFu) + (p3 & 0xFF00FFu);
+        const int g = int((p0 >> 8 & 255) + (p1 >> 8 & 255) + (p2 >> 8 & 255) + (p3 >> 8 & 255));
+        const int b = int(br & 0x3FF), r = int(br >> 16 & 0x3FF);
+        u[Step * x] = uint8_t((kUR * r + kUG * g + kUB * b + kChromaBias) >> 10);
+        v[Step * x] = uint8_t((kVR * r + kVG * g + kVB * b + kChromaBias) >> 10);
+    }
+}
+
+// One pair of rows, columns [from, width).
+template <int Step>
+void portableRows(const uint8_t* s0, const uint8_t* s1, int from, int width, uint8_t* y0,
+                  uint8_t* y1, uint8_t* u, uint8_t* v)
+{
+    const auto* r0 = reinterpret_cast<const uint32_t*>(s0);
+    const auto* r1 = reinterpret_cast<const uint32_t*>(s1);
+    lumaRow(r0, y0, from, width);
+    lumaRow(r1, y1, from, width);
+    chromaRow<Step>(r0, r1, u, v, from, width);
+}
+
+#if defined(__x86_64__)
+
+// 32 pixels of two rows a step. Each step widens the bytes to 16 bits and lets
+// multiply-add do the weighted sums, so the arithmetic (and the rounding) is exactly the
+// portable path's. Returns the number of columns done; the caller finishes the rest.
+constexpr int kVectorColumns = 32;
+
+struct VectorConstants
+{
+    __m256i zero, lumaCoef, uCoef, vCoef, lumaBias, chromaBias, order;
+};
+
+__attribute__((target("avx2"))) VectorConstants vectorConstants()
+{
+    // Per pixel in 16-bit lanes: blue, green, red, padding.
+    return {_mm256_setzero_si256(),
+            _mm256_setr_epi16(kYB, kYG, kYR, 0, kYB, kYG, kYR, 0, kYB, kYG, kYR, 0, kYB, kYG, kYR, 0),
+            _mm256_setr_epi16(kUB, kUG, kUR, 0, kUB, kUG, kUR, 0, kUB, kUG, kUR, 0, kUB, kUG, kUR, 0),
+            _mm256_setr_epi16(kVB, kVG, kVR, 0, kVB, kVG, kVR, 0, kVB, kVG, kVR, 0, kVB, kVG, kVR, 0),
+            _mm256_set1_epi32(kLumaBias), _mm256_set1_epi32(kChromaBias),
+            // Packing works within 128-bit halves; this puts 4-byte groups back in order.
+            _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)};
+}
+
+// Luma of 8 pixels as 32-bit values: in the low half pixels 0-3, in the high half 4-7.
+__attribute__((target("avx2"))) inline __m256i luma8(__m256i px, const VectorConstants& k)
+{
+    const __m256i lo = _mm256_unpacklo_epi8(px, k.zero);   // pixels 0, 1 | 4, 5
+    const __m256i hi = _mm256_unpackhi_epi8(px, k.zero);   // pixels 2, 3 | 6, 7
+    const __m256i sums = _mm256_hadd_epi32(_mm256_madd_epi16(lo, k.lumaCoef),
+                                           _mm256_madd_epi16(hi, k.lumaCoef));
+    return _mm256_srli_epi32(_mm256_add_epi32(sums, k.lumaBias), 8);
+}
+
+__attribute__((target("avx2"))) inline void lumaRow32(const uint8_t* src, uint8_t* out,
+                                                      const VectorConstants& k)
+{
+    const auto* in = reinterpret_cast<const __m256i*>(src);
+    const __m256i a = luma8(_mm256_loadu_si256(in), k);
+    const __m256i b = luma8(_mm256_loadu_si256(in + 1), k);
+    const __m256i c = luma8(_mm256_loadu_si256(in + 2), k);
+    const __m256i d = luma8(_mm256_loadu_si256(in + 3), k);
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(bytes, k.order));
+}
+
+// Weighted sums of the 8 columns of two rows (one per 32-bit lane, columns 0-3 | 4-7)
+// for U and for V.
+__attribute__((target("avx2"))) inline void columnSums8(__m256i px0, __m256i px1,
+                                                        const VectorConstants& k, __m256i& u,
+                                                        __m256i& v)
+{
+    const __m256i lo = _mm256_add_epi16(_mm256_unpacklo_epi8(px0, k.zero), _mm256_unpacklo_epi8(px1, k.zero));
+    const __m256i hi = _mm256_add_epi16(_mm256_unpackhi_epi8(px0, k.zero), _mm256_unpackhi_epi8(px1, k.zero));
+    u = _mm256_hadd_epi32(_mm256_madd_epi16(lo, k.uCoef), _mm256_madd_epi16(hi, k.uCoef));
+    v = _mm256_hadd_epi32(_mm256_madd_epi16(lo, k.vCoef), _mm256_madd_epi16(hi, k.vCoef));
+}
+
+template <bool Interleaved>
+__attribute__((target("avx2"))) int vectorRows(const uint8_t* s0, const uint8_t* s1, int width,
+                                               uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v)
+{
+    const VectorConstants k = vectorConstants();
+    const int columns = width / kVectorColumns * kVectorColumns;
+    for (int x = 0; x < columns; x += kVectorColumns) {
+        const uint8_t* p0 = s0 + size_t(x) * 4;
+        const uint8_t* p1 = s1 + size_t(x) * 4;
+        lumaRow32(p0, y0 + x, k);
+        lumaRow32(p1, y1 + x, k);
+
+        __m256i colU[4], colV[4];
+        for (int i = 0; i < 4; ++i) {
+            columnSums8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0) + i),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1) + i), k, colU[i], colV[i]);
+        }
+        // Adjacent columns added: blocks 0, 1, 4, 5 | 2, 3, 6, 7 and 8, 9, 12, 13 | 10, 11, 14, 15.
+        const __m256i u01 = _mm256_srli_epi32(_mm256_add_epi32(_mm256_hadd_epi32(colU[0], colU[1]), k.chromaBias), 10);
+        const __m256i u23 = _mm256_srli_epi32(_mm256_add_epi32(_mm256_hadd_epi32(colU[2], colU[3]), k.chromaBias), 10);
+        const __m256i v01 = _mm256_srli_epi32(_mm256_add_epi32(_mm256_hadd_epi32(colV[0], colV[1]), k.chromaBias), 10);
+        const __m256i v23 = _mm256_srli_epi32(_mm256_add_epi32(_mm256_hadd_epi32(colV[2], colV[3]), k.chromaBias), 10);
+        if (Interleaved) {
+            // U in the low, V in the high 16 bits of each lane: packed to bytes they
+            // come out as U V pairs.
+            const __m256i uv01 = _mm256_or_si256(u01, _mm256_slli_epi32(v01, 16));
+            const __m256i uv23 = _mm256_or_si256(u23, _mm256_slli_epi32(v23, 16));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + x),
+                                _mm256_permutevar8x32_epi32(_mm256_packus_epi16(uv01, uv23), k.order));
+        } else {
+            const __m256i blockOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+            const __m256i uWords = _mm256_packus_epi32(_mm256_permutevar8x32_epi32(u01, blockOrder),
+                                                       _mm256_permutevar8x32_epi32(u23, blockOrder));
+            const __m256i vWords = _mm256_packus_epi32(_mm256_permutevar8x32_epi32(v01, blockOrder),
+                                                       _mm256_permutevar8x32_epi32(v23, blockOrder));
+            const __m256i both = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(uWords, vWords), k.order);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), _mm256_castsi256_si128(both));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm256_extracti128_si256(both, 1));
+        }
+    }
+    return columns;
+}
+
+#endif
+
+template <bool Interleaved>
+void convertFrame(bool vector, const uint8_t* src, int srcStride, int width, int height, uint8_t* y,
+                  int yStride, uint8_t* u, int uStride, uint8_t* v, int vStride)
+{
+    for (int row = 0; row + 1 < height; row += 2) {
+        const uint8_t* s0 = src + size_t(row) * srcStride;
+        const uint8_t* s1 = s0 + srcStride;
+        uint8_t* y0 = y + size_t(row) * yStride;
+        uint8_t* y1 = y0 + yStride;
+        uint8_t* uRow = u + size_t(row / 2) * uStride;
+        uint8_t* vRow = v + size_t(row / 2) * vStride;
+        int done = 0;
+#if defined(__x86_64__)
+        if (vector)
+            done = vectorRows<Interleaved>(s0, s1, width, y0, y1, uRow, vRow);
+#else
+        (void)vector;
+#endif
+        if (done < width)
+            portableRows<Interleaved ? 2 : 1>(s0, s1, done, width, y0, y1, uRow, vRow);
     }
 }
 
 } // namespace
 
-// On x86-64 built twice, for AVX2 (twice the pixels a step) and for any such processor;
-// the loader picks the one the machine runs.
+bool FrameConverter::vectorPath()
+{
 #if defined(__x86_64__)
-#define CAPENGINE_CONVERTER_CLONES __attribute__((target_clones("avx2", "default")))
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
 #else
-#define CAPENGINE_CONVERTER_CLONES
+    return false;
 #endif
+}
 
-CAPENGINE_CONVERTER_CLONES
 void FrameConverter::bgrxToYuv420(const uint8_t* src, int srcStride, int width, int height,
                                   uint8_t* y, int yStride, uint8_t* u, int uStride, uint8_t* v,
                                   int vStride)
 {
-    for (int row = 0; row + 1 < height; row += 2) {
-        const auto* __restrict r0 = reinterpret_cast<const uint32_t*>(src + size_t(row) * srcStride);
-        const auto* __restrict r1 = reinterpret_cast<const uint32_t*>(src + size_t(row + 1) * srcStride);
-        lumaRow(r0, y + size_t(row) * yStride, width);
-        lumaRow(r1, y + size_t(row + 1) * yStride, width);
-        uint8_t* __restrict uOut = u + size_t(row / 2) * uStride;
-        uint8_t* __restrict vOut = v + size_t(row / 2) * vStride;
-        for (int x = 0; x < width / 2; ++x) {
-            const uint32_t p0 = r0[2 * x], p1 = r0[2 * x + 1], p2 = r1[2 * x], p3 = r1[2 * x + 1];
-            // Sums of four pixels, blue and red side by side in one word (each sum fits
-            // in 10 bits); the divisions by 4 and by 256 become one shift by 10.
-            const uint32_t br = (p0 & 0xFF00FFu) + (p1 & 0xFF00FFu) + (p2 & 0xFF00FFu) + (p3 & 0xFF00FFu);
-            const int g = int((p0 >> 8 & 255) + (p1 >> 8 & 255) + (p2 >> 8 & 255) + (p3 >> 8 & 255));
-            const int b = int(br & 0x3FF), r = int(br >> 16 & 0x3FF);
-            uOut[x] = uint8_t((kUR * r + kUG * g + kUB * b + 512 + (128 << 10)) >> 10);
-            vOut[x] = uint8_t((kVR * r + kVG * g + kVB * b + 512 + (128 << 10)) >> 10);
-        }
-    }
+    convertFrame<false>(vectorPath(), src, srcStride, width, height, y, yStride, u, uStride, v, vStride);
+}
+
+void FrameConverter::bgrxToNv12(const uint8_t* src, int srcStride, int width, int height,
+                                uint8_t* y, int yStride, uint8_t* uv, int uvStride)
+{
+    convertFrame<true>(vectorPath(), src, srcStride, width, height, y, yStride, uv, uvStride, uv + 1, uvStride);
+}
+
+void FrameConverter::bgrxToYuv420Portable(const uint8_t* src, int srcStride, int width, int height,
+                                          uint8_t* y, int yStride, uint8_t* u, int uStride,
+                                          uint8_t* v, int vStride)
+{
+    convertFrame<false>(false, src, srcStride, width, height, y, yStride, u, uStride, v, vStride);
+}
+
+void FrameConverter::bgrxToNv12Portable(const uint8_t* src, int srcStride, int width, int height,
+                                        uint8_t* y, int yStride, uint8_t* uv, int uvStride)
+{
+    convertFrame<true>(false, src, srcStride, width, height, y, yStride, uv, uvStride, uv + 1, uvStride);
 }
 
 } // namespace capengine

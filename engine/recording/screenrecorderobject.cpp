@@ -308,6 +308,7 @@ void ScreenRecorderObject::captureLoop()
             while (next < current) {
                 AVFrame* repeat = av_frame_clone(last.get());
                 repeat->pts = next++;
+                ++m_repeatedFrames;
                 if (!pushFrame(repeat))
                     return;
             }
@@ -424,8 +425,9 @@ void ScreenRecorderObject::shutdown()
     if (m_micSource)
         m_micSource->stop();
     m_file.finish();
-    EngineLog::write(1, "recording", "recording finished: %lld frames in \"%s\"",
-                     (long long)m_frameCount.load(), m_setup.path.c_str());
+    // Late ticks show a machine (or an encoder) that cannot keep the rate.
+    EngineLog::write(1, "recording", "recording finished: %lld frames (%lld repeated for late ticks) in \"%s\"",
+                     (long long)m_frameCount.load(), (long long)m_repeatedFrames, m_setup.path.c_str());
 }
 
 } // namespace capengine

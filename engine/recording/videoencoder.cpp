@@ -86,7 +86,9 @@ bool VideoEncoder::open(const Settings& s)
     AVOptionsDict options;
     switch (s.codecId) {
     case 1:   // H.264
-        c->pix_fmt = AV_PIX_FMT_YUV420P;
+        // x264 keeps 4:2:0 chroma interleaved: given that layout it copies the picture
+        // plainly instead of interleaving it; the stream is the same 4:2:0.
+        c->pix_fmt = AV_PIX_FMT_NV12;
         options.set("preset", "veryfast");
         c->thread_count = encoderThreads(s);
         // The lookahead thread's own frame buffer adds memory and latency, not quality;
@@ -146,7 +148,8 @@ bool VideoEncoder::open(const Settings& s)
     } else {
         m_srcHeight = s.srcHeight > 0 ? s.srcHeight : s.height;
         const int srcWidth = s.srcWidth > 0 ? s.srcWidth : s.width;
-        m_direct = c->pix_fmt == AV_PIX_FMT_YUV420P && srcWidth == s.width && m_srcHeight == s.height;
+        m_direct = (c->pix_fmt == AV_PIX_FMT_YUV420P || c->pix_fmt == AV_PIX_FMT_NV12) &&
+                   srcWidth == s.width && m_srcHeight == s.height;
         if (!m_direct) {
             m_sws = sws_getContext(srcWidth, m_srcHeight, AV_PIX_FMT_BGR0, s.width, s.height,
                                    c->pix_fmt, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
@@ -186,6 +189,9 @@ AVFrame* VideoEncoder::convert(const uint8_t* bgrx, int stride)
         return nullptr;
     if (m_codec->pix_fmt == AV_PIX_FMT_PAL8) {
         convertToPalette(bgrx, stride, frame);
+    } else if (m_direct && m_codec->pix_fmt == AV_PIX_FMT_NV12) {
+        FrameConverter::bgrxToNv12(bgrx, stride, m_codec->width, m_codec->height, frame->data[0],
+                                   frame->linesize[0], frame->data[1], frame->linesize[1]);
     } else if (m_direct) {
         FrameConverter::bgrxToYuv420(bgrx, stride, m_codec->width, m_codec->height, frame->data[0],
                                      frame->linesize[0], frame->data[1], frame->linesize[1],

@@ -63,7 +63,7 @@ private:
     std::vector<AVFramePtr> m_pool;
     uint32_t m_palette[256] = {};
     int m_srcHeight = 0;
-    bool m_direct = false;   // BGRX to YUV 4:2:0 of the same size: FrameConverter
+    bool m_direct = false;   // BGRX to YUV 4:2:0 (planar or NV12) of the same size: FrameConverter
 };
 
 } // namespace capengine
