@@ -1,20 +1,26 @@
 // bench_recorder: compares the engine's screen recorder with the FFmpeg command line on
-// the same moving screen, one after the other in the same run, and prints the figures
-// against the goals. Started by bench/run on a private X server; see bench/README.md.
+// the same moving screen, in rounds of one recording with each, and prints each round's
+// figures and then their medians against the goals. Started by bench/run on a private X
+// server; see bench/README.md.
 //
-//   bench_recorder --out-dir DIR [--seconds 60] [--fps 30] [--quality 3] [--xserver-pid PID]
+//   bench_recorder --out-dir DIR [--seconds 60] [--fps 30] [--quality 3] [--rounds 3]
+//                  [--xserver-pid PID]
 //
-// Exit status: 0 when both recordings ran (whether or not the goals are met), 1 when one
-// of them failed, 2 for bad arguments.
+// Each round's recordings and logs go to DIR/round-N. Exit status: 0 when all the
+// recordings ran (whether or not the goals are met), 1 when one of them failed (no round
+// follows it), 2 for bad arguments.
 #include "benchreport.h"
 #include "childprocess.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <string>
@@ -36,6 +42,7 @@ struct Options
     double seconds = 60;
     int fps = 30;
     int quality = 3;
+    int rounds = 3;
     pid_t xserverPid = 0;
 };
 
@@ -217,17 +224,18 @@ struct Sampler
     }
 };
 
-RecorderFigures runEngine(const Options& o, Sampler& sampler)
+// Records with the engine's recorder into dir/engine.mp4.
+RecorderFigures runEngine(const Options& o, const std::string& dir, Sampler& sampler)
 {
     RecorderFigures r;
     r.name = "engine";
-    const std::string file = o.outDir + "/engine.mp4";
+    const std::string file = dir + "/engine.mp4";
     ChildProcess p;
     sampler.begin();
     const bool started =
         p.start({o.binDir + "/bench_engine", "--out", file, "--seconds", std::to_string(o.seconds),
                  "--fps", std::to_string(o.fps), "--quality", std::to_string(o.quality)},
-                o.outDir + "/engine.log");
+                dir + "/engine.log");
     if (!started) {
         r.failure = p.errorText();
         return r;
@@ -263,15 +271,17 @@ RecorderFigures runEngine(const Options& o, Sampler& sampler)
                   v["prepare_ms"].c_str(), r.startMs - std::atof(v["prepare_ms"].c_str()),
                   v["frames"].c_str(), v["cpu_s"].c_str());
     r.detail = detail;
-    r.ran = probe(file, o.outDir, r);
+    r.ran = probe(file, dir, r);
     return r;
 }
 
-RecorderFigures runFfmpeg(const Options& o, Sampler& sampler, int width, int height)
+// Records with the FFmpeg command line into dir/ffmpeg.mp4.
+RecorderFigures runFfmpeg(const Options& o, const std::string& dir, Sampler& sampler, int width,
+                          int height)
 {
     RecorderFigures r;
     r.name = "ffmpeg";
-    const std::string file = o.outDir + "/ffmpeg.mp4";
+    const std::string file = dir + "/ffmpeg.mp4";
     const char* display = std::getenv("DISPLAY");
     std::vector<std::string> args = {
         // At "info" the log holds the input's start time: the wall-clock time of the
@@ -296,7 +306,7 @@ RecorderFigures runFfmpeg(const Options& o, Sampler& sampler, int width, int hei
     sampler.begin();
     const double launchedWallClock = wallClockSeconds();
     const auto launched = Clock::now();
-    if (!p.start(args, o.outDir + "/ffmpeg.log")) {
+    if (!p.start(args, dir + "/ffmpeg.log")) {
         r.failure = p.errorText();
         return r;
     }
@@ -329,7 +339,7 @@ RecorderFigures runFfmpeg(const Options& o, Sampler& sampler, int width, int hei
     // The input's start time is in the log by now (it is written before the first frame
     // is processed): record for the asked time from the first grab, as the engine does
     // from Start, so both files cover the same span.
-    const double firstGrab = firstGrabSeconds(o.outDir + "/ffmpeg.log");
+    const double firstGrab = firstGrabSeconds(dir + "/ffmpeg.log");
     const auto timeLineStart =
         firstGrab > 0 ? launched + std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double>(firstGrab - launchedWallClock))
@@ -366,8 +376,46 @@ RecorderFigures runFfmpeg(const Options& o, Sampler& sampler, int width, int hei
                   firstGrab > 0 ? "its input's start time" : "not in its log, so progress",
                   progressMs, firstCount, lastDup.c_str(), lastDrop.c_str());
     r.detail = detail;
-    r.ran = probe(file, o.outDir, r);
+    r.ran = probe(file, dir, r);
     return r;
+}
+
+// Adds to the command line's details how libx264 was set up in the two files of a round.
+void compareX264Options(const std::string& dir, RecorderFigures& ffmpeg)
+{
+    const std::string a = x264Options(dir + "/engine.mp4");
+    const std::string b = x264Options(dir + "/ffmpeg.mp4");
+    const std::string differences = optionDifferences(a, b);
+    if (a.empty() || b.empty())
+        ffmpeg.detail += "    x264 settings: not found in the files\n";
+    else
+        ffmpeg.detail += "    x264 options, engine/ffmpeg where they differ:" +
+                         (differences.empty() ? std::string(" none") : differences) + "\n";
+    if (presetOrQualityDiffers(differences))
+        ffmpeg.detail += "    NOTE: the engine's preset or quality settings are no longer "
+                         "the command line's; update kPreset, kX264Params and crfFor in bench_main.cpp\n";
+}
+
+// Prints the last lines of a round's logs on standard error: the reason for a failed
+// recording is there.
+void printLogTails(const std::string& dir)
+{
+    for (const char* name : {"engine.log", "ffmpeg.log", "ffprobe.log"}) {
+        const std::string path = dir + "/" + name;
+        std::ifstream in(path);
+        std::deque<std::string> last;
+        std::string line;
+        while (std::getline(in, line)) {
+            last.push_back(line);
+            if (last.size() > 20)
+                last.pop_front();
+        }
+        if (last.empty())
+            continue;
+        std::fprintf(stderr, "--- %s\n", path.c_str());
+        for (const std::string& l : last)
+            std::fprintf(stderr, "%s\n", l.c_str());
+    }
 }
 
 bool parse(int argc, char** argv, Options& o)
@@ -385,6 +433,13 @@ bool parse(int argc, char** argv, Options& o)
             o.fps = std::atoi(v);
         else if (a == "--quality")
             o.quality = std::atoi(v);
+        else if (a == "--rounds") {
+            char* end = nullptr;
+            const long rounds = std::strtol(v, &end, 10);
+            if (end == v || *end != '\0' || rounds < 1 || rounds > INT_MAX)
+                return false;
+            o.rounds = int(rounds);
+        }
         else if (a == "--xserver-pid")
             o.xserverPid = pid_t(std::atoi(v));
         else
@@ -401,7 +456,8 @@ int main(int argc, char** argv)
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr, "usage: bench_recorder --out-dir DIR [--seconds S] [--fps N] "
-                             "[--quality 0..6] [--xserver-pid PID]\n");
+                             "[--quality 0..6] [--rounds N (a positive whole number)] "
+                             "[--xserver-pid PID]\n");
         return 2;
     }
     std::string self = argv[0];
@@ -425,39 +481,49 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench: the moving content did not appear (see content.log)\n");
         return 1;
     }
-    std::printf("moving content on a %dx%d screen; recording %.1f s with each recorder\n", width,
-                height, o.seconds);
+    std::printf("moving content on a %dx%d screen; %d round%s of %.1f s with each recorder\n",
+                width, height, o.rounds, o.rounds == 1 ? "" : "s", o.seconds);
     std::fflush(stdout);
-    // Let the content settle before the first recording.
-    std::this_thread::sleep_for(milliseconds(1000));
 
+    const BenchReport report(o.seconds, o.fps, o.quality, kPreset, crfFor(o.quality));
     Sampler sampler{content.pid(), o.xserverPid};
-    std::printf("engine: recording...\n");
-    std::fflush(stdout);
-    const RecorderFigures engine = runEngine(o, sampler);
-    std::this_thread::sleep_for(milliseconds(1000));
-    std::printf("ffmpeg: recording...\n");
-    std::fflush(stdout);
-    RecorderFigures ffmpeg = runFfmpeg(o, sampler, width, height);
-
-    if (engine.ran && ffmpeg.ran) {
-        const std::string a = x264Options(o.outDir + "/engine.mp4");
-        const std::string b = x264Options(o.outDir + "/ffmpeg.mp4");
-        const std::string differences = optionDifferences(a, b);
-        if (a.empty() || b.empty())
-            ffmpeg.detail += "    x264 settings: not found in the files\n";
-        else
-            ffmpeg.detail += "    x264 options, engine/ffmpeg where they differ:" +
-                             (differences.empty() ? std::string(" none") : differences) + "\n";
-        if (presetOrQualityDiffers(differences))
-            ffmpeg.detail += "    NOTE: the engine's preset or quality settings are no longer "
-                             "the command line's; update kPreset and crfFor in bench_main.cpp\n";
+    std::vector<BenchRound> rounds;
+    std::string roundDir;
+    bool allRan = true;
+    for (int n = 1; n <= o.rounds && allRan; ++n) {
+        roundDir = o.outDir + "/round-" + std::to_string(n);
+        if (::mkdir(roundDir.c_str(), 0755) != 0 && errno != EEXIST) {
+            std::fprintf(stderr, "bench: cannot create %s: %s\n", roundDir.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        // Each recorder goes first in every other round, so that the machine growing
+        // busier or quieter over the run does not favour either.
+        BenchRound round;
+        round.engineFirst = n % 2 == 1;
+        std::printf("round %d: %s\n", n,
+                    round.engineFirst ? "engine, then ffmpeg..." : "ffmpeg, then engine...");
+        std::fflush(stdout);
+        for (bool engineTurn : {round.engineFirst, !round.engineFirst}) {
+            // Lets the content settle before the first recording, and the machine after
+            // each one.
+            std::this_thread::sleep_for(milliseconds(1000));
+            if (engineTurn)
+                round.engine = runEngine(o, roundDir, sampler);
+            else
+                round.ffmpeg = runFfmpeg(o, roundDir, sampler, width, height);
+        }
+        if (round.engine.ran && round.ffmpeg.ran)
+            compareX264Options(roundDir, round.ffmpeg);
+        allRan = round.engine.ran && round.ffmpeg.ran;
+        BenchReport::printRound(n, round);
+        rounds.push_back(round);
     }
     content.signal(SIGTERM);
     content.wait(Clock::now() + std::chrono::seconds(5));
     content.kill();
 
-    BenchReport(o.seconds, o.fps, o.quality, kPreset, crfFor(o.quality)).print(engine, ffmpeg);
+    report.print(rounds);
     // Other work on the machine shifts every figure: say how busy it was.
     std::ifstream loadavg("/proc/loadavg");
     double load1 = 0, load5 = 0, load15 = 0;
@@ -465,6 +531,9 @@ int main(int argc, char** argv)
     std::printf("machine: %ld cores, load average %.2f %.2f %.2f (1, 5, 15 min; a recording "
                 "with its moving content adds about 2)\n",
                 ::sysconf(_SC_NPROCESSORS_ONLN), load1, load5, load15);
-    std::printf("files and logs: %s\n", o.outDir.c_str());
-    return engine.ran && ffmpeg.ran ? 0 : 1;
+    if (!allRan) {
+        printLogTails(roundDir);
+        return 1;
+    }
+    return 0;
 }

@@ -1,5 +1,6 @@
 #include "benchreport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -12,31 +13,107 @@ constexpr double kFramesGoal = 0.995;       // frames delivered / expected
 constexpr double kStartGoalMs = 150;
 constexpr double kStopGoalMs = 500;
 
+// The figures the report shows for one recorder, from one round or the medians over the
+// rounds. -1 where there is none: the recording failed, or did not get that far.
+struct Side
+{
+    double cpuSeconds = -1;
+    double cpuPercent = -1;      // CPU time per recorded second, % of one core
+    double memoryMB = -1;
+    double framesPercent = -1;   // frames in the file / frames expected
+    double startMs = -1;
+    double stopMs = -1;
+};
+
+struct Figures
+{
+    Side engine;
+    Side ffmpeg;
+    double cpuRatio = -1;        // engine / ffmpeg
+    double memoryRatio = -1;
+};
+
+// a / b, or -1 when a is missing or b is not positive.
+double ratio(double a, double b)
+{
+    return a >= 0 && b > 0 ? a / b : -1;
+}
+
+double percent(double a, double b)
+{
+    const double r = ratio(a, b);
+    return r < 0 ? -1 : 100 * r;
+}
+
+Side sideOf(const RecorderFigures& r)
+{
+    Side s;
+    if (r.ran) {
+        s.cpuSeconds = r.cpuSeconds;
+        s.cpuPercent = percent(r.cpuSeconds, r.recordedSeconds);
+        s.memoryMB = r.peakKilobytes / 1024.0;
+        s.framesPercent = percent(double(r.fileFrames), double(r.expectedFrames));
+    }
+    s.startMs = r.startMs;
+    s.stopMs = r.stopMs;
+    return s;
+}
+
+Figures figuresOf(const BenchRound& round)
+{
+    Figures f;
+    f.engine = sideOf(round.engine);
+    f.ffmpeg = sideOf(round.ffmpeg);
+    f.cpuRatio = ratio(f.engine.cpuSeconds, f.ffmpeg.cpuSeconds);
+    f.memoryRatio = ratio(f.engine.memoryMB, f.ffmpeg.memoryMB);
+    return f;
+}
+
+// The median of one figure over the rounds that have it (the mean of the middle two for
+// an even count); -1 when none has it.
+template <class Get>
+double median(const std::vector<Figures>& rounds, Get figure)
+{
+    std::vector<double> values;
+    for (const Figures& round : rounds) {
+        if (figure(round) >= 0)
+            values.push_back(figure(round));
+    }
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Every figure's median on its own; the ratios are the medians of the rounds' ratios, not
+// the ratio of the medians.
+Figures medians(const std::vector<Figures>& rounds)
+{
+    Figures m;
+    for (double Side::*figure : {&Side::cpuSeconds, &Side::cpuPercent, &Side::memoryMB,
+                                 &Side::framesPercent, &Side::startMs, &Side::stopMs}) {
+        m.engine.*figure = median(rounds, [&](const Figures& f) { return f.engine.*figure; });
+        m.ffmpeg.*figure = median(rounds, [&](const Figures& f) { return f.ffmpeg.*figure; });
+    }
+    m.cpuRatio = median(rounds, [](const Figures& f) { return f.cpuRatio; });
+    m.memoryRatio = median(rounds, [](const Figures& f) { return f.memoryRatio; });
+    return m;
+}
+
+// The value in the format, or "-" when it is missing.
 std::string format(const char* fmt, double value)
 {
+    if (value < 0)
+        return "-";
     char text[64];
     std::snprintf(text, sizeof text, fmt, value);
     return text;
 }
 
-std::string frames(const RecorderFigures& r)
+const char* verdict(double value, bool met)
 {
-    if (r.fileFrames < 0)
-        return "-";
-    char text[64];
-    std::snprintf(text, sizeof text, "%lld/%lld", (long long)r.fileFrames,
-                  (long long)r.expectedFrames);
-    return text;
-}
-
-double frameShare(const RecorderFigures& r)
-{
-    return r.expectedFrames > 0 && r.fileFrames >= 0 ? double(r.fileFrames) / r.expectedFrames : 0;
-}
-
-const char* verdict(bool measured, bool met)
-{
-    return !measured ? "n/a" : met ? "PASS" : "MISS";
+    return value < 0 ? "n/a" : met ? "PASS" : "MISS";
 }
 
 void row(const char* what, const std::string& engine, const std::string& ffmpeg,
@@ -53,55 +130,81 @@ BenchReport::BenchReport(double seconds, int fps, int quality, const std::string
 {
 }
 
-void BenchReport::print(const RecorderFigures& e, const RecorderFigures& f) const
+void BenchReport::printRound(int number, const BenchRound& round)
 {
-    const bool both = e.ran && f.ran;
+    const Figures f = figuresOf(round);
+    std::printf("round %d: CPU %s/%s s = %s, memory %s/%s MB = %s, frames %s %%, start %s ms, "
+                "stop %s ms%s\n",
+                number, format("%.2f", f.engine.cpuSeconds).c_str(),
+                format("%.2f", f.ffmpeg.cpuSeconds).c_str(), format("%.3f", f.cpuRatio).c_str(),
+                format("%.1f", f.engine.memoryMB).c_str(), format("%.1f", f.ffmpeg.memoryMB).c_str(),
+                format("%.3f", f.memoryRatio).c_str(), format("%.2f", f.engine.framesPercent).c_str(),
+                format("%.1f", f.engine.startMs).c_str(), format("%.1f", f.engine.stopMs).c_str(),
+                round.engine.ran && round.ffmpeg.ran ? "" : " (a recording failed)");
+    std::fflush(stdout);
+}
+
+void BenchReport::print(const std::vector<BenchRound>& rounds) const
+{
+    if (rounds.empty())
+        return;
+    std::vector<Figures> perRound;
+    for (const BenchRound& round : rounds)
+        perRound.push_back(figuresOf(round));
+    const Figures m = medians(perRound);
+    const BenchRound& last = rounds.back();
+    const RecorderFigures& e = last.engine;
+    const RecorderFigures& f = last.ffmpeg;
+    const bool allRan = std::all_of(rounds.begin(), rounds.end(), [](const BenchRound& r) {
+        return r.engine.ran && r.ffmpeg.ran;
+    });
+
     std::printf("\n");
     std::printf("Recording %dx%d at %d fps, H.264 (libx264 preset %s, %s %d = quality %d), "
                 "%.1f s each\n",
                 e.width ? e.width : f.width, e.height ? e.height : f.height, m_fps,
                 m_preset.c_str(), m_quality == 6 ? "qp" : "crf", m_crf, m_quality, m_seconds);
     std::printf("Only the recording process is counted; the moving content and the X server "
-                "run apart.\n\n");
+                "run apart.\n");
+    std::printf("Figures are medians of %zu round%s (engine and ffmpeg first in turn)%s; each "
+                "ratio is the median of the rounds' ratios.\n\n",
+                rounds.size(), rounds.size() == 1 ? "" : "s",
+                allRan ? "" : ", leaving out failed recordings");
     row("", "engine", "ffmpeg", "ratio", "goal", "result");
     row("", "------", "------", "-----", "----", "------");
 
-    const double cpuRatio = f.cpuSeconds > 0 ? e.cpuSeconds / f.cpuSeconds : 0;
-    row("CPU time (user+sys)", e.ran ? format("%.2f s", e.cpuSeconds) : "-",
-        f.ran ? format("%.2f s", f.cpuSeconds) : "-", both ? format("%.3f", cpuRatio) : "-",
-        format("<= %.2f x ffmpeg", kCpuRatioGoal), verdict(both, cpuRatio <= kCpuRatioGoal));
-    row("  per recorded second",
-        e.ran ? format("%.1f %% core", 100 * e.cpuSeconds / e.recordedSeconds) : "-",
-        f.ran ? format("%.1f %% core", 100 * f.cpuSeconds / f.recordedSeconds) : "-", "", "", "");
+    row("CPU time (user+sys)", format("%.2f s", m.engine.cpuSeconds),
+        format("%.2f s", m.ffmpeg.cpuSeconds), format("%.3f", m.cpuRatio),
+        format("<= %.2f x ffmpeg", kCpuRatioGoal), verdict(m.cpuRatio, m.cpuRatio <= kCpuRatioGoal));
+    row("  per recorded second", format("%.1f %% core", m.engine.cpuPercent),
+        format("%.1f %% core", m.ffmpeg.cpuPercent), "", "", "");
+    row("peak memory (max RSS)", format("%.1f MB", m.engine.memoryMB),
+        format("%.1f MB", m.ffmpeg.memoryMB), format("%.3f", m.memoryRatio),
+        format("<= %.2f x ffmpeg", kMemoryRatioGoal),
+        verdict(m.memoryRatio, m.memoryRatio <= kMemoryRatioGoal));
+    row("frames delivered/expected", format("%.2f %%", m.engine.framesPercent),
+        format("%.2f %%", m.ffmpeg.framesPercent), "", format(">= %.1f %%", 100 * kFramesGoal),
+        verdict(m.engine.framesPercent, m.engine.framesPercent >= 100 * kFramesGoal));
+    row("start latency", format("%.1f ms", m.engine.startMs), format("%.1f ms", m.ffmpeg.startMs),
+        "", format("<= %.0f ms", kStartGoalMs),
+        verdict(m.engine.startMs, m.engine.startMs <= kStartGoalMs));
+    row("stop latency", format("%.1f ms", m.engine.stopMs), format("%.1f ms", m.ffmpeg.stopMs), "",
+        format("<= %.1f s", kStopGoalMs / 1000),
+        verdict(m.engine.stopMs, m.engine.stopMs <= kStopGoalMs));
 
-    const double memRatio = f.peakKilobytes > 0 ? double(e.peakKilobytes) / f.peakKilobytes : 0;
-    row("peak memory (max RSS)", e.ran ? format("%.1f MB", e.peakKilobytes / 1024.0) : "-",
-        f.ran ? format("%.1f MB", f.peakKilobytes / 1024.0) : "-",
-        both ? format("%.3f", memRatio) : "-", format("<= %.2f x ffmpeg", kMemoryRatioGoal),
-        verdict(both, memRatio <= kMemoryRatioGoal));
-
-    row("frames delivered/expected", frames(e), frames(f),
-        e.ran ? format("%.2f %%", 100 * frameShare(e)) : "-",
-        format(">= %.1f %%", 100 * kFramesGoal), verdict(e.ran, frameShare(e) >= kFramesGoal));
-    if (f.ran)
-        row("  ffmpeg's share", "", "", format("%.2f %%", 100 * frameShare(f)), "", "");
-
-    row("start latency", e.startMs >= 0 ? format("%.1f ms", e.startMs) : "-",
-        f.startMs >= 0 ? format("%.1f ms", f.startMs) : "-", "",
-        format("<= %.0f ms", kStartGoalMs), verdict(e.startMs >= 0, e.startMs <= kStartGoalMs));
-    row("stop latency", e.stopMs >= 0 ? format("%.1f ms", e.stopMs) : "-",
-        f.stopMs >= 0 ? format("%.1f ms", f.stopMs) : "-", "",
-        format("<= %.1f s", kStopGoalMs / 1000), verdict(e.stopMs >= 0, e.stopMs <= kStopGoalMs));
-
-    std::printf("\nDetails\n");
+    std::printf("\nDetails of round %zu (%s first)\n", rounds.size(),
+                last.engineFirst ? "engine" : "ffmpeg");
     for (const RecorderFigures* r : {&e, &f}) {
         std::printf("  %s:", r->name.c_str());
         if (!r->ran) {
             std::printf(" FAILED: %s\n", r->failure.c_str());
             continue;
         }
-        std::printf(" %s %dx%d, %.3f s in the file, %.1f MB, %.3f s recorded\n", r->codec.c_str(),
-                    r->width, r->height, r->fileSeconds, r->fileBytes / 1e6, r->recordedSeconds);
+        std::printf(" %s %dx%d, %lld of %lld frames, %.3f s in the file, %.1f MB, %.3f s "
+                    "recorded\n",
+                    r->codec.c_str(), r->width, r->height, (long long)r->fileFrames,
+                    (long long)r->expectedFrames, r->fileSeconds, r->fileBytes / 1e6,
+                    r->recordedSeconds);
         if (!r->detail.empty())
             std::printf("%s", r->detail.c_str());
         std::printf("    meanwhile, not counted: moving content %.2f s CPU, X server %.2f s CPU\n",

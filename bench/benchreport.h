@@ -1,9 +1,11 @@
-// The figures of one benchmark run and the table that compares the engine's recorder
-// with the FFmpeg command line against the goals. Plain data; one thread.
+// The figures of a benchmark run and the report that compares the engine's recorder with
+// the FFmpeg command line against the goals: a line per round, then the medians over the
+// rounds in one table. Plain data; one thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What was measured for one recorder.
 struct RecorderFigures
@@ -27,13 +29,24 @@ struct RecorderFigures
     double xserverCpuSeconds = -1;   // the X server meanwhile (not counted)
 };
 
+// One round: each recorder once, one after the other.
+struct BenchRound
+{
+    bool engineFirst = true;
+    RecorderFigures engine;
+    RecorderFigures ffmpeg;
+};
+
 class BenchReport
 {
 public:
     BenchReport(double seconds, int fps, int quality, const std::string& preset, int crf);
 
-    // Prints the table, the goals with PASS or MISS, and the details.
-    void print(const RecorderFigures& engine, const RecorderFigures& ffmpeg) const;
+    // Prints one line with the round's main figures.
+    static void printRound(int number, const BenchRound& round);
+    // Prints the table of the medians over the rounds, the goals with PASS or MISS, and
+    // the details of the last round.
+    void print(const std::vector<BenchRound>& rounds) const;
 
 private:
     double m_seconds;

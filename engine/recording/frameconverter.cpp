@@ -62,36 +62,50 @@ void portableRows(const uint8_t* s0, const uint8_t* s1, int from, int width, uin
 
 #if defined(__x86_64__)
 
-// 32 pixels of two rows a step. Each step widens the bytes to 16 bits and lets
-// multiply-add do the weighted sums, so the arithmetic (and the rounding) is exactly the
-// portable path's. Returns the number of columns done; the caller finishes the rest.
+// 32 pixels of two rows a step. Pixels stay in their 32-bit lanes: masks and 16-bit
+// shifts split them into (blue, red) and (green, padding) word pairs, and multiply-add
+// does the weighted sums, so the arithmetic (and the rounding) is exactly the portable
+// path's and byte shuffles are needed only to pack the results. Returns the number of
+// columns done; the caller finishes the rest.
 constexpr int kVectorColumns = 32;
+
+// Two 16-bit weights side by side, for multiply-add against (low, high) word pairs.
+constexpr int32_t wordPair(int low, int high)
+{
+    return int32_t(uint32_t(uint16_t(high)) << 16 | uint16_t(low));
+}
 
 struct VectorConstants
 {
-    __m256i zero, lumaCoef, uCoef, vCoef, lumaBias, chromaBias, order;
+    __m256i lowBytes, yBlueRed, yGreen, uBlueRed, uGreen, vBlueRed, vGreen, lumaBias, chromaBias,
+        order, blockPairs, blockBytes;
 };
 
 __attribute__((target("avx2"))) VectorConstants vectorConstants()
 {
-    // Per pixel in 16-bit lanes: blue, green, red, padding.
-    return {_mm256_setzero_si256(),
-            _mm256_setr_epi16(kYB, kYG, kYR, 0, kYB, kYG, kYR, 0, kYB, kYG, kYR, 0, kYB, kYG, kYR, 0),
-            _mm256_setr_epi16(kUB, kUG, kUR, 0, kUB, kUG, kUR, 0, kUB, kUG, kUR, 0, kUB, kUG, kUR, 0),
-            _mm256_setr_epi16(kVB, kVG, kVR, 0, kVB, kVG, kVR, 0, kVB, kVG, kVR, 0, kVB, kVG, kVR, 0),
+    return {_mm256_set1_epi32(0x00FF00FF),
+            _mm256_set1_epi32(wordPair(kYB, kYR)), _mm256_set1_epi32(wordPair(kYG, 0)),
+            _mm256_set1_epi32(wordPair(kUB, kUR)), _mm256_set1_epi32(wordPair(kUG, 0)),
+            _mm256_set1_epi32(wordPair(kVB, kVR)), _mm256_set1_epi32(wordPair(kVG, 0)),
             _mm256_set1_epi32(kLumaBias), _mm256_set1_epi32(kChromaBias),
             // Packing works within 128-bit halves; this puts 4-byte groups back in order.
-            _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)};
+            _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7),
+            // Within each half, 2-byte units 0 2 1 3 4 6 5 7: neighbouring blocks together.
+            _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15,
+                             0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15),
+            // The same for single bytes, in each 8-byte group.
+            _mm256_setr_epi8(0, 2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15,
+                             0, 2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15)};
 }
 
-// Luma of 8 pixels as 32-bit values: in the low half pixels 0-3, in the high half 4-7.
+// Luma of 8 pixels, one 32-bit value each, in pixel order.
 __attribute__((target("avx2"))) inline __m256i luma8(__m256i px, const VectorConstants& k)
 {
-    const __m256i lo = _mm256_unpacklo_epi8(px, k.zero);   // pixels 0, 1 | 4, 5
-    const __m256i hi = _mm256_unpackhi_epi8(px, k.zero);   // pixels 2, 3 | 6, 7
-    const __m256i sums = _mm256_hadd_epi32(_mm256_madd_epi16(lo, k.lumaCoef),
-                                           _mm256_madd_epi16(hi, k.lumaCoef));
-    return _mm256_srli_epi32(_mm256_add_epi32(sums, k.lumaBias), 8);
+    const __m256i blueRed = _mm256_and_si256(px, k.lowBytes);
+    const __m256i greenPad = _mm256_srli_epi16(px, 8);
+    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(blueRed, k.yBlueRed),
+                                         _mm256_madd_epi16(greenPad, k.yGreen));
+    return _mm256_srli_epi32(_mm256_add_epi32(sum, k.lumaBias), 8);
 }
 
 __attribute__((target("avx2"))) inline void lumaRow32(const uint8_t* src, uint8_t* out,
@@ -106,16 +120,31 @@ __attribute__((target("avx2"))) inline void lumaRow32(const uint8_t* src, uint8_
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(bytes, k.order));
 }
 
-// Weighted sums of the 8 columns of two rows (one per 32-bit lane, columns 0-3 | 4-7)
-// for U and for V.
-__attribute__((target("avx2"))) inline void columnSums8(__m256i px0, __m256i px1,
-                                                        const VectorConstants& k, __m256i& u,
-                                                        __m256i& v)
+// U and V of the four 2 x 2 blocks of 8 columns of two rows: each in the even 32-bit
+// lanes (blocks 0-3 in lanes 0, 2, 4, 6), the odd lanes undefined.
+__attribute__((target("avx2"))) inline void chroma8(const uint8_t* p0, const uint8_t* p1,
+                                                    const VectorConstants& k, __m256i& u, __m256i& v)
 {
-    const __m256i lo = _mm256_add_epi16(_mm256_unpacklo_epi8(px0, k.zero), _mm256_unpacklo_epi8(px1, k.zero));
-    const __m256i hi = _mm256_add_epi16(_mm256_unpackhi_epi8(px0, k.zero), _mm256_unpackhi_epi8(px1, k.zero));
-    u = _mm256_hadd_epi32(_mm256_madd_epi16(lo, k.uCoef), _mm256_madd_epi16(hi, k.uCoef));
-    v = _mm256_hadd_epi32(_mm256_madd_epi16(lo, k.vCoef), _mm256_madd_epi16(hi, k.vCoef));
+    const __m256i px0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0));
+    const __m256i px1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1));
+    // Sums of the two rows: blue and red words, green and padding words.
+    const __m256i blueRed = _mm256_add_epi16(_mm256_and_si256(px0, k.lowBytes), _mm256_and_si256(px1, k.lowBytes));
+    const __m256i greenPad = _mm256_add_epi16(_mm256_srli_epi16(px0, 8), _mm256_srli_epi16(px1, 8));
+    const __m256i uColumns = _mm256_add_epi32(_mm256_madd_epi16(blueRed, k.uBlueRed),
+                                              _mm256_madd_epi16(greenPad, k.uGreen));
+    const __m256i vColumns = _mm256_add_epi32(_mm256_madd_epi16(blueRed, k.vBlueRed),
+                                              _mm256_madd_epi16(greenPad, k.vGreen));
+    // Each even column plus the odd one after it.
+    u = _mm256_add_epi32(uColumns, _mm256_srli_epi64(uColumns, 32));
+    v = _mm256_add_epi32(vColumns, _mm256_srli_epi64(vColumns, 32));
+    u = _mm256_srli_epi32(_mm256_add_epi32(u, k.chromaBias), 10);
+    v = _mm256_srli_epi32(_mm256_add_epi32(v, k.chromaBias), 10);
+}
+
+// The even lanes of a and b together: blocks 0, 4, 1, 5 | 2, 6, 3, 7 of 16 columns.
+__attribute__((target("avx2"))) inline __m256i evenLanes(__m256i a, __m256i b)
+{
+    return _mm256_blend_epi32(a, _mm256_slli_epi64(b, 32), 0xAA);
 }
 
 template <bool Interleaved>
@@ -130,32 +159,29 @@ __attribute__((target("avx2"))) int vectorRows(const uint8_t* s0, const uint8_t*
         lumaRow32(p0, y0 + x, k);
         lumaRow32(p1, y1 + x, k);
 
-        __m256i colU[4], colV[4];
-        for (int i = 0; i < 4; ++i) {
-            columnSums8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0) + i),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1) + i), k, colU[i], colV[i]);
-        }
-        // Adjacent columns added: blocks 0, 1, 4, 5 | 2, 3, 6, 7 and 8, 9, 12, 13 | 10, 11, 14, 15.
-        const __m256i u01 = _mm256_srli_epi32(_mm256_add_epi32(_mm256_hadd_epi32(colU[0], colU[1]), k.chromaBias), 10);
-        const __m256i u23 = _mm256_srli_epi32(_mm256_add_epi32(_mm256_hadd_epi32(colU[2], colU[3]), k.chromaBias), 10);
-        const __m256i v01 = _mm256_srli_epi32(_mm256_add_epi32(_mm256_hadd_epi32(colV[0], colV[1]), k.chromaBias), 10);
-        const __m256i v23 = _mm256_srli_epi32(_mm256_add_epi32(_mm256_hadd_epi32(colV[2], colV[3]), k.chromaBias), 10);
+        __m256i cu[4], cv[4];
+        for (int i = 0; i < 4; ++i)
+            chroma8(p0 + 32 * i, p1 + 32 * i, k, cu[i], cv[i]);
+        // Blocks 0, 4, 1, 5, 8, 12, 9, 13 in the low half and 2, 6, 3, 7, 10, 14, 11, 15 in
+        // the high half once packed; the unit shuffle and the permutation put them in order.
         if (Interleaved) {
-            // U in the low, V in the high 16 bits of each lane: packed to bytes they
-            // come out as U V pairs.
-            const __m256i uv01 = _mm256_or_si256(u01, _mm256_slli_epi32(v01, 16));
-            const __m256i uv23 = _mm256_or_si256(u23, _mm256_slli_epi32(v23, 16));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + x),
-                                _mm256_permutevar8x32_epi32(_mm256_packus_epi16(uv01, uv23), k.order));
+            // U in the low, V in the high 16 bits of each lane: packed to bytes they come
+            // out as U V pairs.
+            const __m256i uv01 = evenLanes(_mm256_or_si256(cu[0], _mm256_slli_epi32(cv[0], 16)),
+                                           _mm256_or_si256(cu[1], _mm256_slli_epi32(cv[1], 16)));
+            const __m256i uv23 = evenLanes(_mm256_or_si256(cu[2], _mm256_slli_epi32(cv[2], 16)),
+                                           _mm256_or_si256(cu[3], _mm256_slli_epi32(cv[3], 16)));
+            const __m256i pairs = _mm256_shuffle_epi8(_mm256_packus_epi16(uv01, uv23), k.blockPairs);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + x), _mm256_permutevar8x32_epi32(pairs, k.order));
         } else {
-            const __m256i blockOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
-            const __m256i uWords = _mm256_packus_epi32(_mm256_permutevar8x32_epi32(u01, blockOrder),
-                                                       _mm256_permutevar8x32_epi32(u23, blockOrder));
-            const __m256i vWords = _mm256_packus_epi32(_mm256_permutevar8x32_epi32(v01, blockOrder),
-                                                       _mm256_permutevar8x32_epi32(v23, blockOrder));
-            const __m256i both = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(uWords, vWords), k.order);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), _mm256_castsi256_si128(both));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm256_extracti128_si256(both, 1));
+            const __m256i uWords = _mm256_packus_epi32(evenLanes(cu[0], cu[1]), evenLanes(cu[2], cu[3]));
+            const __m256i vWords = _mm256_packus_epi32(evenLanes(cv[0], cv[1]), evenLanes(cv[2], cv[3]));
+            // Low half: U then V of blocks 0 1 4 5 8 9 12 13; high half: of 2 3 6 7 10 11 14 15.
+            const __m256i halves = _mm256_shuffle_epi8(_mm256_packus_epi16(uWords, vWords), k.blockBytes);
+            const __m128i low = _mm256_castsi256_si128(halves);
+            const __m128i high = _mm256_extracti128_si256(halves, 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), _mm_unpacklo_epi16(low, high));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm_unpackhi_epi16(low, high));
         }
     }
     return columns;
