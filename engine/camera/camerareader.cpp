@@ -3,7 +3,7 @@
 #include "engine/core/enginelog.h"
 
 extern "C" {
-#include <libavdevice/avdevice.h>
+#include <libavdevice/version.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
@@ -11,9 +11,30 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 
+#include <dlfcn.h>
+
 namespace capengine {
 
 namespace {
+
+// FFmpeg's capture devices (video4linux2, lavfi) live in libavdevice, which loads
+// libavfilter, SDL, OpenGL and more with it: tens of MB in every process that records
+// only the screen. It is loaded the first time a camera is opened, never unloaded.
+bool loadCaptureDevices()
+{
+    static const bool loaded = [] {
+        const char* name = "libavdevice.so." AV_STRINGIFY(LIBAVDEVICE_VERSION_MAJOR);
+        void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        auto registerAll = library ? reinterpret_cast<void (*)()>(dlsym(library, "avdevice_register_all")) : nullptr;
+        if (!registerAll) {
+            EngineLog::write(2, "camera", "cannot load %s: %s", name, dlerror());
+            return false;
+        }
+        registerAll();
+        return true;
+    }();
+    return loaded;
+}
 
 std::mutex g_registryMutex;
 std::map<std::string, std::weak_ptr<CameraReader>> g_registry;
@@ -63,9 +84,8 @@ CameraReader::~CameraReader()
 
 bool CameraReader::open()
 {
-    static std::once_flag devices;
-    std::call_once(devices, [] { avdevice_register_all(); });
-
+    if (!loadCaptureDevices())
+        return false;
     const AVInputFormat* format = av_find_input_format(m_source.format.c_str());
     if (!format) {
         EngineLog::write(2, "camera", "no FFmpeg input format %s", m_source.format.c_str());

@@ -236,9 +236,9 @@ bool OutputFile::remuxToOrdinaryFile()
     AVFormatContext* rawIn = nullptr;
     if (avformat_open_input(&rawIn, m_path.c_str(), nullptr, nullptr) < 0)
         return false;
+    // No stream probing: the file's own header describes every stream, and probing would
+    // decode frames only to learn what the header already says.
     AVInputContextPtr in(rawIn);
-    if (avformat_find_stream_info(in.get(), nullptr) < 0)
-        return false;
 
     AVFormatContext* out = nullptr;
     if (avformat_alloc_output_context2(&out, nullptr, m_muxer.c_str(),

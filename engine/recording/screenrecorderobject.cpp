@@ -255,6 +255,8 @@ void ScreenRecorderObject::showBoundary()
 bool ScreenRecorderObject::pushFrame(AVFrame* frame)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_queue.size() >= kMaxQueuedFrames)
+        ++m_queueFullWaits;
     const bool room = m_changed.wait_for(lock, std::chrono::seconds(kBufferFullSeconds), [this] {
         return m_stopCapture || m_queue.size() < kMaxQueuedFrames;
     });
@@ -418,6 +420,7 @@ void ScreenRecorderObject::shutdown()
     m_changed.notify_all();
     if (m_encodeThread.joinable())
         m_encodeThread.join();
+    m_video.close();
     if (m_audio)
         m_audio->finish();
     if (m_systemSource)
@@ -426,8 +429,9 @@ void ScreenRecorderObject::shutdown()
         m_micSource->stop();
     m_file.finish();
     // Late ticks show a machine (or an encoder) that cannot keep the rate.
-    EngineLog::write(1, "recording", "recording finished: %lld frames (%lld repeated for late ticks) in \"%s\"",
-                     (long long)m_frameCount.load(), (long long)m_repeatedFrames, m_setup.path.c_str());
+    EngineLog::write(1, "recording", "recording finished: %lld frames (%lld repeated for late ticks, %lld waits for the encoder) in \"%s\"",
+                     (long long)m_frameCount.load(), (long long)m_repeatedFrames, (long long)m_queueFullWaits,
+                     m_setup.path.c_str());
 }
 
 } // namespace capengine

@@ -122,6 +122,7 @@ private:
     bool m_started = false;
     std::atomic<int64_t> m_frameCount{0};
     int64_t m_repeatedFrames = 0;   // ticks filled with the last picture (capture thread)
+    int64_t m_queueFullWaits = 0;   // frames that waited for room in the queue (capture thread)
     std::atomic<bool> m_ended{false};       // an error ended the recording
     std::atomic<bool> m_micReported{false};
     std::atomic<bool> m_micLostEarly{false};

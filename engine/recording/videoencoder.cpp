@@ -222,6 +222,17 @@ void VideoEncoder::convertToPalette(const uint8_t* bgrx, int stride, AVFrame* fr
     }
 }
 
+void VideoEncoder::close()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_poolMutex);
+        m_pool.clear();
+    }
+    sws_freeContext(m_sws);
+    m_sws = nullptr;
+    m_codec.reset();
+}
+
 bool VideoEncoder::encode(const AVFrame* frame, const PacketSink& sink)
 {
     int result = avcodec_send_frame(m_codec.get(), frame);

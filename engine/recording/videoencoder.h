@@ -52,6 +52,11 @@ public:
     using PacketSink = std::function<bool(AVPacket*)>;
     bool encode(const AVFrame* frame, const PacketSink& sink);
 
+    // Frees the encoder and its frames once the stream is flushed: at 1080p that is
+    // hundreds of MB the rest of the finishing work need not hold. Nothing may be
+    // converted or encoded afterwards.
+    void close();
+
 private:
     AVFrame* takeFrame();
     void convertToPalette(const uint8_t* bgrx, int stride, AVFrame* frame);
