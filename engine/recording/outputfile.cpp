@@ -3,6 +3,7 @@
 #include "engine/core/enginelog.h"
 #include "engine/mediainfo/codectable.h"
 #include "engine/mediainfo/ffmpegdeleters.h"
+#include "engine/recording/fragmentjoin.h"
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -18,10 +19,6 @@ namespace capengine {
 namespace {
 
 std::atomic<int64_t> s_writeLimitForTest{-1};
-// Joining the fragments into an ordinary file costs a read and a write of the whole file
-// at Release (about 0.1 s per 50 MB). Larger recordings keep their fragments, which
-// FFmpeg-based players and ffprobe read with the right duration, so Release stays quick.
-constexpr int64_t kMaxJoinBytes = 256LL * 1024 * 1024;
 constexpr int kIoBufferSize = 64 * 1024;
 
 std::string errorText(int code)
@@ -178,7 +175,7 @@ void OutputFile::finish()
     closeIo();
     avformat_free_context(m_format);
     m_format = nullptr;
-    if (m_fragmented && m_written <= kMaxJoinBytes && !remuxToOrdinaryFile())
+    if (m_fragmented && !FragmentJoin::joinInPlace(m_path, m_muxer))
         EngineLog::write(2, "recording", "\"%s\" is kept as fragments", m_path.c_str());
 }
 
@@ -225,64 +222,6 @@ int64_t OutputFile::seekCallback(void* opaque, int64_t offset, int whence)
     }
     const off_t result = lseek(self->m_fd, offset, whence & ~AVSEEK_FORCE);
     return result < 0 ? AVERROR(errno) : result;
-}
-
-// Copies the fragmented file's packets into an ordinary file next to it and puts that
-// in its place. Packets are copied as they are, so this costs one read and one write of
-// the file. When the source ends early (a failed write), what was read is kept.
-bool OutputFile::remuxToOrdinaryFile()
-{
-    const std::string temp = m_path + ".joining";
-    AVFormatContext* rawIn = nullptr;
-    if (avformat_open_input(&rawIn, m_path.c_str(), nullptr, nullptr) < 0)
-        return false;
-    // No stream probing: the file's own header describes every stream, and probing would
-    // decode frames only to learn what the header already says.
-    AVInputContextPtr in(rawIn);
-
-    AVFormatContext* out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, m_muxer.c_str(),
-                                       temp.c_str()) < 0 || !out)
-        return false;
-    struct OutCloser
-    {
-        void operator()(AVFormatContext* c) const
-        {
-            if (c->pb)
-                avio_closep(&c->pb);
-            avformat_free_context(c);
-        }
-    };
-    std::unique_ptr<AVFormatContext, OutCloser> outPtr(out);
-    for (unsigned i = 0; i < in->nb_streams; ++i) {
-        AVStream* s = avformat_new_stream(out, nullptr);
-        if (!s || avcodec_parameters_copy(s->codecpar, in->streams[i]->codecpar) < 0)
-            return false;
-        // Same muxer on both sides: the tags (hvc1 for HEVC) carry over as they are.
-        s->time_base = in->streams[i]->time_base;
-        s->avg_frame_rate = in->streams[i]->avg_frame_rate;
-    }
-    if (avio_open(&out->pb, temp.c_str(), AVIO_FLAG_WRITE) < 0)
-        return false;
-    bool ok = avformat_write_header(out, nullptr) >= 0;
-    AVPacketPtr packet(av_packet_alloc());
-    while (ok && av_read_frame(in.get(), packet.get()) >= 0) {
-        AVStream* from = in->streams[packet->stream_index];
-        av_packet_rescale_ts(packet.get(), from->time_base, out->streams[packet->stream_index]->time_base);
-        packet->pos = -1;
-        if (av_interleaved_write_frame(out, packet.get()) < 0)
-            ok = false;
-        av_packet_unref(packet.get());
-    }
-    ok = ok && av_write_trailer(out) >= 0 && out->pb->error >= 0;
-    avio_closep(&out->pb);
-    outPtr.reset();
-    in.reset();
-    if (!ok || std::rename(temp.c_str(), m_path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace capengine

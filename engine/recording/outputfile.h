@@ -58,7 +58,6 @@ public:
 private:
     static int writeCallback(void* opaque, uint8_t* buf, int size);   // FFmpeg 5.1 signature
     static int64_t seekCallback(void* opaque, int64_t offset, int whence);
-    bool remuxToOrdinaryFile();
     void closeIo();
 
     OutputVideoFileType m_container = OutputVideo_MP4;

@@ -406,6 +406,7 @@ void ScreenRecorderObject::shutdown()
             m_micSource->stop();
         return;
     }
+    const auto stopping = std::chrono::steady_clock::now();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopCapture = true;
@@ -421,6 +422,7 @@ void ScreenRecorderObject::shutdown()
     if (m_encodeThread.joinable())
         m_encodeThread.join();
     m_video.close();
+    const auto encoded = std::chrono::steady_clock::now();
     if (m_audio)
         m_audio->finish();
     if (m_systemSource)
@@ -428,10 +430,18 @@ void ScreenRecorderObject::shutdown()
     if (m_micSource)
         m_micSource->stop();
     m_file.finish();
-    // Late ticks show a machine (or an encoder) that cannot keep the rate.
-    EngineLog::write(1, "recording", "recording finished: %lld frames (%lld repeated for late ticks, %lld waits for the encoder) in \"%s\"",
-                     (long long)m_frameCount.load(), (long long)m_repeatedFrames, (long long)m_queueFullWaits,
-                     m_setup.path.c_str());
+    const auto ms = [](auto from, auto to) {
+        return (long long)std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+    };
+    const auto finished = std::chrono::steady_clock::now();
+    // Late ticks show a machine (or an encoder) that cannot keep the rate; the stopping
+    // times show where a slow Release spends its time.
+    EngineLog::write(1, "recording",
+                     "recording finished: %lld frames (%lld repeated for late ticks, %lld waits for "
+                     "the encoder) in \"%s\"; stopping took %lld ms (encoder %lld ms, file %lld ms)",
+                     (long long)m_frameCount.load(), (long long)m_repeatedFrames,
+                     (long long)m_queueFullWaits, m_setup.path.c_str(), ms(stopping, finished),
+                     ms(stopping, encoded), ms(encoded, finished));
 }
 
 } // namespace capengine

@@ -1,0 +1,572 @@
+#include "engine/recording/fragmentjoin.h"
+
+#include "engine/core/enginelog.h"
+#include "engine/mediainfo/ffmpegdeleters.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/mem.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace capengine {
+
+namespace {
+
+constexpr uint32_t fourcc(const char (&s)[5])
+{
+    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 |
+           uint32_t(uint8_t(s[2])) << 8 | uint32_t(uint8_t(s[3]));
+}
+
+// tfhd and trun flags, and the sample flag that marks a sample that is not a key frame.
+constexpr uint32_t kTfhdBaseDataOffset = 0x000001, kTfhdDescriptionIndex = 0x000002,
+                   kTfhdDefaultDuration = 0x000008, kTfhdDefaultSize = 0x000010,
+                   kTfhdDefaultFlags = 0x000020, kTfhdBaseIsMoof = 0x020000;
+constexpr uint32_t kTrunDataOffset = 0x001, kTrunFirstSampleFlags = 0x004, kTrunDuration = 0x100,
+                   kTrunSize = 0x200, kTrunFlags = 0x400, kTrunCompositionOffset = 0x800;
+constexpr uint32_t kSampleIsNotSync = 0x10000;
+
+struct Box
+{
+    uint32_t type = 0;
+    int64_t offset = 0;   // of the box's first byte
+    int64_t size = 0;     // header included
+    int header = 8;
+    int64_t end() const { return offset + size; }
+};
+
+// Big-endian fields of a box read into memory; any read past the end clears ok.
+class Fields
+{
+public:
+    Fields(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    bool ok() const { return m_ok; }
+    size_t left() const { return m_ok ? m_size - m_at : 0; }
+    uint32_t u32() { return uint32_t(take(4)); }
+    uint64_t u64() { return take(8); }
+    void skip(size_t n)
+    {
+        if (n > left())
+            m_ok = false;
+        else
+            m_at += n;
+    }
+
+private:
+    uint64_t take(size_t n)
+    {
+        if (n > left()) {
+            m_ok = false;
+            return 0;
+        }
+        uint64_t v = 0;
+        for (size_t i = 0; i < n; ++i)
+            v = v << 8 | m_data[m_at + i];
+        m_at += n;
+        return v;
+    }
+
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_at = 0;
+    bool m_ok = true;
+};
+
+// The boxes in [begin, end) of a buffer; stops at one that does not fit.
+std::vector<Box> childBoxes(const uint8_t* data, int64_t begin, int64_t end)
+{
+    std::vector<Box> boxes;
+    int64_t at = begin;
+    while (at + 8 <= end) {
+        Fields f(data + at, size_t(end - at));
+        Box box;
+        box.offset = at;
+        box.size = f.u32();
+        box.type = f.u32();
+        if (box.size == 1) {
+            box.size = int64_t(f.u64());
+            box.header = 16;
+        } else if (box.size == 0) {
+            box.size = end - at;
+        }
+        if (!f.ok() || box.size < box.header || box.end() > end)
+            break;
+        boxes.push_back(box);
+        at = box.end();
+    }
+    return boxes;
+}
+
+const Box* findBox(const std::vector<Box>& boxes, uint32_t type)
+{
+    for (const Box& b : boxes) {
+        if (b.type == type)
+            return &b;
+    }
+    return nullptr;
+}
+
+bool readAt(int fd, int64_t offset, void* into, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(fd, static_cast<uint8_t*>(into) + done, size - done, off_t(offset + int64_t(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool writeAt(int fd, int64_t offset, const void* from, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pwrite(fd, static_cast<const uint8_t*>(from) + done, size - done, off_t(offset + int64_t(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// The file's top-level boxes, up to the first that is cut short (a recording whose
+// writing failed ends in one).
+std::vector<Box> topLevelBoxes(int fd, int64_t fileSize)
+{
+    std::vector<Box> boxes;
+    int64_t at = 0;
+    while (at + 8 <= fileSize) {
+        uint8_t header[16];
+        const size_t want = size_t(std::min<int64_t>(16, fileSize - at));
+        if (!readAt(fd, at, header, want))
+            break;
+        Fields f(header, want);
+        Box box;
+        box.offset = at;
+        box.size = f.u32();
+        box.type = f.u32();
+        if (box.size == 1) {
+            box.size = int64_t(f.u64());
+            box.header = 16;
+        } else if (box.size == 0) {
+            box.size = fileSize - at;
+        }
+        if (!f.ok() || box.size < box.header || box.end() > fileSize)
+            break;
+        boxes.push_back(box);
+        at = box.end();
+    }
+    return boxes;
+}
+
+std::vector<uint8_t> readBox(int fd, const Box& box)
+{
+    std::vector<uint8_t> data(size_t(box.size));
+    if (!readAt(fd, box.offset, data.data(), data.size()))
+        data.clear();
+    return data;
+}
+
+struct TrackDefaults
+{
+    uint32_t duration = 0, size = 0, flags = 0;
+};
+
+struct Sample
+{
+    int64_t pos = 0;
+    uint32_t size = 0;
+    int64_t dts = 0;
+    int64_t pts = 0;
+    int64_t duration = 0;
+    bool key = false;
+    uint32_t track = 0;
+};
+
+// Per track: the defaults of moov/mvex/trex.
+std::map<uint32_t, TrackDefaults> trackDefaults(const std::vector<uint8_t>& moov)
+{
+    std::map<uint32_t, TrackDefaults> defaults;
+    const std::vector<Box> inMoov = childBoxes(moov.data(), 8, int64_t(moov.size()));
+    const Box* mvex = findBox(inMoov, fourcc("mvex"));
+    if (!mvex)
+        return defaults;
+    for (const Box& trex : childBoxes(moov.data(), mvex->offset + mvex->header, mvex->end())) {
+        if (trex.type != fourcc("trex"))
+            continue;
+        Fields f(moov.data() + trex.offset + trex.header, size_t(trex.size - trex.header));
+        f.skip(4);   // version and flags
+        const uint32_t id = f.u32();
+        f.skip(4);   // sample description index
+        TrackDefaults d;
+        d.duration = f.u32();
+        d.size = f.u32();
+        d.flags = f.u32();
+        if (f.ok())
+            defaults[id] = d;
+    }
+    return defaults;
+}
+
+// The samples one fragment describes, appended to `samples`; `nextDts` carries each
+// track's decoding time from fragment to fragment where tfdt is missing. False when the
+// fragment is malformed.
+bool fragmentSamples(const std::vector<uint8_t>& moof, int64_t moofOffset,
+                     const std::map<uint32_t, TrackDefaults>& defaults,
+                     std::map<uint32_t, int64_t>& nextDts, std::vector<Sample>& samples)
+{
+    int64_t previousDataEnd = moofOffset;
+    for (const Box& traf : childBoxes(moof.data(), 8, int64_t(moof.size()))) {
+        if (traf.type != fourcc("traf"))
+            continue;
+        const std::vector<Box> parts = childBoxes(moof.data(), traf.offset + traf.header, traf.end());
+        const Box* tfhd = findBox(parts, fourcc("tfhd"));
+        if (!tfhd)
+            return false;
+        Fields h(moof.data() + tfhd->offset + tfhd->header, size_t(tfhd->size - tfhd->header));
+        const uint32_t tfhdFlags = h.u32() & 0xFFFFFF;
+        const uint32_t track = h.u32();
+        auto known = defaults.find(track);
+        TrackDefaults d = known != defaults.end() ? known->second : TrackDefaults{};
+        int64_t base = (tfhdFlags & kTfhdBaseIsMoof) ? moofOffset : previousDataEnd;
+        if (tfhdFlags & kTfhdBaseDataOffset)
+            base = int64_t(h.u64());
+        if (tfhdFlags & kTfhdDescriptionIndex)
+            h.skip(4);
+        if (tfhdFlags & kTfhdDefaultDuration)
+            d.duration = h.u32();
+        if (tfhdFlags & kTfhdDefaultSize)
+            d.size = h.u32();
+        if (tfhdFlags & kTfhdDefaultFlags)
+            d.flags = h.u32();
+        if (!h.ok())
+            return false;
+
+        int64_t dts = nextDts[track];
+        if (const Box* tfdt = findBox(parts, fourcc("tfdt"))) {
+            Fields t(moof.data() + tfdt->offset + tfdt->header, size_t(tfdt->size - tfdt->header));
+            const uint32_t version = t.u32() >> 24;
+            dts = version == 1 ? int64_t(t.u64()) : int64_t(t.u32());
+            if (!t.ok())
+                return false;
+        }
+        int64_t dataAt = base;
+        for (const Box& trun : parts) {
+            if (trun.type != fourcc("trun"))
+                continue;
+            Fields r(moof.data() + trun.offset + trun.header, size_t(trun.size - trun.header));
+            const uint32_t versionFlags = r.u32();
+            const uint32_t version = versionFlags >> 24, flags = versionFlags & 0xFFFFFF;
+            const uint32_t count = r.u32();
+            if (flags & kTrunDataOffset)
+                dataAt = base + int32_t(r.u32());
+            const bool firstFlagsGiven = flags & kTrunFirstSampleFlags;
+            const uint32_t firstFlags = firstFlagsGiven ? r.u32() : 0;
+            for (uint32_t i = 0; i < count && r.ok(); ++i) {
+                Sample s;
+                s.track = track;
+                s.duration = (flags & kTrunDuration) ? r.u32() : d.duration;
+                s.size = (flags & kTrunSize) ? r.u32() : d.size;
+                uint32_t sampleFlags = (flags & kTrunFlags) ? r.u32() : d.flags;
+                if (i == 0 && firstFlagsGiven)
+                    sampleFlags = firstFlags;
+                int64_t offset = 0;
+                if (flags & kTrunCompositionOffset)
+                    offset = version == 0 ? int64_t(r.u32()) : int64_t(int32_t(r.u32()));
+                s.key = !(sampleFlags & kSampleIsNotSync);
+                s.pos = dataAt;
+                s.dts = dts;
+                s.pts = dts + offset;
+                dataAt += s.size;
+                dts += s.duration;
+                samples.push_back(s);
+            }
+            if (!r.ok())
+                return false;
+        }
+        nextDts[track] = dts;
+        previousDataEnd = dataAt;
+    }
+    return true;
+}
+
+// Writes through FFmpeg's muxer, keeping only what lands at or after `keepFrom` (the new
+// index) and the first bytes it writes (its file-type box); everything before is the
+// media the file already holds, and the muxer's own header for it.
+struct IndexWriter
+{
+    int fd = -1;
+    int64_t keepFrom = 0;
+    int64_t position = 0;
+    int64_t end = 0;              // of what was kept
+    uint8_t head[64] = {};        // the first bytes the muxer wrote
+    bool failed = false;
+
+    static int write(void* opaque, uint8_t* buf, int size)   // FFmpeg 5.1 signature
+    {
+        auto* self = static_cast<IndexWriter*>(opaque);
+        if (self->position < int64_t(sizeof head)) {
+            const int64_t n = std::min<int64_t>(size, int64_t(sizeof head) - self->position);
+            std::memcpy(self->head + self->position, buf, size_t(n));
+        }
+        // The muxer never writes across the boundary: its media writes end at or before
+        // the last fragment's end, where the index begins.
+        if (self->position >= self->keepFrom) {
+            if (!writeAt(self->fd, self->position, buf, size_t(size))) {
+                self->failed = true;
+                return AVERROR(errno ? errno : EIO);
+            }
+            self->end = std::max(self->end, self->position + size);
+        }
+        self->position += size;
+        return size;
+    }
+
+    static int64_t seek(void* opaque, int64_t offset, int whence)
+    {
+        auto* self = static_cast<IndexWriter*>(opaque);
+        switch (whence & ~AVSEEK_FORCE) {
+        case SEEK_SET: self->position = offset; break;
+        case SEEK_CUR: self->position += offset; break;
+        case AVSEEK_SIZE: return std::max(self->keepFrom, self->end);
+        default: return AVERROR(EINVAL);
+        }
+        return self->position;
+    }
+};
+
+struct FdCloser
+{
+    void operator()(int* fd) const
+    {
+        if (*fd >= 0)
+            ::close(*fd);
+        delete fd;
+    }
+};
+
+struct Mapping
+{
+    void* data = MAP_FAILED;
+    size_t size = 0;
+    ~Mapping()
+    {
+        if (data != MAP_FAILED)
+            munmap(data, size);
+    }
+};
+
+struct OutputContextDeleter
+{
+    void operator()(AVFormatContext* c) const
+    {
+        if (c->pb) {
+            av_freep(&c->pb->buffer);
+            avio_context_free(&c->pb);
+        }
+        avformat_free_context(c);
+    }
+};
+
+// Writes the index of `samples` for the streams of the file at `path` through FFmpeg's
+// muxer, at `writer.keepFrom`. False when the muxer refused anything.
+bool writeIndex(const std::string& path, const std::string& muxer, int fd, int64_t fileSize,
+                std::vector<Sample>& samples, IndexWriter& writer)
+{
+    AVFormatContext* rawIn = nullptr;
+    if (avformat_open_input(&rawIn, path.c_str(), nullptr, nullptr) < 0)
+        return false;
+    AVInputContextPtr in(rawIn);
+
+    AVFormatContext* rawOut = nullptr;
+    if (avformat_alloc_output_context2(&rawOut, nullptr, muxer.c_str(), nullptr) < 0 || !rawOut)
+        return false;
+    std::unique_ptr<AVFormatContext, OutputContextDeleter> out(rawOut);
+    std::map<uint32_t, int> streamOfTrack;
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        AVStream* s = avformat_new_stream(out.get(), nullptr);
+        if (!s || avcodec_parameters_copy(s->codecpar, in->streams[i]->codecpar) < 0)
+            return false;
+        // Same muxer on both sides: the tags (hvc1 for HEVC) carry over as they are.
+        s->time_base = in->streams[i]->time_base;
+        s->avg_frame_rate = in->streams[i]->avg_frame_rate;
+        streamOfTrack[uint32_t(in->streams[i]->id)] = int(i);
+    }
+    // The header does not give the samples an audio frame holds; the fragments do (the
+    // first sound sample's length), and the muxer describes the sound with it.
+    for (const Sample& s : samples) {
+        auto stream = streamOfTrack.find(s.track);
+        if (stream == streamOfTrack.end())
+            continue;
+        AVCodecParameters* par = out->streams[stream->second]->codecpar;
+        const AVStream* from = in->streams[stream->second];
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->frame_size == 0 && par->sample_rate > 0)
+            par->frame_size = int(av_rescale_q(s.duration, from->time_base, AVRational{1, par->sample_rate}));
+    }
+    std::vector<AVRational> trackTimeBase;
+    for (unsigned i = 0; i < in->nb_streams; ++i)
+        trackTimeBase.push_back(in->streams[i]->time_base);
+    in.reset();
+
+    constexpr int kBufferSize = 64 * 1024;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    out->pb = avio_alloc_context(buffer, kBufferSize, 1, &writer, nullptr, &IndexWriter::write,
+                                 &IndexWriter::seek);
+    if (!out->pb) {
+        av_free(buffer);
+        return false;
+    }
+    // Media goes straight to the writer (which drops it) instead of through the buffer.
+    out->pb->direct = 1;
+    out->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (avformat_write_header(out.get(), nullptr) < 0)
+        return false;
+
+    Mapping map;
+    map.size = size_t(fileSize);
+    map.data = mmap(nullptr, map.size, PROT_READ, MAP_SHARED, fd, 0);
+    if (map.data == MAP_FAILED)
+        return false;
+    const auto* bytes = static_cast<const uint8_t*>(map.data);
+
+    std::stable_sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.pos < b.pos; });
+    AVPacketPtr packet(av_packet_alloc());
+    for (const Sample& s : samples) {
+        auto stream = streamOfTrack.find(s.track);
+        if (stream == streamOfTrack.end())
+            continue;
+        // The muxer takes each sample's place from where it is written.
+        if (avio_seek(out->pb, s.pos, SEEK_SET) != s.pos)
+            return false;
+        const AVRational from = trackTimeBase[size_t(stream->second)];
+        const AVRational to = out->streams[stream->second]->time_base;
+        av_packet_unref(packet.get());
+        packet->data = const_cast<uint8_t*>(bytes + s.pos);
+        packet->size = int(s.size);
+        packet->stream_index = stream->second;
+        packet->dts = av_rescale_q(s.dts, from, to);
+        packet->pts = av_rescale_q(s.pts, from, to);
+        packet->duration = av_rescale_q(s.duration, from, to);
+        packet->flags = s.key ? AV_PKT_FLAG_KEY : 0;
+        if (av_write_frame(out.get(), packet.get()) < 0)
+            return false;
+    }
+    packet->data = nullptr;
+    packet->size = 0;
+    if (avio_seek(out->pb, writer.keepFrom, SEEK_SET) != writer.keepFrom)
+        return false;
+    if (av_write_trailer(out.get()) < 0)
+        return false;
+    avio_flush(out->pb);
+    return !writer.failed && out->pb->error >= 0;
+}
+
+} // namespace
+
+bool FragmentJoin::joinInPlace(const std::string& path, const std::string& muxer)
+{
+    std::unique_ptr<int, FdCloser> fd(new int(::open(path.c_str(), O_RDWR | O_CLOEXEC)));
+    struct stat st = {};
+    if (*fd < 0 || fstat(*fd, &st) != 0)
+        return false;
+    const int64_t fileSize = st.st_size;
+
+    // ftyp, moov (with its fragment defaults), then moof + mdat pairs; whatever follows
+    // the last complete fragment (the fragment index, or a fragment cut short by a
+    // failed write) is overwritten by the new index.
+    const std::vector<Box> boxes = topLevelBoxes(*fd, fileSize);
+    if (boxes.size() < 2 || boxes[0].type != fourcc("ftyp") || boxes[1].type != fourcc("moov"))
+        return false;
+    const std::vector<uint8_t> moov = readBox(*fd, boxes[1]);
+    const std::map<uint32_t, TrackDefaults> defaults = trackDefaults(moov);
+    if (moov.empty() || defaults.empty())
+        return false;   // not a fragmented file
+
+    std::vector<Sample> samples;
+    std::vector<int64_t> fragments;
+    std::map<uint32_t, int64_t> nextDts;
+    int64_t dataEnd = boxes[1].end();
+    for (size_t i = 2; i < boxes.size(); ++i) {
+        const Box& box = boxes[i];
+        if (box.type == fourcc("moof")) {
+            if (!fragmentSamples(readBox(*fd, box), box.offset, defaults, nextDts, samples))
+                break;
+            fragments.push_back(box.offset);
+        } else if (box.type == fourcc("mdat")) {
+            dataEnd = box.end();
+        } else if (box.type != fourcc("free") && box.type != fourcc("skip")) {
+            break;
+        }
+    }
+    // Samples past the last complete media box were never written whole.
+    samples.erase(std::remove_if(samples.begin(), samples.end(),
+                                 [dataEnd](const Sample& s) { return s.pos + int64_t(s.size) > dataEnd; }),
+                  samples.end());
+    if (samples.empty() || fragments.empty())
+        return false;
+
+    IndexWriter writer;
+    writer.fd = *fd;
+    writer.keepFrom = dataEnd;
+    if (!writeIndex(path, muxer, *fd, fileSize, samples, writer)) {
+        // Nothing before the old end changed: cut what was written of the index, and the
+        // fragments (up to the last complete one) play as before.
+        if (ftruncate(*fd, dataEnd) != 0)
+            EngineLog::write(2, "recording", "cannot cut the index from \"%s\"", path.c_str());
+        return false;
+    }
+    if (ftruncate(*fd, writer.end) != 0)
+        return false;
+
+    // From here the file is rewritten in place: the header becomes the muxer's file type
+    // and one free box over the old index; each fragment header becomes free space.
+    const int64_t headerEnd = boxes[1].end();
+    const uint32_t ftypSize = uint32_t(writer.head[0]) << 24 | uint32_t(writer.head[1]) << 16 |
+                              uint32_t(writer.head[2]) << 8 | writer.head[3];
+    std::vector<uint8_t> header(size_t(headerEnd), 0);
+    const bool muxerType = std::memcmp(writer.head + 4, "ftyp", 4) == 0;
+    if (muxerType && ftypSize >= 8 && ftypSize <= sizeof writer.head && int64_t(ftypSize) + 8 <= headerEnd) {
+        std::memcpy(header.data(), writer.head, ftypSize);
+    } else {
+        // Keep the file's own type box.
+        if (!readAt(*fd, 0, header.data(), size_t(boxes[0].size)))
+            return false;
+    }
+    const uint32_t typeSize = uint32_t(header[0]) << 24 | uint32_t(header[1]) << 16 | uint32_t(header[2]) << 8 | header[3];
+    const uint32_t freeSize = uint32_t(headerEnd - typeSize);
+    const uint8_t freeBox[8] = {uint8_t(freeSize >> 24), uint8_t(freeSize >> 16), uint8_t(freeSize >> 8),
+                                uint8_t(freeSize), 'f', 'r', 'e', 'e'};
+    std::memcpy(header.data() + typeSize, freeBox, sizeof freeBox);
+    bool ok = writeAt(*fd, 0, header.data(), header.size());
+    static const uint8_t kFree[4] = {'f', 'r', 'e', 'e'};
+    for (int64_t moof : fragments) {
+        // A fragment header after the last complete media box (its media torn off) is
+        // already overwritten by the new index.
+        if (moof < dataEnd)
+            ok = ok && writeAt(*fd, moof + 4, kFree, sizeof kFree);
+    }
+    if (!ok) {
+        EngineLog::write(2, "recording", "rewriting \"%s\" in place failed (errno %d)", path.c_str(), errno);
+        return false;
+    }
+    return true;
+}
+
+} // namespace capengine

@@ -1,0 +1,195 @@
+// Joining a fragmented recording in place: the joined file holds exactly the packets a
+// full copy through FFmpeg would (data, timestamps, key frames) for each container, keeps
+// its media where it was, has no fragment left, and a file cut short in its last fragment
+// is joined up to the last complete one. Files that are not fragmented stay untouched.
+#include "engine/recording/fragmentjoin.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdint>
+
+using capengine::FragmentJoin;
+
+namespace {
+
+QString run(const QString& program, const QStringList& args, int* exitCode = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+}
+
+// Three seconds of moving pictures (with B-frames, as the recorder's encoder makes them)
+// and optionally a tone, written in fragments the way a recording is.
+bool makeFragmented(const QString& path, const QString& muxer, bool sound)
+{
+    QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30"};
+    if (sound)
+        args << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=48000";
+    args << "-t" << "3" << "-c:v" << "libx264" << "-preset" << "veryfast" << "-bf" << "3" << "-g" << "30";
+    if (sound)
+        args << "-c:a" << "aac";
+    args << "-movflags" << "frag_keyframe+empty_moov+default_base_moof" << "-frag_duration" << "500000"
+         << "-f" << muxer << path;
+    int code = -1;
+    const QString output = run("ffmpeg", args, &code);
+    if (code != 0)
+        qWarning("%s", qPrintable(output));
+    return code == 0;
+}
+
+// Every packet with its stream, timestamps, size, flags and an MD5 of its data. The
+// length of the last sound packet is left out: a copy through the command line rounds it
+// up to a whole audio frame, where the fragments (and the joined file) keep the true one.
+QString packets(const QString& path)
+{
+    QStringList lines = run("ffmpeg", {"-v", "error", "-i", path, "-map", "0", "-c", "copy", "-f", "framemd5", "-"})
+                            .split('\n');
+    for (int i = lines.size() - 1; i >= 0; --i) {
+        if (lines[i].startsWith("1,")) {
+            QStringList fields = lines[i].split(',');
+            if (fields.size() > 3)
+                fields[3] = " *";
+            lines[i] = fields.join(',');
+            break;
+        }
+    }
+    return lines.join('\n');
+}
+
+QStringList topLevelBoxes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList types;
+    const QByteArray data = f.readAll();
+    qint64 at = 0;
+    while (at + 8 <= data.size()) {
+        const auto* p = reinterpret_cast<const uint8_t*>(data.constData() + at);
+        qint64 size = qint64(p[0]) << 24 | qint64(p[1]) << 16 | qint64(p[2]) << 8 | p[3];
+        if (size == 1) {
+            size = 0;
+            for (int i = 8; i < 16; ++i)
+                size = size << 8 | p[i];
+        }
+        types << QString::fromLatin1(data.mid(int(at) + 4, 4));
+        if (size < 8)
+            break;
+        at += size;
+    }
+    return types;
+}
+
+QByteArray md5Of(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5);
+}
+
+} // namespace
+
+class TestFragmentJoin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void samePacketsAsACopy_data()
+    {
+        QTest::addColumn<QString>("muxer");
+        QTest::addColumn<bool>("sound");
+        QTest::newRow("MP4 with sound") << "mp4" << true;
+        QTest::newRow("MOV with sound") << "mov" << true;
+        QTest::newRow("M4V with sound") << "ipod" << true;
+        QTest::newRow("MP4, pictures only") << "mp4" << false;
+    }
+
+    // Catches: samples placed at the wrong offsets or times, lost key-frame marks, a
+    // fragment left that a player would read twice, the media copied after all.
+    void samePacketsAsACopy()
+    {
+        QFETCH(QString, muxer);
+        QFETCH(bool, sound);
+        const QString extension = muxer == "ipod" ? "m4v" : muxer;
+        const QString fragmented = m_dir.filePath(QString("%1-%2.%3").arg(muxer).arg(sound).arg(extension));
+        QVERIFY(makeFragmented(fragmented, muxer, sound));
+        const QString copied = m_dir.filePath(QString("%1-%2-copy.%3").arg(muxer).arg(sound).arg(extension));
+        int code = -1;
+        run("ffmpeg", {"-v", "error", "-y", "-i", fragmented, "-map", "0", "-c", "copy", "-f", muxer, copied}, &code);
+        QCOMPARE(code, 0);
+        const QString expected = packets(copied);
+        QVERIFY(expected.count('\n') > 90);
+
+        const qint64 sizeBefore = QFileInfo(fragmented).size();
+        QVERIFY(FragmentJoin::joinInPlace(fragmented.toStdString(), muxer.toStdString()));
+        QCOMPARE(packets(fragmented), expected);
+        const QStringList boxes = topLevelBoxes(fragmented);
+        QVERIFY2(!boxes.contains("moof") && !boxes.contains("mfra"), qPrintable(boxes.join(' ')));
+        QCOMPARE(boxes.first(), QString("ftyp"));
+        QCOMPARE(boxes.count("moov"), 1);
+        QCOMPARE(boxes.last(), QString("moov"));
+        // The index is added to the media where it lies: the file barely grows.
+        QVERIFY(QFileInfo(fragmented).size() < sizeBefore + 64 * 1024);
+        // It decodes cleanly from end to end.
+        QCOMPARE(run("ffmpeg", {"-v", "error", "-i", fragmented, "-f", "null", "-"}), QString());
+    }
+
+    // A recording whose writing failed ends inside a fragment: the complete fragments
+    // are kept and joined, the torn one dropped.
+    void fileCutInItsLastFragment()
+    {
+        const QString path = m_dir.filePath("cut.mp4");
+        QVERIFY(makeFragmented(path, "mp4", true));
+        QFile f(path);
+        QVERIFY(f.resize(f.size() * 6 / 10));
+        QVERIFY(FragmentJoin::joinInPlace(path.toStdString(), "mp4"));
+        QCOMPARE(run("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"}), QString());
+        const QString out = run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+        const double duration = out.trimmed().toDouble();
+        QVERIFY2(duration > 0.9 && duration < 2.5, qPrintable(out));
+    }
+
+    void filesThatAreNotFragmented_data()
+    {
+        QTest::addColumn<QByteArray>("content");   // empty: an ordinary MP4
+        QTest::newRow("ordinary MP4") << QByteArray();
+        QTest::newRow("not a media file") << QByteArray("hello, this is not a movie at all");
+        QTest::newRow("empty") << QByteArray("");
+    }
+
+    void filesThatAreNotFragmented()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = m_dir.filePath(QString("plain-%1.mp4").arg(QTest::currentDataTag()).replace(' ', '_'));
+        if (content.isNull()) {
+            int code = -1;
+            run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30", "-t", "1",
+                           "-c:v", "libx264", path}, &code);
+            QCOMPARE(code, 0);
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const QByteArray before = md5Of(path);
+        QVERIFY(!FragmentJoin::joinInPlace(path.toStdString(), "mp4"));
+        QCOMPARE(md5Of(path), before);
+        QVERIFY(!FragmentJoin::joinInPlace(m_dir.filePath("missing.mp4").toStdString(), "mp4"));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestFragmentJoin)
+#include "tst_engine_fragmentjoin.moc"
