@@ -638,6 +638,15 @@ static bool isGreen(const QColor& c)
 // no change of colour on pause, a frame left on screen after Release.
 void TestEngineRecording::boundary_isOutsideRegionInRecordAndPauseColours()
 {
+    // A plain surface under the region: the moving content paints squares of any colour,
+    // the frame's green among them.
+    m_content->hide();
+    QWidget plain(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+    plain.setGeometry(0, 0, 640, 480);
+    plain.setStyleSheet("background: #808080");
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    const auto restore = qScopeGuard([this] { m_content->show(); });
     SetRecordBoxColor(MakeColorPair(0xFF00FF00, 0xFFFFFFFF));
     SetPauseBoxColor(MakeColorPair(0xFF0000FF, 0xFFFFFFFF));
     const QString file = path("boundary.mp4");
@@ -668,16 +677,18 @@ void TestEngineRecording::boundary_isOutsideRegionInRecordAndPauseColours()
     QTest::qWait(100);
     QVERIFY(!topStrip());
 
-    const QString frame = path("boundary.png");
-    // A frame from the steady recording: under heavy load the very first frame has once
-    // shown frame-coloured pixels on its edges while the strips were being mapped.
-    QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-ss", "0.3", "-i", file, "-frames:v", "1", frame}), 0);
-    const QImage image(frame);
-    QCOMPARE(image.size(), QSize(200, 150));
-    int green = 0;
-    for (int y = 0; y < image.height(); ++y)
-        green += isGreen(image.pixelColor(0, y)) + isGreen(image.pixelColor(image.width() - 1, y));
-    QVERIFY2(green < 20, qPrintable(QString("%1 edge pixels in the frame colour").arg(green)));
+    // The first frame (taken while the strips are being mapped) and one of the steady
+    // recording: no edge pixel in the frame's colour.
+    for (const char* at : {"0", "0.3"}) {
+        const QString frame = path(QString("boundary-%1.png").arg(at));
+        QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-ss", at, "-i", file, "-frames:v", "1", frame}), 0);
+        const QImage image(frame);
+        QCOMPARE(image.size(), QSize(200, 150));
+        int green = 0;
+        for (int y = 0; y < image.height(); ++y)
+            green += isGreen(image.pixelColor(0, y)) + isGreen(image.pixelColor(image.width() - 1, y));
+        QVERIFY2(green == 0, qPrintable(QString("%1 edge pixels in the frame colour at %2 s").arg(green).arg(at)));
+    }
 }
 
 void TestEngineRecording::regionModes_followThePointer_data()
