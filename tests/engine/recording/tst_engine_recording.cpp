@@ -73,6 +73,28 @@ private:
     int m_tick = 0;
 };
 
+// A plain grey surface in place of the moving content while it lives, for checks of
+// colours the engine draws into frames.
+class PlainSurface
+{
+public:
+    explicit PlainSurface(QWidget* content)
+        : m_content(content),
+          m_surface(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint)
+    {
+        m_content->hide();
+        m_surface.setGeometry(0, 0, 640, 480);
+        m_surface.setStyleSheet("background: #808080");
+        m_surface.show();
+    }
+    ~PlainSurface() { m_content->show(); }
+    bool shown() { return QTest::qWaitForWindowExposed(&m_surface); }
+
+private:
+    QWidget* m_content;
+    QWidget m_surface;
+};
+
 struct Callback : CRecoderCallback
 {
     std::atomic<int> error{0};
@@ -550,6 +572,9 @@ void TestEngineRecording::snapshot_writesStillOfRegion()
 // Catches: a watermark that is not composited, or at the wrong place.
 void TestEngineRecording::watermark_isBlendedIntoFrames()
 {
+    // The moving content paints squares of any colour, the mark's red among them.
+    PlainSurface plain(m_content.get());
+    QVERIFY(plain.shown());
     QImage mark(8, 8, QImage::Format_ARGB32);
     mark.fill(QColor(255, 0, 0));
     const QString markPath = path("mark.png");
@@ -566,8 +591,6 @@ void TestEngineRecording::watermark_isBlendedIntoFrames()
     QTest::qWait(600);
     rec.reset();
     const QString frame = path("watermark.png");
-    // A frame from the steady recording: under heavy load the very first frame has once
-    // shown frame-coloured pixels on its edges while the strips were being mapped.
     QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-ss", "0.3", "-i", file, "-frames:v", "1", frame}), 0);
     const QImage image(frame);
     QCOMPARE(image.size(), QSize(320, 240));
@@ -638,15 +661,9 @@ static bool isGreen(const QColor& c)
 // no change of colour on pause, a frame left on screen after Release.
 void TestEngineRecording::boundary_isOutsideRegionInRecordAndPauseColours()
 {
-    // A plain surface under the region: the moving content paints squares of any colour,
-    // the frame's green among them.
-    m_content->hide();
-    QWidget plain(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
-    plain.setGeometry(0, 0, 640, 480);
-    plain.setStyleSheet("background: #808080");
-    plain.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plain));
-    const auto restore = qScopeGuard([this] { m_content->show(); });
+    // The moving content paints squares of any colour, the frame's green among them.
+    PlainSurface plain(m_content.get());
+    QVERIFY(plain.shown());
     SetRecordBoxColor(MakeColorPair(0xFF00FF00, 0xFFFFFFFF));
     SetPauseBoxColor(MakeColorPair(0xFF0000FF, 0xFFFFFFFF));
     const QString file = path("boundary.mp4");
