@@ -36,8 +36,8 @@ int crfFor(int quality)
 
 // x264 picks 1.5 threads a core, and each thread holds frames of its own: on a desktop
 // with many cores that costs hundreds of MB for no gain in speed. One thread for each
-// third of 1080p at 30 fps keeps up with the rate with room to spare (measured at
-// veryfast: 1080p30 needs under one core).
+// third of 1080p at 30 fps: at veryfast, 3 threads encode about 45 frames a second of
+// full-screen motion at 1080p on a current desktop core, 2 threads only about 33.
 constexpr double kPixelRatePerThread = 1920.0 * 1080.0 * 30.0 / 3.0;
 constexpr int kMinEncoderThreads = 2;
 constexpr int kMaxEncoderThreads = 8;
