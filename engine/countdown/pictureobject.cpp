@@ -3,19 +3,45 @@
 #include "engine/core/enginelog.h"
 #include "engine/countdown/pictureoverlay.h"
 
+#include "engine/region/currentdisplay.h"
+
+#include <QFileInfo>
 #include <QGuiApplication>
-#include <QPixmap>
-#include <QString>
+#include <QScreen>
 
 namespace capengine {
 
+QPixmap loadScreenPicture(const QString& path, qreal pixelRatio)
+{
+    if (path.isEmpty())
+        return QPixmap();
+    if (pixelRatio >= 1.5) {
+        const QFileInfo info(path);
+        const QString twins[] = {info.path() + QStringLiteral("@2x/") + info.fileName(),
+                                 info.path() + QLatin1Char('/') + info.completeBaseName() +
+                                     QStringLiteral("@2x.") + info.suffix()};
+        for (const QString& twin : twins) {
+            QPixmap picture(twin);
+            if (!picture.isNull()) {
+                picture.setDevicePixelRatio(2.0);
+                return picture;
+            }
+        }
+    }
+    return QPixmap(path);
+}
+
 namespace {
 
+// The picture for the screen the overlay is shown on (the current display).
 QPixmap loadPicture(const char* utf8Path)
 {
-    if (!utf8Path || !*utf8Path)
+    if (!utf8Path)
         return QPixmap();
-    return QPixmap(QString::fromUtf8(utf8Path));
+    const QScreen* screen = QGuiApplication::screenAt(CurrentDisplay::geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return loadScreenPicture(QString::fromUtf8(utf8Path), screen ? screen->devicePixelRatio() : 1.0);
 }
 
 } // namespace

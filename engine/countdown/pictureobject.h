@@ -4,11 +4,20 @@
 #include "engine/capengine.h"
 #include "engine/core/engineobject.h"
 
+#include <QPixmap>
+#include <QString>
+
 #include <memory>
 
 namespace capengine {
 
 class PictureOverlay;
+
+// The picture at `path` for a screen of the given pixel ratio: from 1.5 on, its
+// double-size twin when there is one (the same name in the folder of the same name with
+// "@2x", as the countdown frames are kept, or "name@2x.png" beside it), marked as such so
+// it is drawn at the same size, only sharper. Null when nothing can be read.
+QPixmap loadScreenPicture(const QString& path, qreal pixelRatio);
 
 class PictureObject final : public EngineObject<CPictureObject>
 {
