@@ -3,7 +3,9 @@
 // full moov, made by FFmpeg's own muxer) is appended at the end, the header is rewritten
 // and the fragments' boxes become free space. Only the small fragment headers are read,
 // so this takes milliseconds whatever the length of the recording, where copying the
-// file into a new one took about 0.1 s per minute of 1080p. Any thread; no state.
+// file into a new one took about 0.1 s per minute of 1080p. The index is written first,
+// over what follows the last complete fragment: until the header is rewritten the file
+// still plays as fragments, and the rewrite is a few small writes. Any thread; no state.
 #pragma once
 
 #include <string>
