@@ -6,11 +6,16 @@
 //   frames       GetFrameCount just before Release
 //   stop_ms      Release called → returned (the file is complete)
 //   cpu_s        this process's user + system time from scVideoRecord to after Release
+//   repeated     frames the engine filled with the last picture because a tick came late
+//   waits        times the capture found the queue to the encoder full and waited (both
+//                from the engine's log; -1 when its line is missing)
 // Exit status 0 when the recording ran, non-zero (with a message) when it could not.
 #include "engine/capengine.h"
+#include "engine/core/enginelog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <atomic>
@@ -40,6 +45,24 @@ double cpuSeconds()
 double ms(qint64 ns)
 {
     return ns / 1e6;
+}
+
+// The counts of late ticks from the engine's own log line for the finished recording;
+// -1 when the line is not there.
+void lateTicks(long long& repeated, long long& waits)
+{
+    repeated = waits = -1;
+    QFile log(capengine::EngineLog::filePath(0));
+    if (!log.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const int at = line.indexOf("recording finished: ");
+        if (at < 0)
+            continue;
+        long long frames = 0;
+        std::sscanf(line.constData() + at, "recording finished: %lld frames (%lld repeated for late ticks, %lld waits",
+                    &frames, &repeated, &waits);
+    }
 }
 
 } // namespace
@@ -139,6 +162,9 @@ int main(int argc, char** argv)
     std::printf("stop_ms=%.1f\n", ms(released - releaseCalled));
     std::printf("cpu_s=%.3f\n", cpuAfter - cpuBefore);
     std::printf("error=%d\n", callback.code.load());
+    long long repeated = -1, waits = -1;
+    lateTicks(repeated, waits);
+    std::printf("repeated=%lld\nwaits=%lld\n", repeated, waits);
     std::fflush(stdout);
     scUninitialize();
     return callback.code.load() == 0 && firstFrame >= 0 ? 0 : 5;
