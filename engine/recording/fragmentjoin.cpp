@@ -84,28 +84,31 @@ private:
     bool m_ok = true;
 };
 
+// The box whose header starts `header` (the bytes from `at` on, up to 16 of them), in a
+// space that ends at `end`; false when it is malformed or does not fit.
+bool boxAt(const uint8_t* header, size_t available, int64_t at, int64_t end, Box& box)
+{
+    Fields f(header, available);
+    box = Box{};
+    box.offset = at;
+    box.size = f.u32();
+    box.type = f.u32();
+    if (box.size == 1) {
+        box.size = int64_t(f.u64());
+        box.header = 16;
+    } else if (box.size == 0) {
+        box.size = end - at;   // to the end
+    }
+    return f.ok() && box.size >= box.header && box.end() <= end;
+}
+
 // The boxes in [begin, end) of a buffer; stops at one that does not fit.
 std::vector<Box> childBoxes(const uint8_t* data, int64_t begin, int64_t end)
 {
     std::vector<Box> boxes;
-    int64_t at = begin;
-    while (at + 8 <= end) {
-        Fields f(data + at, size_t(end - at));
-        Box box;
-        box.offset = at;
-        box.size = f.u32();
-        box.type = f.u32();
-        if (box.size == 1) {
-            box.size = int64_t(f.u64());
-            box.header = 16;
-        } else if (box.size == 0) {
-            box.size = end - at;
-        }
-        if (!f.ok() || box.size < box.header || box.end() > end)
-            break;
+    Box box;
+    for (int64_t at = begin; at + 8 <= end && boxAt(data + at, size_t(end - at), at, end, box); at = box.end())
         boxes.push_back(box);
-        at = box.end();
-    }
     return boxes;
 }
 
@@ -151,27 +154,13 @@ bool writeAt(int fd, int64_t offset, const void* from, size_t size)
 std::vector<Box> topLevelBoxes(int fd, int64_t fileSize)
 {
     std::vector<Box> boxes;
-    int64_t at = 0;
-    while (at + 8 <= fileSize) {
+    Box box;
+    for (int64_t at = 0; at + 8 <= fileSize; at = box.end()) {
         uint8_t header[16];
-        const size_t want = size_t(std::min<int64_t>(16, fileSize - at));
-        if (!readAt(fd, at, header, want))
-            break;
-        Fields f(header, want);
-        Box box;
-        box.offset = at;
-        box.size = f.u32();
-        box.type = f.u32();
-        if (box.size == 1) {
-            box.size = int64_t(f.u64());
-            box.header = 16;
-        } else if (box.size == 0) {
-            box.size = fileSize - at;
-        }
-        if (!f.ok() || box.size < box.header || box.end() > fileSize)
+        const size_t want = size_t(std::min<int64_t>(sizeof header, fileSize - at));
+        if (!readAt(fd, at, header, want) || !boxAt(header, want, at, fileSize, box))
             break;
         boxes.push_back(box);
-        at = box.end();
     }
     return boxes;
 }
@@ -538,10 +527,9 @@ bool FragmentJoin::joinInPlace(const std::string& path, const std::string& muxer
     // From here the file is rewritten in place: the header becomes the muxer's file type
     // and one free box over the old index; each fragment header becomes free space.
     const int64_t headerEnd = boxes[1].end();
-    const uint32_t ftypSize = uint32_t(writer.head[0]) << 24 | uint32_t(writer.head[1]) << 16 |
-                              uint32_t(writer.head[2]) << 8 | writer.head[3];
-    std::vector<uint8_t> header(size_t(headerEnd), 0);
+    const uint32_t ftypSize = Fields(writer.head, 4).u32();
     const bool muxerType = std::memcmp(writer.head + 4, "ftyp", 4) == 0;
+    std::vector<uint8_t> header(size_t(headerEnd), 0);
     if (muxerType && ftypSize >= 8 && ftypSize <= sizeof writer.head && int64_t(ftypSize) + 8 <= headerEnd) {
         std::memcpy(header.data(), writer.head, ftypSize);
     } else {
@@ -549,7 +537,7 @@ bool FragmentJoin::joinInPlace(const std::string& path, const std::string& muxer
         if (!readAt(*fd, 0, header.data(), size_t(boxes[0].size)))
             return false;
     }
-    const uint32_t typeSize = uint32_t(header[0]) << 24 | uint32_t(header[1]) << 16 | uint32_t(header[2]) << 8 | header[3];
+    const uint32_t typeSize = Fields(header.data(), 4).u32();
     const uint32_t freeSize = uint32_t(headerEnd - typeSize);
     const uint8_t freeBox[8] = {uint8_t(freeSize >> 24), uint8_t(freeSize >> 16), uint8_t(freeSize >> 8),
                                 uint8_t(freeSize), 'f', 'r', 'e', 'e'};
