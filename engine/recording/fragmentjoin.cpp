@@ -409,10 +409,6 @@ bool writeIndex(const std::string& path, const std::string& muxer, int fd, int64
         if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->frame_size == 0 && par->sample_rate > 0)
             par->frame_size = int(av_rescale_q(s.duration, from->time_base, AVRational{1, par->sample_rate}));
     }
-    std::vector<AVRational> trackTimeBase;
-    for (unsigned i = 0; i < in->nb_streams; ++i)
-        trackTimeBase.push_back(in->streams[i]->time_base);
-    in.reset();
 
     constexpr int kBufferSize = 64 * 1024;
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
@@ -444,7 +440,7 @@ bool writeIndex(const std::string& path, const std::string& muxer, int fd, int64
         // The muxer takes each sample's place from where it is written.
         if (avio_seek(out->pb, s.pos, SEEK_SET) != s.pos)
             return false;
-        const AVRational from = trackTimeBase[size_t(stream->second)];
+        const AVRational from = in->streams[stream->second]->time_base;
         const AVRational to = out->streams[stream->second]->time_base;
         av_packet_unref(packet.get());
         packet->data = const_cast<uint8_t*>(bytes + s.pos);

@@ -3,6 +3,8 @@
 // overlay, the temporary file "outputVideo"), the recorder's life cycle, stills named
 // within one second, the GIF size estimate, the canvas colour rules, and the recorder
 // events reaching GUI-thread receivers through the hub, OnError from a foreign thread.
+#include "capturetestutil.h"
+
 #include "capture/devicemanager.h"
 #include "capture/recorderengine.h"
 #include "capture/screenrecorder.h"
@@ -149,13 +151,7 @@ private slots:
         QVERIFY2(m_fake->violations().isEmpty(), qPrintable(m_fake->violations().join("; ")));
         QCOMPARE(m_fake->liveObjectCount(), 0);
         WaterMarkDataManage::instance()->m_nCurIndex = -1;
-        RecordParameter::release();
-        DeviceManager::release();
-        SignalsTransfer::release();
-        scUninitialize();
-        delete m_fake;
-        m_fake = nullptr;
-        OvTest::reset();
+        CaptureTest::releaseAppAndFakeEngine(m_fake);
     }
 
     // ---- Options built from the settings ----------------------------------------------

@@ -2,6 +2,8 @@
 // thresholds (4 GB refuses, 8 GB warns with Continue), the warning box and its buttons,
 // "Change path" through the folder panel, an unwritable choice, and a cancelled panel,
 // which must lead back to the warning rather than to a "not writable" message.
+#include "capturetestutil.h"
+
 #include "capture/screenrecorder.h"
 #include "core/recordparameter.h"
 #include "core/signalstransfer.h"
@@ -96,13 +98,8 @@ private slots:
     {
         ScreenRecorder::release();
         QVERIFY2(m_fake->violations().isEmpty(), qPrintable(m_fake->violations().join("; ")));
-        RecordParameter::release();
-        SignalsTransfer::release();
-        scUninitialize();
-        delete m_fake;
-        m_fake = nullptr;
         Utils::setFileDialogHook(nullptr);
-        OvTest::reset();
+        CaptureTest::releaseAppAndFakeEngine(m_fake);
     }
 
     // Free space on the temporary root against the two limits; an engine failure (-1)

@@ -2,6 +2,8 @@
 // the conversion table (minimum size, display size, edges, a display away from the
 // origin), the box made once and moved afterwards, the callback order of a drag, the
 // area selection's replacement and results, and the permission gate.
+#include "capturetestutil.h"
+
 #include "capture/devicemanager.h"
 #include "capture/screencapturecallback.h"
 #include "capture/screencropcallback.h"
@@ -52,13 +54,7 @@ private slots:
         ScreenRegion::release();
         QVERIFY2(m_fake->violations().isEmpty(), qPrintable(m_fake->violations().join("; ")));
         QCOMPARE(m_fake->liveObjectCount(), 0);   // nothing left on screen
-        RecordParameter::release();
-        DeviceManager::release();
-        SignalsTransfer::release();
-        scUninitialize();
-        delete m_fake;
-        m_fake = nullptr;
-        OvTest::reset();
+        CaptureTest::releaseAppAndFakeEngine(m_fake);
     }
 
     void rect2QRect_data()

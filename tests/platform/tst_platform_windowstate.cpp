@@ -83,6 +83,15 @@ bool onEveryDesktop(QWidget* w)
     return !wmSupports("_NET_WM_STATE_STICKY") || hasState(w, "_NET_WM_STATE_STICKY");
 }
 
+// Sizes the window, gives it the floating level or not, shows it; true once exposed.
+bool showAtLevel(QWidget& w, QSize size, bool top)
+{
+    w.resize(size);
+    Utils::setTopWindowLevel(&w, top);
+    w.show();
+    return QTest::qWaitForWindowExposed(&w);
+}
+
 } // namespace
 
 class TstPlatformWindowState : public QObject
@@ -108,10 +117,7 @@ private slots:
     {
         QFETCH(bool, top);
         QWidget w;
-        w.resize(200, 100);
-        Utils::setTopWindowLevel(&w, top);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showAtLevel(w, QSize(200, 100), top));
         QTRY_VERIFY(onEveryDesktop(&w));
         if (top)
             QTRY_VERIFY(hasState(&w, "_NET_WM_STATE_ABOVE"));
@@ -123,10 +129,7 @@ private slots:
     void changeLevel_onLiveWindow()
     {
         QWidget w;
-        w.resize(200, 100);
-        Utils::setTopWindowLevel(&w, true);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showAtLevel(w, QSize(200, 100), true));
         QTRY_VERIFY(hasState(&w, "_NET_WM_STATE_ABOVE"));
         const WId id = w.winId();
 
@@ -154,11 +157,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&active));
 
         QWidget floating;
-        floating.resize(200, 100);
         floating.move(300, 300);
-        Utils::setTopWindowLevel(&floating, true);
-        floating.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&floating));
+        QVERIFY(showAtLevel(floating, QSize(200, 100), true));
         QTRY_VERIFY(hasState(&floating, "_NET_WM_STATE_ABOVE"));
         QTest::qWait(200);
         QCOMPARE(QGuiApplication::focusWindow(), active.windowHandle());
@@ -171,10 +171,7 @@ private slots:
     void state_survivesHideAndShow()
     {
         QWidget w;
-        w.resize(200, 100);
-        Utils::setTopWindowLevel(&w, true);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showAtLevel(w, QSize(200, 100), true));
         QTRY_VERIFY(hasState(&w, "_NET_WM_STATE_ABOVE"));
         w.hide();
         QTest::qWait(100);
@@ -194,10 +191,7 @@ private slots:
     {
         QFETCH(bool, floating);
         QWidget parent;
-        parent.resize(300, 200);
-        Utils::setTopWindowLevel(&parent, floating);
-        parent.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QVERIFY(showAtLevel(parent, QSize(300, 200), floating));
         QTRY_VERIFY(onEveryDesktop(&parent));
         QTRY_COMPARE(hasState(&parent, "_NET_WM_STATE_ABOVE"), floating);
 

@@ -28,21 +28,6 @@ private slots:
     void properties_fromStyleSheet();
 
 private:
-    // A window with the field under test and a plain line edit to move the focus to.
-    struct Host {
-        QWidget window;
-        QLineEdit* other;
-        explicit Host(QWidget* field)
-        {
-            auto* column = new QVBoxLayout(&window);
-            column->addWidget(field);
-            other = new QLineEdit(&window);
-            column->addWidget(other);
-            window.resize(240, 80);
-            window.show();
-            window.activateWindow();
-        }
-    };
 
     // Pixels close to the given colour in the widget as it paints now.
     static int pixelsNear(QWidget* w, const QColor& colour)
@@ -101,7 +86,7 @@ void CustomLineEditTest::keyPress()
     QFETCH(int, modifiers);
     QFETCH(QString, expected);
     auto* edit = new CustomLineEdit;
-    Host host(edit);
+    WidgetTest::FocusHost host(edit, QSize(240, 80));
     QVERIFY(QTest::qWaitForWindowActive(&host.window));
     edit->setText(QStringLiteral("old"));
     edit->setFocus();
@@ -124,7 +109,7 @@ void CustomLineEditTest::modifiersAlone_areIgnored()
     QFETCH(int, key);
     QFETCH(int, modifier);
     auto* edit = new CustomLineEdit;
-    Host host(edit);
+    WidgetTest::FocusHost host(edit, QSize(240, 80));
     QVERIFY(QTest::qWaitForWindowActive(&host.window));
     edit->setText(QStringLiteral("Ctrl+Q"));
     edit->setFocus();
@@ -140,7 +125,7 @@ void CustomLineEditTest::backspace_isNotAHotkeyName()
     // The table has no "Backspace" name, so Backspace is dropped like any
     // unknown key: it neither deletes a character nor clears the field.
     auto* edit = new CustomLineEdit;
-    Host host(edit);
+    WidgetTest::FocusHost host(edit, QSize(240, 80));
     QVERIFY(QTest::qWaitForWindowActive(&host.window));
     edit->setText(QStringLiteral("Ctrl+Q"));
     edit->setFocus();
@@ -152,7 +137,7 @@ void CustomLineEditTest::backspace_isNotAHotkeyName()
 void CustomLineEditTest::keyRelease_dropsFocus()
 {
     auto* edit = new CustomLineEdit;
-    Host host(edit);
+    WidgetTest::FocusHost host(edit, QSize(240, 80));
     QVERIFY(QTest::qWaitForWindowActive(&host.window));
     edit->setFocus();
     QVERIFY(edit->hasFocus());
@@ -173,7 +158,7 @@ void CustomLineEditTest::tip_paintedOnlyWhenEmpty()
 {
     const QColor tipRed(230, 0, 0);
     auto* edit = new CustomLineEdit;
-    Host host(edit);
+    WidgetTest::FocusHost host(edit, QSize(240, 80));
     QVERIFY(QTest::qWaitForWindowActive(&host.window));
     // After polishing, so the skin's colours do not replace the test's own.
     edit->setTipColor(tipRed);
@@ -203,7 +188,7 @@ void CustomLineEditTest::tip_hiddenWhileFocusedWhenAsked()
     auto* edit = new CustomLineEdit;
     edit->setTipText(QStringLiteral("Press a key"));
     edit->setShowTipTextWhenFocused(false);
-    Host host(edit);
+    WidgetTest::FocusHost host(edit, QSize(240, 80));
     QVERIFY(QTest::qWaitForWindowActive(&host.window));
     edit->setTipColor(tipRed);
     edit->setSelectColor(frameBlue);
@@ -222,7 +207,7 @@ void CustomLineEditTest::focusFrame_usesSelectColor()
     const QColor frameBlue(0, 0, 230);
     auto* edit = new CustomLineEdit;
     edit->setText(QStringLiteral("Ctrl+F9"));
-    Host host(edit);
+    WidgetTest::FocusHost host(edit, QSize(240, 80));
     QVERIFY(QTest::qWaitForWindowActive(&host.window));
     edit->setSelectColor(frameBlue);
     host.other->setFocus();

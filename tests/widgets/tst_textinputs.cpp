@@ -44,20 +44,6 @@ private slots:
     void keySequence_backspaceClears();
 
 private:
-    // A window with the field under test and a plain line edit to move the focus to.
-    struct Host {
-        QWidget window;
-        QLineEdit* other;
-        explicit Host(QWidget* field)
-        {
-            auto* column = new QVBoxLayout(&window);
-            column->addWidget(field);
-            other = new QLineEdit(&window);
-            column->addWidget(other);
-            window.show();
-            window.activateWindow();
-        }
-    };
     static int redPixels(QWidget* w)
     {
         return WidgetTest::countPixels(w, [](const QColor& c) {
@@ -103,7 +89,7 @@ void TextInputsTest::spin_typing_reportsOnceOnLeave()
     auto* spin = new CustomSpin;
     spin->setCustomRange(0, 5000);
     spin->setCustomValue(0);
-    Host host(spin);
+    WidgetTest::FocusHost host(spin);
     QVERIFY(QTest::qWaitForWindowActive(&host.window));
     QSignalSpy spy(spin, &QSpinBox::valueChanged);
     spin->setFocus();
@@ -147,7 +133,7 @@ void TextInputsTest::spin_arrowKeys_reportAtOnce()
     auto* spin = new CustomSpin;
     spin->setCustomRange(0, 5000);
     spin->setCustomValue(100);
-    Host host(spin);
+    WidgetTest::FocusHost host(spin);
     QVERIFY(QTest::qWaitForWindowActive(&host.window));
     spin->setFocus();
     QSignalSpy spy(spin, &QSpinBox::valueChanged);
@@ -161,7 +147,7 @@ void TextInputsTest::spin_letters_areFiltered()
     auto* spin = new CustomSpin;
     spin->setCustomRange(0, 5000);
     spin->setCustomValue(640);
-    Host host(spin);
+    WidgetTest::FocusHost host(spin);
     QVERIFY(QTest::qWaitForWindowActive(&host.window));
     spin->setFocus();
     QSignalSpy spy(spin, &QSpinBox::valueChanged);
@@ -181,7 +167,7 @@ void TextInputsTest::search_tipOnlyWhenEmptyAndUnfocused()
 {
     auto* edit = new SearchEdit;
     edit->setMinimumWidth(200);
-    Host host(edit);
+    WidgetTest::FocusHost host(edit);
     QVERIFY(QTest::qWaitForWindowActive(&host.window));
     host.other->setFocus();
     edit->setTextColor(QColor(255, 0, 0));
@@ -238,7 +224,7 @@ void TextInputsTest::feedbackLine_tipRules()
     QFETCH(bool, shown);
     auto* edit = new CustomFeedbackLineEdit;
     edit->setMinimumWidth(200);
-    Host host(edit);
+    WidgetTest::FocusHost host(edit);
     QVERIFY(QTest::qWaitForWindowActive(&host.window));
     edit->setTipText(tip);
     edit->setText(text);
@@ -281,7 +267,7 @@ void TextInputsTest::textEdit_tipFollowsText()
 {
     auto* edit = new CustomTextEdit;
     edit->setMinimumSize(240, 120);
-    Host host(edit);
+    WidgetTest::FocusHost host(edit);
     QVERIFY(QTest::qWaitForWindowActive(&host.window));
     edit->setTipText(QStringLiteral("Describe the problem"));
     QTRY_VERIFY(edit->overlay()->isVisible());
@@ -301,7 +287,7 @@ void TextInputsTest::textEdit_clickOnTipFocusesField()
 {
     auto* edit = new CustomTextEdit;
     edit->setMinimumSize(240, 120);
-    Host host(edit);
+    WidgetTest::FocusHost host(edit);
     QVERIFY(QTest::qWaitForWindowActive(&host.window));
     host.other->setFocus();
     edit->setTipText(QStringLiteral("Describe the problem"));
@@ -342,7 +328,7 @@ void TextInputsTest::keySequence_filter()
     QFETCH(int, modifiers);
     QFETCH(QString, expected);
     auto* edit = new CustomKeySequenceEdit;
-    Host host(edit);
+    WidgetTest::FocusHost host(edit);
     QVERIFY(QTest::qWaitForWindowActive(&host.window));
     edit->setFocus();
     QSignalSpy spy(edit, &CustomKeySequenceEdit::editFinished);
@@ -359,7 +345,7 @@ void TextInputsTest::keySequence_filter()
 void TextInputsTest::keySequence_backspaceClears()
 {
     auto* edit = new CustomKeySequenceEdit;
-    Host host(edit);
+    WidgetTest::FocusHost host(edit);
     QVERIFY(QTest::qWaitForWindowActive(&host.window));
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_K, Qt::ControlModifier);

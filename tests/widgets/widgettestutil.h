@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace WidgetTest {
@@ -43,5 +45,24 @@ int countPixels(QWidget* w, Match match)
                 ++n;
     return n;
 }
+
+// A shown window with the field under test and a plain line edit to move the focus to;
+// resized when a size is given.
+struct FocusHost
+{
+    QWidget window;
+    QLineEdit* other;
+    explicit FocusHost(QWidget* field, QSize size = QSize())
+    {
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(field);
+        other = new QLineEdit(&window);
+        column->addWidget(other);
+        if (size.isValid())
+            window.resize(size);
+        window.show();
+        window.activateWindow();
+    }
+};
 
 } // namespace WidgetTest
