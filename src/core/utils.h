@@ -20,18 +20,18 @@ class QWidget;
 // Icon of the common message box: information, warning, the application's
 // own icon, question.
 enum MsgType {
-    MsgType_Information = 0,
-    MsgType_Warning = 1,
-    MsgType_AppIcon = 2,
-    MsgType_Question = 3,
+    MsgInformation = 0,
+    MsgWarning = 1,
+    MsgAppIcon = 2,
+    MsgQuestion = 3,
 };
-// Buttons of the common message box. Default keeps the box's own buttons and
+// Buttons of the common message box. Ok keeps the box's own buttons and
 // makes OK the default one; Unchanged leaves the box as it is.
 enum MsgButton {
-    MsgButton_Default = 0,
-    MsgButton_Unchanged = 1,
-    MsgButton_OkCancel = 2,
-    MsgButton_YesNoCancel = 3,
+    MsgBtnOk = 0,
+    MsgBtnUnchanged = 1,
+    MsgBtnOkCancel = 2,
+    MsgBtnYesNoCancel = 3,
 };
 // ---- end of Message box codes ----
 
@@ -114,7 +114,7 @@ public:
 
     // The common message box; returns the code of the button pressed.
     static int showMacWindowMessage(MsgType type, QWidget* parent, const QString& text,
-                                    MsgButton buttons = MsgButton_Default);
+                                    MsgButton buttons = MsgBtnOk);
 
     // The four file panels. Out-values: the chosen path(s) on OK; cancel
     // clears them (GetFiles appends on OK). A non-empty in-value or dir is the

@@ -135,15 +135,15 @@ int Utils::showMacWindowMessage(MsgType type, QWidget* parent, const QString& te
     WindowState::makeFloating(&box, false);
 
     switch (buttons) {
-    case MsgButton_YesNoCancel:
+    case MsgBtnYesNoCancel:
         box.setButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Yes);
         break;
-    case MsgButton_OkCancel:
+    case MsgBtnOkCancel:
         box.setButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Ok);
         break;
-    case MsgButton_Default:
+    case MsgBtnOk:
         box.setDefaultButton(QMessageBox::Ok);
         break;
     default:
@@ -151,13 +151,13 @@ int Utils::showMacWindowMessage(MsgType type, QWidget* parent, const QString& te
     }
 
     switch (type) {
-    case MsgType_Question:
+    case MsgQuestion:
         box.setIcon(4);
         break;
-    case MsgType_AppIcon:
+    case MsgAppIcon:
         box.setIcon(6);
         break;
-    case MsgType_Warning:
+    case MsgWarning:
         box.setIcon(2);
         break;
     default:

@@ -15,10 +15,10 @@ void CustomKeySequenceEdit::keyPressEvent(QKeyEvent* e)
 {
     if (!inputMethod::currentInputMethodIsABC()) {
         const int answer = Utils::showMacWindowMessage(
-            MsgType_Information, this,
+            MsgInformation, this,
             tr("The current input method doesn't support shortcut keys. Please click \"OK\" button to switch to "
                "system default input method."),
-            MsgButton_OkCancel);
+            MsgBtnOkCancel);
         if (answer != QMessageBox::Ok)
             return;
         inputMethod::setInputMethodABC();

@@ -124,7 +124,7 @@ private slots:
             above = d->property("ovAbove");
             return press;
         });
-        const int result = Utils::showMacWindowMessage(MsgType_Information, nullptr, QStringLiteral("Body"),
+        const int result = Utils::showMacWindowMessage(MsgInformation, nullptr, QStringLiteral("Body"),
                                                        MsgButton(buttons));
         QCOMPARE(result, press);
         const QList<OvTest::ExecRecord> log = OvTest::execLog();
@@ -153,7 +153,7 @@ private slots:
         QFETCH(int, buttons);
         QFETCH(int, expected);
         OvTest::setStrict(true);
-        QCOMPARE(Utils::showMacWindowMessage(MsgType_Warning, nullptr, QStringLiteral("x"), MsgButton(buttons)),
+        QCOMPARE(Utils::showMacWindowMessage(MsgWarning, nullptr, QStringLiteral("x"), MsgButton(buttons)),
                  expected);
         QCOMPARE(OvTest::execLog().value(0).answered, false);
     }
