@@ -63,9 +63,10 @@ public:
     static QString getFileSuffix();
 
     // Output folders of recordings ("Path/VideoFolder") and screenshots
-    // ("Path/ScreenshotsFolder"). An empty setting, or a stored folder that
-    // cannot be created or written, gives the default folder under Documents
-    // (the stored value is kept). The setters only store the text.
+    // ("Path/ScreenshotsFolder"): the stored folder unchanged (created when
+    // missing, returned even when that fails), or the default folder under
+    // Documents when nothing is stored. A get never writes the setting; the
+    // setters only store the text.
     static QString getVideoOutputPath();
     static void setVideoOutputPath(const QString& path);
     static QString getOriginalVideoOutputPath();
@@ -93,10 +94,6 @@ public:
     static void* createAutoreleasePool();
     static void releaseAutoreleasePool(void* pool);
     static void autoreleasePoolPrint(const char* tag);
-
-    // Tests only: replaces the writability probe of the output folders (tests
-    // run as root, where no folder is read-only); nullptr restores it.
-    static void setFolderWritableHook(std::function<bool(const QString&)> hook);
     // ---- end of Folders and disk space ----
 
     // ---- Windows, message boxes and file panels ----

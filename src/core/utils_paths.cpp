@@ -3,7 +3,6 @@
 #include "core/utils.h"
 
 #include "engine/capengine.h"
-#include "framework/ovfileutils.h"
 #include "framework/ovproductinfo.h"
 #include "framework/ovsettings.h"
 #include "logging/ovlog.h"
@@ -12,8 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QStandardPaths>
 #include <QStorageInfo>
 
@@ -25,50 +22,23 @@ const char kModule[] = "Utils";
 const char kVideoFolderKey[] = "Path/VideoFolder";
 const char kSnapshotFolderKey[] = "Path/ScreenshotsFolder";
 
-QMutex& hookMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-std::function<bool(const QString&)>& writableHook() // guarded by hookMutex()
-{
-    static std::function<bool(const QString&)> hook;
-    return hook;
-}
-
-bool isFolderWritable(const QString& folder)
-{
-    std::function<bool(const QString&)> hook;
-    {
-        QMutexLocker locker(&hookMutex());
-        hook = writableHook();
-    }
-    return hook ? hook(folder) : OvFileUtils::isFolderPathWritable(folder);
-}
-
 QString defaultOutputFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/')
            + OvProductInfo::instance()->companyFullName();
 }
 
-// The stored folder when it is set and usable, else the default. A folder on a
-// drive that is gone or read-only would make every later save or screenshot
-// fail; the default under Documents takes its place, and the stored choice is
-// left alone for when it becomes usable again.
+// The stored folder as the user chose it (created when missing), or the default
+// when nothing is stored. A folder that cannot be created or written is still
+// returned: the save or screenshot that writes there reports the failure, so
+// output never silently lands somewhere else.
 QString outputFolder(const char* key, const QString& def)
 {
-    Utils::ensureExists(def);
     const QString folder = OvSettings::instance()->applicationParam(QLatin1String(key), def).toString();
     Log(kModule, 1, "get %s: %s", key, qUtf8Printable(folder));
     if (folder.isEmpty())
         return def;
     Utils::ensureExists(folder);
-    if (folder != def && !isFolderWritable(folder)) {
-        Log(kModule, 2, "%s %s is not writable, using %s", key, qUtf8Printable(folder), qUtf8Printable(def));
-        return def;
-    }
     return folder;
 }
 
@@ -259,10 +229,4 @@ void Utils::autoreleasePoolPrint(const char* tag)
 {
     std::printf("autorelease pool dump at %s\n", tag ? tag : "");
     std::fflush(stdout);
-}
-
-void Utils::setFolderWritableHook(std::function<bool(const QString&)> hook)
-{
-    QMutexLocker locker(&hookMutex());
-    writableHook() = std::move(hook);
 }

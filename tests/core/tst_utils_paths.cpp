@@ -59,14 +59,12 @@ private slots:
     {
         OvTest::reset();
         OvTest::setSettingsFile(m_dir.filePath(QStringLiteral("s%1.ini").arg(++m_fileNo)));
-        Utils::setFolderWritableHook(nullptr);
         QDir(documents()).removeRecursively();
         m_fake = std::make_unique<FakeEngine>();
     }
 
     void cleanup()
     {
-        Utils::setFolderWritableHook(nullptr);
         m_fake.reset();
         OvTest::reset();
     }
@@ -82,7 +80,7 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("snapshot");
         QTest::addColumn<QVariant>("stored");   // invalid: nothing stored
-        QTest::addColumn<bool>("writable");     // what the writability probe answers for the stored folder
+        QTest::addColumn<bool>("usable");       // whether the stored folder can be created
         QTest::addColumn<QString>("expected");  // "<default>" or a path under the test folder
 
         for (bool snapshot : { false, true }) {
@@ -94,8 +92,10 @@ private slots:
                                                             << true << "<dir>/new/deeper";
             QTest::newRow(tag + "stored, existing") << key << snapshot << QVariant(QStringLiteral("<dir>"))
                                                     << true << "<dir>";
-            QTest::newRow(tag + "stored, not writable") << key << snapshot << QVariant(QStringLiteral("<dir>/ro"))
-                                                        << false << "<default>";
+            // "<dir>/file" is a plain file: nothing can be created below it.
+            QTest::newRow(tag + "stored, cannot be created") << key << snapshot
+                                                             << QVariant(QStringLiteral("<dir>/file/videos"))
+                                                             << false << "<dir>/file/videos";
         }
     }
 
@@ -104,43 +104,54 @@ private slots:
         QFETCH(QString, key);
         QFETCH(bool, snapshot);
         QFETCH(QVariant, stored);
-        QFETCH(bool, writable);
+        QFETCH(bool, usable);
         QFETCH(QString, expected);
 
         QTemporaryDir base;
+        QFile blocker(base.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
         const auto expand = [&base](QString text) { return text.replace(QLatin1String("<dir>"), base.path()); };
         const QString defaultFolder = snapshot ? defaultVideoFolder() + QStringLiteral("/Snapshot") : defaultVideoFolder();
         if (stored.isValid())
             OvSettings::instance()->setApplicationParam(key, expand(stored.toString()));
         const QString storedFolder = expand(stored.toString());
-        QStringList probed;
-        Utils::setFolderWritableHook([&](const QString& folder) {
-            probed.append(folder);
-            return folder == storedFolder ? writable : true;
-        });
 
         const QString folder = snapshot ? Utils::getSnapshotPath() : Utils::getVideoOutputPath();
         const QString want = expected == QLatin1String("<default>") ? defaultFolder : expand(expected);
         QCOMPARE(folder, want);
-        QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+        QCOMPARE(QFileInfo(folder).isDir(), usable);
         QVERIFY(QFileInfo(defaultFolder).isDir());
-        if (!writable)
-            QVERIFY(probed.contains(storedFolder));
+        // A second get gives the same answer: nothing was rewritten or moved.
+        QCOMPARE(snapshot ? Utils::getSnapshotPath() : Utils::getVideoOutputPath(), want);
         // The getter never overwrites the user's choice.
         QCOMPARE(OvSettings::instance()->applicationParam(key, QStringLiteral("<absent>")).toString(),
                  stored.isValid() ? storedFolder : QStringLiteral("<absent>"));
     }
 
-    void outputFolder_defaultItselfUnwritable_isStillReturned()
+    // Saving into an unusable folder must fail where the user can see it,
+    // never move the output to the default folder behind their back.
+    void outputFolder_unusableFolder_isKeptForTheWriterToReport()
     {
-        Utils::setFolderWritableHook([](const QString&) { return false; });
-        QCOMPARE(Utils::getVideoOutputPath(), defaultVideoFolder());
-        OvSettings::instance()->setApplicationParam(QStringLiteral("Path/VideoFolder"), m_dir.path());
-        QCOMPARE(Utils::getVideoOutputPath(), defaultVideoFolder());
-        QCOMPARE(Utils::getSnapshotPath(), defaultVideoFolder() + QStringLiteral("/Snapshot"));
+        QTemporaryDir base;
+        QFile blocker(base.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString video = base.filePath(QStringLiteral("file/v"));
+        const QString shots = base.filePath(QStringLiteral("file/s"));
+        Utils::setVideoOutputPath(video);
+        Utils::setSnapshotPath(shots);
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(Utils::getVideoOutputPath(), video);
+            QCOMPARE(Utils::getSnapshotPath(), shots);
+        }
+        QCOMPARE(OvSettings::instance()->applicationParam(QStringLiteral("Path/VideoFolder")).toString(), video);
+        QCOMPARE(OvSettings::instance()->applicationParam(QStringLiteral("Path/ScreenshotsFolder")).toString(), shots);
+        QFile out(Utils::getVideoOutputPath() + QStringLiteral("/clip.mp4"));
+        QVERIFY(!out.open(QIODevice::WriteOnly));
     }
 
-    void outputFolder_realProbe_acceptsAWritableFolder()
+    void outputFolder_writableFolder_isReturned()
     {
         QTemporaryDir base;
         Utils::setVideoOutputPath(base.path());
