@@ -25,6 +25,9 @@ ShowPicture::Timing ShowPicture::timing()
 ShowPicture::ShowPicture(QObject* parent)
     : QObject(parent), m_pTimer(new QTimer), m_timing(g_timing)
 {
+    // A coarse timer may fire up to 5 % early; a countdown must never show a
+    // number before its time.
+    m_pTimer->setTimerType(Qt::PreciseTimer);
     connect(m_pTimer, &QTimer::timeout, this, &ShowPicture::onShowPicture);
     m_strFolder = OvResourceMgr::resourcesPath() + QStringLiteral("/countdown");
     const QDir folder(m_strFolder);
@@ -53,7 +56,7 @@ void ShowPicture::start()
         return;
     m_bStarted = true;
     if (m_nFrameCount == 0) {
-        QTimer::singleShot(m_timing.noFramesMs, this, &ShowPicture::showPicEnd);
+        QTimer::singleShot(m_timing.noFramesMs, Qt::PreciseTimer, this, &ShowPicture::showPicEnd);
         return;
     }
     m_pTimer->start(m_timing.totalMs / m_nFrameCount);
@@ -79,6 +82,6 @@ void ShowPicture::onShowPicture()
             m_picture.reset();
         }
         m_pTimer->stop();
-        QTimer::singleShot(m_timing.endDelayMs, this, &ShowPicture::showPicEnd);
+        QTimer::singleShot(m_timing.endDelayMs, Qt::PreciseTimer, this, &ShowPicture::showPicEnd);
     }
 }
