@@ -1,0 +1,55 @@
+// A small frameless window floating above the others that shows one picture scaled into
+// its paint area (a pinned screenshot, a webcam still, the floating window's picture),
+// optionally over a frame picture, with a close button while the mouse is over it.
+// GUI thread only.
+#pragma once
+
+#include "framework/ovdialogbase.h"
+
+#include <QImage>
+
+class QFrame;
+class QToolButton;
+
+class Ui_DlgPaintToScreen {
+public:
+    QFrame* ovDialogExClient = nullptr;
+    QFrame* frmPaint = nullptr;
+    QFrame* frmBtnBg = nullptr;
+    QFrame* frmCloseButton = nullptr;
+    QToolButton* btnClose = nullptr;
+
+    void setupUi(QDialog* dialog);
+    void retranslateUi(QDialog* dialog);
+};
+
+class DlgPaintToScreen : public OvDialogBase
+{
+    Q_OBJECT
+
+public:
+    // Room around the picture for the frame picture's margin.
+    static constexpr int kFrameMargin = 18;
+
+    explicit DlgPaintToScreen(QWidget* parent = nullptr);
+    ~DlgPaintToScreen() override;
+
+    void setImg(const QImage& img);
+    void setShadowImg(const QImage& img);
+    void setShowClose(bool show);
+
+    Ui_DlgPaintToScreen* form() const { return ui; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    Ui_DlgPaintToScreen* ui;
+    QImage m_img;
+    QImage m_shadowImg;
+    bool m_showClose = true;
+    bool m_shadowUnset = true;
+};
