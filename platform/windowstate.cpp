@@ -1,6 +1,7 @@
 #include "platform/windowstate.h"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QtGui/qguiapplication_platform.h>
 #include <QPointer>
 #include <QTimer>
@@ -88,30 +89,93 @@ void applyNow(QWidget* w)
     xcb_flush(c);
 }
 
-// Re-applies the state after every show: Qt writes _NET_WM_STATE itself when
-// it maps the window, so the change is queued behind that.
+// Keeps the window's X input hint (WM_HINTS input) false or true. The flag is
+// changed on the native window in place and mirrored into the widget's flags
+// without re-creating it, so a later re-creation keeps it too. Qt rewrites
+// _NET_WM_STATE from the flags when they change on a mapped window, so the
+// recorded state is sent again behind that.
+void setAcceptsFocus(QWidget* w, bool accepts)
+{
+    const bool noFocus = !accepts;
+    if (w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) != noFocus)
+        w->overrideWindowFlags(w->windowFlags() ^ Qt::WindowDoesNotAcceptFocus);
+    if (QWindow* handle = w->windowHandle()) {
+        if (handle->flags().testFlag(Qt::WindowDoesNotAcceptFocus) != noFocus) {
+            handle->setFlag(Qt::WindowDoesNotAcceptFocus, noFocus);
+            applyNow(w);
+        }
+    }
+}
+
+// A widget the user types into: text fields, spin boxes, key-sequence fields.
+bool takesText(const QWidget* w)
+{
+    for (; w && !w->isWindow(); w = w->parentWidget()) {
+        if (w->testAttribute(Qt::WA_InputMethodEnabled) && (w->focusPolicy() & Qt::ClickFocus) && w->isEnabled())
+            return true;
+    }
+    return false;
+}
+
+// Watches a floating window: re-applies its state after every show (Qt writes
+// _NET_WM_STATE itself when it maps the window, so the change is queued
+// behind that), and lets a non-focus window take the focus only while the
+// user types into one of its text fields.
 class ShowWatcher : public QObject {
+    Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit ShowWatcher(QWidget* window) : QObject(window), m_window(window) {}
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show) {
-            QPointer<QWidget> w = qobject_cast<QWidget*>(watched);
-            QTimer::singleShot(0, this, [w] {
-                if (w)
-                    applyNow(w);
-            });
+        if (watched == m_window) {
+            if (event->type() == QEvent::Show) {
+                watchNative();
+                QPointer<QWidget> w = m_window;
+                QTimer::singleShot(0, this, [w] {
+                    if (w)
+                        applyNow(w);
+                });
+            } else if (event->type() == QEvent::WindowDeactivate && m_window->property("ovNoFocus").toBool()) {
+                setAcceptsFocus(m_window, false);
+            }
+        } else if (event->type() == QEvent::MouseButtonPress && m_window->property("ovNoFocus").toBool()) {
+            // Presses reach the native window before any child widget.
+            const auto* press = static_cast<QMouseEvent*>(event);
+            if (takesText(m_window->childAt(press->position().toPoint()))) {
+                setAcceptsFocus(m_window, true);
+                m_window->activateWindow();
+            }
         }
         return false;
     }
+
+    // The native window appears on the first show; its presses are watched
+    // from then on.
+    void watchNative()
+    {
+        if (QWindow* handle = m_window->windowHandle(); handle && handle != m_native) {
+            if (m_native)
+                m_native->removeEventFilter(this);
+            m_native = handle;
+            handle->installEventFilter(this);
+        }
+    }
+
+private:
+    QWidget* m_window;
+    QPointer<QWindow> m_native;
 };
 
-void watchShows(QWidget* w)
+ShowWatcher* watchShows(QWidget* w)
 {
-    if (!w->findChild<ShowWatcher*>(QString(), Qt::FindDirectChildrenOnly)) {
-        auto* watcher = new ShowWatcher(w);
+    auto* watcher = w->findChild<ShowWatcher*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!watcher) {
+        watcher = new ShowWatcher(w);
         w->installEventFilter(watcher);
     }
+    watcher->watchNative();
+    return watcher;
 }
 
 } // namespace
@@ -130,11 +194,13 @@ void makeFloating(QWidget* w, bool above)
     w = w->window();
     w->setAttribute(Qt::WA_ShowWithoutActivating, true);
     w->setProperty("ovNoActivate", true);
+    w->setProperty("ovNoFocus", true);
     w->setProperty("ovSticky", true);
     if (above)
         w->setProperty("ovAbove", true);
     if (isPopup(w) || !isX11())
         return;
+    setAcceptsFocus(w, false);
     watchShows(w);
     applyNow(w);
 }
@@ -163,6 +229,12 @@ void setActivating(QWidget* w, bool active)
     w = w->window();
     w->setAttribute(Qt::WA_ShowWithoutActivating, !active);
     w->setProperty("ovNoActivate", !active);
+    w->setProperty("ovNoFocus", !active);
+    if (!isPopup(w) && isX11()) {
+        setAcceptsFocus(w, active);
+        if (!active)
+            watchShows(w);
+    }
     if (active) {
         w->raise();
         w->activateWindow();
@@ -170,3 +242,5 @@ void setActivating(QWidget* w, bool active)
 }
 
 } // namespace WindowState
+
+#include "windowstate.moc"

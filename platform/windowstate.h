@@ -9,8 +9,11 @@ namespace WindowState {
 
 // Shows the widget's window without taking the focus, on every desktop, and
 // above other windows when `above` is set (the level is left alone otherwise).
-// The requested state is kept in the dynamic properties "ovAbove", "ovSticky"
-// and "ovNoActivate", and is re-applied on each show, since the window manager
+// Clicking the window does not take the focus either (its X input hint is
+// false), so the application being recorded keeps the keyboard; only a click
+// into one of its text fields lets it take the focus, until it loses it again.
+// The requested state is kept in the dynamic properties "ovAbove", "ovSticky",
+// "ovNoActivate" and "ovNoFocus", and is re-applied on each show, since the window manager
 // and Qt reset _NET_WM_STATE whenever the window is mapped. Off X11 only the
 // properties are recorded. Popups (menus, combo lists) are override-redirect:
 // only their properties are recorded.
@@ -23,8 +26,9 @@ void setAbove(QWidget* w, bool above);
 // The layer last asked for through makeFloating or setAbove.
 bool isAbove(const QWidget* w);
 
-// Takes focus again: clears the non-activating attribute, raises and
-// activates the window. With active false, it only sets the attribute.
+// Takes focus again: clears the non-activating attribute and the input hint,
+// raises and activates the window. With active false, it makes the window
+// non-activating and non-focus as makeFloating does.
 void setActivating(QWidget* w, bool active);
 
 // True when Qt runs on its xcb platform.

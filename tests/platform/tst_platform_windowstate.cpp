@@ -7,12 +7,16 @@
 
 #include <QDeadlineTimer>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <QtTest>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +96,87 @@ bool showAtLevel(QWidget& w, QSize size, bool top)
     return QTest::qWaitForWindowExposed(&w);
 }
 
+xcb_window_t rootWindow(xcb_connection_t* c)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+xcb_window_t activeWindow()
+{
+    auto cookie = xcb_get_property(conn(), 0, rootWindow(conn()), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(conn(), cookie, nullptr);
+    xcb_window_t window = XCB_WINDOW_NONE;
+    if (reply && xcb_get_property_value_length(reply) == 4)
+        window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return window;
+}
+
+xcb_window_t inputFocus()
+{
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr);
+    const xcb_window_t window = reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(reply);
+    return window;
+}
+
+// Stands in for the application being recorded: a plain window of another X
+// client, activated through the window manager.
+class OtherClient {
+public:
+    OtherClient()
+    {
+        m_conn = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data;
+        m_window = xcb_generate_id(m_conn);
+        xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 240, 160, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(m_conn, m_window);
+        xcb_flush(m_conn);
+    }
+    ~OtherClient() { xcb_disconnect(m_conn); }
+
+    // Asks the window manager to activate the window, as a pager would.
+    bool activate()
+    {
+        QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired()) {
+            xcb_client_message_event_t ev;
+            std::memset(&ev, 0, sizeof ev);
+            ev.response_type = XCB_CLIENT_MESSAGE;
+            ev.format = 32;
+            ev.window = m_window;
+            ev.type = atom("_NET_ACTIVE_WINDOW");
+            ev.data.data32[0] = 2;
+            xcb_send_event(m_conn, 0, rootWindow(m_conn),
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&ev));
+            xcb_flush(m_conn);
+            QTest::qWait(50);
+            if (activeWindow() == m_window && inputFocus() == m_window)
+                return true;
+        }
+        return false;
+    }
+
+    xcb_window_t window() const { return m_window; }
+
+private:
+    xcb_connection_t* m_conn = nullptr;
+    xcb_window_t m_window = XCB_WINDOW_NONE;
+};
+
+// A real click through the X server (XTest) at the centre of the widget.
+void clickWithXTest(QWidget* target)
+{
+    const QPoint at = target->mapToGlobal(target->rect().center()) * target->devicePixelRatioF();
+    xcb_test_fake_input(conn(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, XCB_WINDOW_NONE, int16_t(at.x()),
+                        int16_t(at.y()), 0);
+    xcb_test_fake_input(conn(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    xcb_test_fake_input(conn(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    xcb_flush(conn());
+}
+
 } // namespace
 
 class TstPlatformWindowState : public QObject
@@ -167,10 +252,22 @@ private slots:
         QTRY_COMPARE(QGuiApplication::focusWindow(), floating.windowHandle());
     }
 
-    // Withdrawing a window drops its state; the next show brings it back.
+    // Withdrawing a window drops its state; the next show brings it back,
+    // also for a window that already has children when it is made floating.
+    void state_survivesHideAndShow_data()
+    {
+        QTest::addColumn<bool>("withChildren");
+        QTest::newRow("empty window") << false;
+        QTest::newRow("window with children") << true;
+    }
     void state_survivesHideAndShow()
     {
+        QFETCH(bool, withChildren);
         QWidget w;
+        if (withChildren) {
+            auto* layout = new QVBoxLayout(&w);
+            layout->addWidget(new QPushButton(QStringLiteral("Stop"), &w));
+        }
         QVERIFY(showAtLevel(w, QSize(200, 100), true));
         QTRY_VERIFY(hasState(&w, "_NET_WM_STATE_ABOVE"));
         w.hide();
@@ -179,6 +276,74 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_VERIFY(hasState(&w, "_NET_WM_STATE_ABOVE"));
         QTRY_VERIFY(onEveryDesktop(&w));
+    }
+
+    // Clicking a floating window's button leaves the keyboard with the other
+    // application, at either level, and the click still presses the button.
+    void floating_clickKeepsOtherAppFocused_data()
+    {
+        QTest::addColumn<bool>("top");
+        QTest::newRow("top") << true;
+        QTest::newRow("normal layer") << false;
+    }
+    void floating_clickKeepsOtherAppFocused()
+    {
+        QFETCH(bool, top);
+        OtherClient other;
+        QVERIFY(other.activate());
+
+        QWidget floating;
+        auto* layout = new QVBoxLayout(&floating);
+        auto* button = new QPushButton(QStringLiteral("Stop"), &floating);
+        layout->addWidget(button);
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+        floating.move(400, 300);
+        QVERIFY(showAtLevel(floating, QSize(200, 100), top));
+        QVERIFY(floating.property("ovNoFocus").toBool());
+
+        for (int i = 1; i <= 2; ++i) {
+            clickWithXTest(button);
+            QTRY_COMPARE(clicks, i);
+            QTest::qWait(200);
+            QCOMPARE(activeWindow(), other.window());
+            QCOMPARE(inputFocus(), other.window());
+        }
+        QVERIFY(!floating.isActiveWindow());
+    }
+
+    // A click into a text field of a floating window lets the user type; once
+    // the focus goes back, a click on a button takes it no more.
+    void floating_textFieldTakesFocusOnClick()
+    {
+        OtherClient other;
+        QVERIFY(other.activate());
+
+        QWidget floating;
+        auto* layout = new QVBoxLayout(&floating);
+        auto* field = new QLineEdit(&floating);
+        auto* button = new QPushButton(QStringLiteral("OK"), &floating);
+        layout->addWidget(field);
+        layout->addWidget(button);
+        floating.move(400, 300);
+        QVERIFY(showAtLevel(floating, QSize(240, 120), true));
+
+        clickWithXTest(field);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), floating.windowHandle());
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("abc"));
+        QCOMPARE(field->text(), QStringLiteral("abc"));
+
+        QVERIFY(other.activate());
+        QTRY_VERIFY(!floating.isActiveWindow());
+        QTRY_VERIFY(hasState(&floating, "_NET_WM_STATE_ABOVE"));
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+        clickWithXTest(button);
+        QTRY_COMPARE(clicks, 1);
+        QTest::qWait(200);
+        QCOMPARE(activeWindow(), other.window());
+        QCOMPARE(inputFocus(), other.window());
     }
 
     void panel_parentGetsItsLayerBack_data()
