@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -37,6 +38,8 @@ constexpr uint32_t kTfhdBaseDataOffset = 0x000001, kTfhdDescriptionIndex = 0x000
 constexpr uint32_t kTrunDataOffset = 0x001, kTrunFirstSampleFlags = 0x004, kTrunDuration = 0x100,
                    kTrunSize = 0x200, kTrunFlags = 0x400, kTrunCompositionOffset = 0x800;
 constexpr uint32_t kSampleIsNotSync = 0x10000;
+
+std::atomic<int> s_failureForTest{FragmentJoin::NoFailure};
 
 struct Box
 {
@@ -297,16 +300,15 @@ bool fragmentSamples(const std::vector<uint8_t>& moof, int64_t moofOffset,
 }
 
 // Writes through FFmpeg's muxer, keeping only what lands at or after `keepFrom` (the new
-// index) and the first bytes it writes (its file-type box); everything before is the
-// media the file already holds, and the muxer's own header for it.
+// index, held in memory until every check passed) and the first bytes it writes (its
+// file-type box); everything before is the media the file already holds, and the
+// muxer's own header for it.
 struct IndexWriter
 {
-    int fd = -1;
     int64_t keepFrom = 0;
     int64_t position = 0;
-    int64_t end = 0;              // of what was kept
+    std::vector<uint8_t> index;   // the bytes from keepFrom on
     uint8_t head[64] = {};        // the first bytes the muxer wrote
-    bool failed = false;
 
     static int write(void* opaque, uint8_t* buf, int size)   // FFmpeg 5.1 signature
     {
@@ -318,11 +320,10 @@ struct IndexWriter
         // The muxer never writes across the boundary: its media writes end at or before
         // the last fragment's end, where the index begins.
         if (self->position >= self->keepFrom) {
-            if (!writeAt(self->fd, self->position, buf, size_t(size))) {
-                self->failed = true;
-                return AVERROR(errno ? errno : EIO);
-            }
-            self->end = std::max(self->end, self->position + size);
+            const size_t at = size_t(self->position - self->keepFrom);
+            if (self->index.size() < at + size_t(size))
+                self->index.resize(at + size_t(size));
+            std::memcpy(self->index.data() + at, buf, size_t(size));
         }
         self->position += size;
         return size;
@@ -334,7 +335,7 @@ struct IndexWriter
         switch (whence & ~AVSEEK_FORCE) {
         case SEEK_SET: self->position = offset; break;
         case SEEK_CUR: self->position += offset; break;
-        case AVSEEK_SIZE: return std::max(self->keepFrom, self->end);
+        case AVSEEK_SIZE: return self->keepFrom + int64_t(self->index.size());
         default: return AVERROR(EINVAL);
         }
         return self->position;
@@ -377,7 +378,8 @@ struct OutputContextDeleter
 // Writes the index of `samples` for the streams of the file at `path` through FFmpeg's
 // muxer, at `writer.keepFrom`. False when the muxer refused anything.
 bool writeIndex(const std::string& path, const std::string& muxer, int fd, int64_t fileSize,
-                std::vector<Sample>& samples, IndexWriter& writer)
+                std::vector<Sample>& samples, const std::vector<FragmentJoin::StreamStart>& starts,
+                IndexWriter& writer)
 {
     AVFormatContext* rawIn = nullptr;
     if (avformat_open_input(&rawIn, path.c_str(), nullptr, nullptr) < 0)
@@ -442,12 +444,20 @@ bool writeIndex(const std::string& path, const std::string& muxer, int fd, int64
             return false;
         const AVRational from = in->streams[stream->second]->time_base;
         const AVRational to = out->streams[stream->second]->time_base;
+        // The fragments start every track at time 0; the track's own start (negative
+        // for a reordering or a primed encoder) puts it back where it was captured, and
+        // the muxer turns that into an edit list.
+        int64_t start = 0;
+        if (size_t(stream->second) < starts.size()) {
+            const FragmentJoin::StreamStart& st = starts[size_t(stream->second)];
+            start = av_rescale_q(st.dts, AVRational{st.timeBaseNum, st.timeBaseDen}, to);
+        }
         av_packet_unref(packet.get());
         packet->data = const_cast<uint8_t*>(bytes + s.pos);
         packet->size = int(s.size);
         packet->stream_index = stream->second;
-        packet->dts = av_rescale_q(s.dts, from, to);
-        packet->pts = av_rescale_q(s.pts, from, to);
+        packet->dts = av_rescale_q(s.dts, from, to) + start;
+        packet->pts = av_rescale_q(s.pts, from, to) + start;
         packet->duration = av_rescale_q(s.duration, from, to);
         packet->flags = s.key ? AV_PKT_FLAG_KEY : 0;
         if (av_write_frame(out.get(), packet.get()) < 0)
@@ -460,12 +470,18 @@ bool writeIndex(const std::string& path, const std::string& muxer, int fd, int64
     if (av_write_trailer(out.get()) < 0)
         return false;
     avio_flush(out->pb);
-    return !writer.failed && out->pb->error >= 0;
+    return out->pb->error >= 0 && !writer.index.empty();
 }
 
 } // namespace
 
-bool FragmentJoin::joinInPlace(const std::string& path, const std::string& muxer)
+void FragmentJoin::setFailureForTest(FailurePoint point)
+{
+    s_failureForTest.store(point);
+}
+
+bool FragmentJoin::joinInPlace(const std::string& path, const std::string& muxer,
+                               const std::vector<StreamStart>& starts)
 {
     std::unique_ptr<int, FdCloser> fd(new int(::open(path.c_str(), O_RDWR | O_CLOEXEC)));
     struct stat st = {};
@@ -473,9 +489,10 @@ bool FragmentJoin::joinInPlace(const std::string& path, const std::string& muxer
         return false;
     const int64_t fileSize = st.st_size;
 
-    // ftyp, moov (with its fragment defaults), then moof + mdat pairs; whatever follows
-    // the last complete fragment (the fragment index, or a fragment cut short by a
-    // failed write) is overwritten by the new index.
+    // ftyp, moov (with its fragment defaults), then moof + mdat pairs, with any other
+    // box between them skipped; whatever follows the last complete fragment (the
+    // fragment index, or a fragment cut short by a failed write) is replaced by the new
+    // index.
     const std::vector<Box> boxes = topLevelBoxes(*fd, fileSize);
     if (boxes.size() < 2 || boxes[0].type != fourcc("ftyp") || boxes[1].type != fourcc("moov"))
         return false;
@@ -492,12 +509,10 @@ bool FragmentJoin::joinInPlace(const std::string& path, const std::string& muxer
         const Box& box = boxes[i];
         if (box.type == fourcc("moof")) {
             if (!fragmentSamples(readBox(*fd, box), box.offset, defaults, nextDts, samples))
-                break;
+                return false;   // a damaged fragment: joining past it would lose the rest
             fragments.push_back(box.offset);
         } else if (box.type == fourcc("mdat")) {
             dataEnd = box.end();
-        } else if (box.type != fourcc("free") && box.type != fourcc("skip")) {
-            break;
         }
     }
     // Samples past the last complete media box were never written whole.
@@ -508,20 +523,11 @@ bool FragmentJoin::joinInPlace(const std::string& path, const std::string& muxer
         return false;
 
     IndexWriter writer;
-    writer.fd = *fd;
     writer.keepFrom = dataEnd;
-    if (!writeIndex(path, muxer, *fd, fileSize, samples, writer)) {
-        // Nothing before the old end changed: cut what was written of the index, and the
-        // fragments (up to the last complete one) play as before.
-        if (ftruncate(*fd, dataEnd) != 0)
-            EngineLog::write(2, "recording", "cannot cut the index from \"%s\"", path.c_str());
-        return false;
-    }
-    if (ftruncate(*fd, writer.end) != 0)
-        return false;
+    if (!writeIndex(path, muxer, *fd, fileSize, samples, starts, writer))
+        return false;   // nothing was written: the file plays as fragments, as before
 
-    // From here the file is rewritten in place: the header becomes the muxer's file type
-    // and one free box over the old index; each fragment header becomes free space.
+    // The new header: the muxer's file type and one free box over the old index.
     const int64_t headerEnd = boxes[1].end();
     const uint32_t ftypSize = Fields(writer.head, 4).u32();
     const bool muxerType = std::memcmp(writer.head + 4, "ftyp", 4) == 0;
@@ -538,19 +544,47 @@ bool FragmentJoin::joinInPlace(const std::string& path, const std::string& muxer
     const uint8_t freeBox[8] = {uint8_t(freeSize >> 24), uint8_t(freeSize >> 16), uint8_t(freeSize >> 8),
                                 uint8_t(freeSize), 'f', 'r', 'e', 'e'};
     std::memcpy(header.data() + typeSize, freeBox, sizeof freeBox);
-    bool ok = writeAt(*fd, 0, header.data(), header.size());
+
+    // What the rewrite replaces, kept to put back if a write fails: the old header and
+    // everything after the last complete fragment. (The fragment headers only change
+    // their type, which is put back by name.)
+    std::vector<uint8_t> oldHeader(static_cast<size_t>(headerEnd));
+    std::vector<uint8_t> oldTail(static_cast<size_t>(fileSize - dataEnd));
+    if (!readAt(*fd, 0, oldHeader.data(), oldHeader.size()) ||
+        (!oldTail.empty() && !readAt(*fd, dataEnd, oldTail.data(), oldTail.size())))
+        return false;
+    if (s_failureForTest.load() == FailAfterIndex)
+        return false;
+
+    // The index goes after the media first: until the header is rewritten the file
+    // still plays as fragments. Then the header, then each fragment header becomes free
+    // space.
     static const uint8_t kFree[4] = {'f', 'r', 'e', 'e'};
-    for (int64_t moof : fragments) {
+    static const uint8_t kMoof[4] = {'m', 'o', 'o', 'f'};
+    bool ok = writeAt(*fd, dataEnd, writer.index.data(), writer.index.size()) &&
+              ftruncate(*fd, dataEnd + int64_t(writer.index.size())) == 0 &&
+              s_failureForTest.load() != FailWhileRewriting &&
+              writeAt(*fd, 0, header.data(), header.size());
+    for (size_t i = 0; ok && i < fragments.size(); ++i) {
         // A fragment header after the last complete media box (its media torn off) is
         // already overwritten by the new index.
-        if (moof < dataEnd)
-            ok = ok && writeAt(*fd, moof + 4, kFree, sizeof kFree);
+        if (fragments[i] < dataEnd)
+            ok = writeAt(*fd, fragments[i] + 4, kFree, sizeof kFree);
     }
-    if (!ok) {
-        EngineLog::write(2, "recording", "rewriting \"%s\" in place failed (errno %d)", path.c_str(), errno);
-        return false;
+    if (ok)
+        return true;
+
+    const int error = errno;
+    bool restored = writeAt(*fd, 0, oldHeader.data(), oldHeader.size());
+    for (size_t i = 0; i < fragments.size(); ++i) {
+        if (fragments[i] < dataEnd)
+            restored = writeAt(*fd, fragments[i] + 4, kMoof, sizeof kMoof) && restored;
     }
-    return true;
+    restored = (oldTail.empty() || writeAt(*fd, dataEnd, oldTail.data(), oldTail.size())) && restored;
+    restored = ftruncate(*fd, fileSize) == 0 && restored;
+    EngineLog::write(2, "recording", "rewriting \"%s\" in place failed (errno %d); %s", path.c_str(), error,
+                     restored ? "the fragments are kept as they were" : "putting the fragments back failed too");
+    return false;
 }
 
 } // namespace capengine

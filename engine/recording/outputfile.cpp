@@ -91,6 +91,7 @@ int OutputFile::addStream(const AVCodecContext* encoder)
     stream->time_base = encoder->time_base;
     if (encoder->codec_type == AVMEDIA_TYPE_VIDEO)
         stream->avg_frame_rate = encoder->framerate;
+    m_starts.emplace_back();
     return stream->index;
 }
 
@@ -141,7 +142,13 @@ bool OutputFile::writePacket(int stream, AVPacket* packet, AVRational encoderTim
     }
     const bool isVideo = m_format->streams[stream]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
     packet->stream_index = stream;
-    av_packet_rescale_ts(packet, encoderTimeBase, m_format->streams[stream]->time_base);
+    const AVRational timeBase = m_format->streams[stream]->time_base;
+    av_packet_rescale_ts(packet, encoderTimeBase, timeBase);
+    Start& start = m_starts[size_t(stream)];
+    if (!start.known) {
+        start.known = true;
+        start.at = {packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts, timeBase.num, timeBase.den};
+    }
     const int result = av_interleaved_write_frame(m_format, packet);
     if (result < 0 || m_io->error < 0) {
         EngineLog::write(2, "recording", "writing \"%s\" failed: %s", m_path.c_str(),
@@ -175,7 +182,10 @@ void OutputFile::finish()
     closeIo();
     avformat_free_context(m_format);
     m_format = nullptr;
-    if (m_fragmented && !FragmentJoin::joinInPlace(m_path, m_muxer))
+    std::vector<FragmentJoin::StreamStart> starts;
+    for (const Start& start : m_starts)
+        starts.push_back(start.at);
+    if (m_fragmented && !FragmentJoin::joinInPlace(m_path, m_muxer, starts))
         EngineLog::write(2, "recording", "\"%s\" is kept as fragments", m_path.c_str());
 }
 

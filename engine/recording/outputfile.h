@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/capengine.h"
+#include "engine/recording/fragmentjoin.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,6 +17,7 @@ extern "C" {
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace capengine {
 
@@ -72,6 +74,14 @@ private:
     bool m_fragmented = false;
     bool m_open = false;
     std::atomic<bool> m_failed{false};
+    // Each stream's first decoding time as the encoder gave it (before the fragmented
+    // muxer moved every track to 0), for the join to put back.
+    struct Start
+    {
+        bool known = false;
+        FragmentJoin::StreamStart at;
+    };
+    std::vector<Start> m_starts;
     std::mutex m_mutex;
 };
 

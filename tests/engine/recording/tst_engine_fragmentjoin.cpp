@@ -88,6 +88,32 @@ QStringList topLevelBoxes(const QString& path)
     return types;
 }
 
+// Puts a box of a kind the join does not know (as another writer may leave) between the
+// first and the second fragment.
+bool insertUnknownBoxAfterFirstFragment(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray data = f.readAll();
+    const QStringList types = topLevelBoxes(path);
+    qint64 at = 0;
+    int mdats = 0;
+    for (const QString& type : types) {
+        const auto* p = reinterpret_cast<const uint8_t*>(data.constData() + at);
+        const qint64 size = qint64(p[0]) << 24 | qint64(p[1]) << 16 | qint64(p[2]) << 8 | p[3];
+        at += size;
+        if (type == "mdat" && ++mdats == 1)
+            break;
+    }
+    if (mdats != 1 || at >= data.size())
+        return false;
+    QByteArray box("\0\0\0\x18zzzzsixteen bytes here", 24);
+    data.insert(int(at), box);
+    f.seek(0);
+    return f.write(data) == data.size();
+}
+
 QByteArray md5Of(const QString& path)
 {
     QFile f(path);
@@ -108,21 +134,28 @@ private slots:
     {
         QTest::addColumn<QString>("muxer");
         QTest::addColumn<bool>("sound");
-        QTest::newRow("MP4 with sound") << "mp4" << true;
-        QTest::newRow("MOV with sound") << "mov" << true;
-        QTest::newRow("M4V with sound") << "ipod" << true;
-        QTest::newRow("MP4, pictures only") << "mp4" << false;
+        QTest::addColumn<bool>("unknownBox");
+        QTest::newRow("MP4 with sound") << "mp4" << true << false;
+        QTest::newRow("MOV with sound") << "mov" << true << false;
+        QTest::newRow("M4V with sound") << "ipod" << true << false;
+        QTest::newRow("MP4, pictures only") << "mp4" << false << false;
+        QTest::newRow("MP4, unknown box between fragments") << "mp4" << true << true;
     }
 
     // Catches: samples placed at the wrong offsets or times, lost key-frame marks, a
-    // fragment left that a player would read twice, the media copied after all.
+    // fragment left that a player would read twice, the media copied after all, the
+    // fragments after a box of another kind left out.
     void samePacketsAsACopy()
     {
         QFETCH(QString, muxer);
         QFETCH(bool, sound);
+        QFETCH(bool, unknownBox);
         const QString extension = muxer == "ipod" ? "m4v" : muxer;
-        const QString fragmented = m_dir.filePath(QString("%1-%2.%3").arg(muxer).arg(sound).arg(extension));
+        const QString fragmented =
+            m_dir.filePath(QString("%1-%2-%3.%4").arg(muxer).arg(sound).arg(unknownBox).arg(extension));
         QVERIFY(makeFragmented(fragmented, muxer, sound));
+        if (unknownBox)
+            QVERIFY(insertUnknownBoxAfterFirstFragment(fragmented));
         const QString copied = m_dir.filePath(QString("%1-%2-copy.%3").arg(muxer).arg(sound).arg(extension));
         int code = -1;
         run("ffmpeg", {"-v", "error", "-y", "-i", fragmented, "-map", "0", "-c", "copy", "-f", muxer, copied}, &code);
@@ -185,6 +218,33 @@ private slots:
         QVERIFY(!FragmentJoin::joinInPlace(path.toStdString(), "mp4"));
         QCOMPARE(md5Of(path), before);
         QVERIFY(!FragmentJoin::joinInPlace(m_dir.filePath("missing.mp4").toStdString(), "mp4"));
+    }
+
+    void failedJoin_leavesTheFileAsItWas_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::newRow("after the index was built") << int(FragmentJoin::FailAfterIndex);
+        QTest::newRow("while the header is rewritten") << int(FragmentJoin::FailWhileRewriting);
+    }
+
+    // Catches: a join that fails after it built (or wrote) the new index leaving the
+    // file cut or half rewritten instead of as it was.
+    void failedJoin_leavesTheFileAsItWas()
+    {
+        QFETCH(int, failure);
+        const QString path = m_dir.filePath(QString("fail-%1.mp4").arg(failure));
+        QVERIFY(makeFragmented(path, "mp4", true));
+        const QByteArray before = md5Of(path);
+        const qint64 size = QFileInfo(path).size();
+        FragmentJoin::setFailureForTest(FragmentJoin::FailurePoint(failure));
+        const bool joined = FragmentJoin::joinInPlace(path.toStdString(), "mp4");
+        FragmentJoin::setFailureForTest(FragmentJoin::NoFailure);
+        QVERIFY(!joined);
+        QCOMPARE(QFileInfo(path).size(), size);
+        QCOMPARE(md5Of(path), before);
+        // And the file can still be joined afterwards.
+        QVERIFY(FragmentJoin::joinInPlace(path.toStdString(), "mp4"));
+        QVERIFY(!topLevelBoxes(path).contains("moof"));
     }
 
 private:

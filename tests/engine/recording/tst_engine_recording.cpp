@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -975,43 +976,82 @@ void TestEngineRecording::audioOnly_refusesNoSource()
     QVERIFY(!scAudioRecord(nullptr, true, false, 2, nullptr));
 }
 
-// Seconds from the start of the file to the first 10 ms of sound above half its peak.
-static double soundOnset(const QString& file)
+// Lines of FFmpeg's showinfo filters for one stream of a file, decoded as a player
+// would: edit lists and the codec's start padding applied.
+static QStringList showInfo(const QString& file, const QString& stream, const QString& filter)
 {
     QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-i", file, "-map", "0:a:0", "-ac", "1", "-ar", "8000",
+    const QString option = stream.contains(":a") ? "-af" : "-vf";
+    p.start("ffmpeg", {"-v", "info", "-nostats", "-i", file, "-map", stream, option, filter, "-f",
+                       "null", "-"});
+    p.waitForFinished(60000);
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardError()).split('\n')) {
+        if (line.contains("pts_time:"))
+            lines << line;
+    }
+    return lines;
+}
+
+static double field(const QString& line, const QString& name)
+{
+    const QRegularExpression re(name + ":\\s*\\[?\\s*(-?[0-9.]+)");
+    const QRegularExpressionMatch m = re.match(line);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+// Times on the file's time line where the centre of the picture turns white (frames
+// whose 2×2 centre is bright after dark ones).
+static QVector<double> pictureOnsets(const QString& file)
+{
+    QVector<double> onsets;
+    bool bright = false;
+    for (const QString& line : showInfo(file, "0:v:0", "crop=2:2:(iw-2)/2:(ih-2)/2,showinfo")) {
+        const bool now = field(line, "mean") > 200;
+        if (now && !bright)
+            onsets << field(line, "pts_time");
+        bright = now;
+    }
+    return onsets;
+}
+
+// Times on the file's time line where the sound turns loud (the first 1 ms above half
+// scale after at least 100 ms of quiet). Each decoded block is placed at its own time.
+static QVector<double> soundOnsets(const QString& file)
+{
+    QVector<double> starts;
+    for (const QString& line : showInfo(file, "0:a:0", "ashowinfo"))
+        starts << field(line, "pts_time");
+    QProcess p;
+    p.start("ffmpeg", {"-v", "error", "-i", file, "-map", "0:a:0", "-ac", "1", "-ar", "48000",
                        "-f", "s16le", "-"});
     p.waitForFinished(60000);
     const QByteArray data = p.readAllStandardOutput();
     const auto* s = reinterpret_cast<const int16_t*>(data.constData());
     const int n = data.size() / 2;
-    for (int i = 0; i + 80 <= n; i += 80) {
+    QVector<double> onsets;
+    if (starts.isEmpty())
+        return onsets;
+    // The decoder's blocks are contiguous from the first one's time.
+    const double first = starts.first();
+    double lastLoud = -1;
+    for (int i = 0; i + 48 <= n; i += 48) {
         int peak = 0;
-        for (int k = 0; k < 80; ++k)
+        for (int k = 0; k < 48; ++k)
             peak = std::max(peak, std::abs(int(s[i + k])));
-        if (peak > 8000)
-            return i / 8000.0;
+        const double t = first + i / 48000.0;
+        if (peak > 10000) {
+            if (lastLoud < 0 || t - lastLoud > 0.1)
+                onsets << t;
+            lastLoud = t;
+        }
     }
-    return -1;
+    return onsets;
 }
 
-// Seconds from the start of the file to the first frame whose centre is white.
-static double pictureOnset(const QString& file, double fps)
-{
-    QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-i", file, "-map", "0:v:0", "-vf", "crop=2:2:(iw-2)/2:(ih-2)/2",
-                       "-f", "rawvideo", "-pix_fmt", "gray", "-"});
-    p.waitForFinished(60000);
-    const QByteArray data = p.readAllStandardOutput();
-    for (int i = 0; i + 4 <= data.size(); i += 4) {
-        if (uchar(data[i]) > 200)
-            return (i / 4) / fps;
-    }
-    return -1;
-}
-
-// Catches: sound shifted against the picture (device latency ignored or counted twice,
-// the two clocks started apart).
+// Catches: sound shifted against the picture (the video track starting later than the
+// sound because of the encoder's reordering delay, device latency ignored or counted
+// twice, the two clocks started apart), at the start and after a pause.
 void TestEngineRecording::soundAndPicture_stayInStep()
 {
     QWidget flash(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
@@ -1021,11 +1061,12 @@ void TestEngineRecording::soundAndPicture_stayInStep()
     flash.show();
     QVERIFY(QTest::qWaitForWindowExposed(&flash));
 
-    // A playback stream of our own, so the moment the tone is handed over is known.
+    // A playback stream of our own with a short queue, so the moment the tone reaches the
+    // sink is known.
     const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 2};
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
-    attr.tlength = 48000 * 4 / 50;   // 20 ms
+    attr.tlength = 48000 * 4 / 100;   // 10 ms
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);
@@ -1033,49 +1074,69 @@ void TestEngineRecording::soundAndPicture_stayInStep()
     pa_simple* out = pa_simple_new(nullptr, "test", PA_STREAM_PLAYBACK, "ovtest_sink", "beep",
                                    &spec, nullptr, &attr, &error);
     QVERIFY(out);
-    std::vector<int16_t> silence(48000 / 50 * 2, 0), tone(48000 / 2 * 2);
+    std::vector<int16_t> silence(48000 / 200 * 2, 0), tone(48000 / 5 * 2);
     for (size_t i = 0; i < tone.size() / 2; ++i)
         tone[2 * i] = tone[2 * i + 1] = int16_t(20000 * std::sin(2 * M_PI * 440 * double(i) / 48000));
     std::atomic<bool> beep{false}, stop{false};
-    std::atomic<int64_t> queuedUs{0};
+    std::vector<int64_t> queuedUs;   // player thread until joined
     std::thread player([&] {
         while (!stop) {
             if (beep.exchange(false)) {
                 // The tone reaches the sink after what is already queued.
-                queuedUs = int64_t(pa_simple_get_latency(out, nullptr));
+                queuedUs.push_back(int64_t(pa_simple_get_latency(out, nullptr)));
                 pa_simple_write(out, tone.data(), tone.size() * 2, nullptr);
             } else {
                 pa_simple_write(out, silence.data(), silence.size() * 2, nullptr);
             }
         }
     });
+    auto flashAndBeep = [&] {
+        flash.setPalette(QPalette(Qt::white));
+        flash.repaint();
+        QGuiApplication::sync();
+        beep = true;
+        QTest::qWait(400);
+        flash.setPalette(QPalette(Qt::black));
+        flash.repaint();
+        QGuiApplication::sync();
+    };
 
     const QString file = path("sync.mp4");
     Callback cb;
     CBasePtr<CScreenRecoderObject> rec =
         recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(),
-                     videoOpt(30, 1, CRect{700, 300, 900, 450}), audioOpt(true, false));
+                     videoOpt(60, 1, CRect{700, 300, 900, 450}), audioOpt(true, false));
     QVERIFY(rec);
     countdown();
     rec->Start();
-    QTest::qWait(1000);
-    flash.setPalette(QPalette(Qt::white));
-    flash.repaint();
-    QGuiApplication::sync();
-    beep = true;
-    QTest::qWait(1200);
+    QTest::qWait(800);
+    flashAndBeep();
+    QTest::qWait(400);
+    rec->Pause();
+    QTest::qWait(700);
+    rec->Resume();
+    QTest::qWait(600);
+    flashAndBeep();
+    QTest::qWait(500);
     rec.reset();
     stop = true;
     player.join();
     pa_simple_free(out);
+    QCOMPARE(cb.errors.load(), 0);
 
-    const double sound = soundOnset(file);
-    const double picture = pictureOnset(file, 30);
-    qInfo("onsets: picture %.3f s, sound %.3f s, playback queue %.3f s", picture, sound, queuedUs / 1e6);
-    QVERIFY(sound > 0.5 && picture > 0.5);
-    // The tone is handed over with up to 20 ms queued before it, the flash shows after a
-    // paint, and a frame lasts 33 ms: a real shift (a device latency) is far larger.
-    QVERIFY2(std::abs(sound - picture) < 0.12, qPrintable(QString("sound %1 s after the picture").arg(sound - picture)));
+    const QVector<double> sound = soundOnsets(file);
+    const QVector<double> picture = pictureOnsets(file);
+    QCOMPARE(queuedUs.size(), size_t(2));
+    QCOMPARE(sound.size(), 2);
+    QCOMPARE(picture.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        // The tone was handed over behind what the stream still held; the flash was on
+        // screen at once and is seen by the next frame (up to 17 ms later at 60 fps).
+        const double shift = sound[i] - queuedUs[size_t(i)] / 1e6 - picture[i];
+        qInfo("flash %d: picture %.3f s, sound %.3f s, queued %.3f s: sound - picture %+.3f s", i,
+              picture[i], sound[i], queuedUs[size_t(i)] / 1e6, shift);
+        QVERIFY2(std::abs(shift) <= 0.02, qPrintable(QString("flash %1: sound %2 s after the picture").arg(i).arg(shift)));
+    }
 }
 
 // Catches: a recording left unfinished (unplayable) when the engine ends under it, or a
