@@ -303,7 +303,9 @@ RP_DefalutPos RecordParameter::getCameraDefaultPos() const { return m_cameraDefa
 
 // ---- Settings read from the store on every call
 
-bool RecordParameter::getVideoEnable() const { return boolParam("VideoEnable", false); }
+// An audio-only recording never has video, whatever the video recorder's switch
+// stored: the control bar and the recorder take this answer to choose sound only.
+bool RecordParameter::getVideoEnable() const { return !m_audioOnly && boolParam("VideoEnable", false); }
 void RecordParameter::setVideoEnable(bool enable) { setParam("VideoEnable", enable); }
 
 WindowModle RecordParameter::getWindowModle() const

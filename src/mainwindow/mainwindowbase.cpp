@@ -1,19 +1,30 @@
 #include "mainwindow/mainwindowbase.h"
 
 #include "mainwindow/mainwindowbase_ui.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/titletool.h"
 
 #include "capture/windowlaval.h"
+#include "core/recordparameter.h"
+#include "core/signalstransfer.h"
 #include "core/utils.h"
 #include "scheduler/taskmanage.h"
 
+#include "framework/ovdialogbase.h"
+#include "framework/ovmessagebox.h"
 #include "framework/ovproductinfo.h"
 #include "framework/ovsettings.h"
 #include "logging/ovlog.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFontDatabase>
+#include <QMenuBar>
 #include <QProcess>
+#include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -29,18 +40,35 @@ MainWindowBase::MainWindowBase(QWidget* parent)
     , m_pUi(new Ui_MainWindowBase)
 {
     m_pUi->setupUi(this);
+    m_pMainWindow = new MainWindow(nullptr);
+    m_pMainWindow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
     const bool topMost = OvSettings::instance()->applicationParam(QStringLiteral("TopMost"), false).toBool();
     setWindowFlags(topMost ? kFlagsTopMost : kFlagsNormal);
 
+    m_pTitleTool = new TitleTool(nullptr);
+    m_pTitleUi = m_pTitleTool->form();
+
+    // From here on the main window's content is shown inside this window.
     auto* clientLayout = new QVBoxLayout(m_pUi->ovMainWindowClient);
     clientLayout->setContentsMargins(0, 0, 0, 0);
     clientLayout->setSpacing(0);
+    clientLayout->addWidget(m_pMainWindow->centralWidget());
+    m_pMainWindow->hide();
 
+    m_pMainWindow->setMainWindowBase(this);
     TaskManage::instance()->setMainWidBase(this);
 
-    postCreateDerivedMainWindow(true, true, nullptr);
+    appendStandardMenus(m_pMainWindow->menuBar());
+    postCreateDerivedMainWindow(true, true, m_pMainWindow->menuBar());
     setupDockClickHandler();
+
+    QAction* preferences = m_pMainWindow->preferenceAction();
+    addAction(preferences);
+    preferences->setMenuRole(QAction::PreferencesRole);
+
+    fillTitle();
+    m_pMainWindow->initCore();
 
     Utils::setTopWindowLevel(this, false);
     installEventFilter(this);
@@ -48,8 +76,124 @@ MainWindowBase::MainWindowBase(QWidget* parent)
 
 MainWindowBase::~MainWindowBase()
 {
+    // The main window tears the recording core down; it goes first.
+    delete m_pMainWindow;
+    m_pMainWindow = nullptr;
+    delete m_pTitleTool;
+    m_pTitleTool = nullptr;
+    m_pTitleUi = nullptr;
     delete m_pUi;
     m_pUi = nullptr;
+}
+
+void MainWindowBase::fillTitle()
+{
+    setCustomTitleContents(m_pTitleTool);
+    connect(m_pTitleUi->btnFeedback, &QToolButton::clicked, this, &MainWindowBase::onFeedback);
+    m_pTitleUi->btnMiniBar->hide();
+    connect(m_pTitleUi->btnMiniBar, SIGNAL(clicked()), this, SLOT(onShowMini()));
+    connect(m_pTitleUi->btnTopHint, SIGNAL(clicked()), this, SLOT(onTopHint()));
+    m_pTitleUi->btnFeedback->setToolTip(tr("Feedback"));
+    m_pTitleUi->btnTopHint->setToolTip(tr("Set/Cancel interface always in front"));
+    m_pTitleUi->btnMiniBar->setToolTip(QString());
+}
+
+void MainWindowBase::retranslateTitleTips()
+{
+    m_pTitleUi->btnMiniBar->setToolTip(tr("Mini"));
+    m_pTitleUi->btnFeedback->setToolTip(tr("Feedback"));
+    m_pTitleUi->btnTopHint->setToolTip(tr("Set/Cancel interface always in front"));
+}
+
+void MainWindowBase::checkUnSaveFile()
+{
+    const QString path = OvSettings::instance()->applicationParam(QStringLiteral("outputVideo"), QString()).toString();
+    const bool exists = QFile::exists(path);
+    if (!exists && !Utils::RestorreAudioTempFiles())
+        return;
+    const int answer = OvMessageBox::warning(this, OvProductInfo::instance()->productName(),
+                                             tr("An unsaved recording was detected. Restore it now?"),
+                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
+                                             QMessageBox::Cancel, false);
+    if (answer != QMessageBox::Yes)
+        return;
+    hide();
+    show();
+}
+
+void MainWindowBase::on_changeSkin()
+{
+    m_pMainWindow->onSaveFramePos();
+    OvMainWindowBase::on_changeSkin();
+    QTimer::singleShot(10, this, [this] { m_pMainWindow->onLoadFramePos(); });
+    m_pMainWindow->updateComboBox();
+}
+
+void MainWindowBase::onFeedback()
+{
+}
+
+void MainWindowBase::onFullScreenChanged(bool fullScreen)
+{
+    Utils::setFullScreenChanged(this, fullScreen);
+}
+
+void MainWindowBase::onDropdownShow()
+{
+}
+
+void MainWindowBase::onDropdownHide()
+{
+}
+
+void MainWindowBase::onMenuBtnClicked()
+{
+    QTimer::singleShot(10, this, &MainWindowBase::onDropdownShow);
+}
+
+void MainWindowBase::onShowMini()
+{
+}
+
+void MainWindowBase::onTopHint()
+{
+    hide();
+    OvSettings* settings = OvSettings::instance();
+    const bool topMost = settings->applicationParam(QStringLiteral("TopMost"), false).toBool();
+    setWindowFlags(topMost ? kFlagsNormal : kFlagsTopMost);
+    settings->setApplicationParam(QStringLiteral("TopMost"), !topMost);
+    Utils::setTopWindowLevel(this, false);
+    show();
+    m_pTitleUi->btnTopHint->setChecked(settings->applicationParam(QStringLiteral("TopMost"), false).toBool());
+}
+
+bool MainWindowBase::isBusy() const
+{
+    RecordParameter* rp = RecordParameter::instance();
+    return rp->m_bRecording || rp->isOnlyRecordCamera() || TaskManage::instance()->isWaitTaskStart()
+        || m_pMainWindow->isWindowChooserOpen();
+}
+
+bool MainWindowBase::derivedProcShowAboutDialog()
+{
+    Log("MainWindowBase", 1, "derivedProcShowAboutDialog");
+    return isBusy();
+}
+
+bool MainWindowBase::derivedProcShowUpdateDialog(OvApplicationUpdate* /*update*/)
+{
+    Log("MainWindowBase", 1, "derivedProcShowUpdateDialog");
+    return isBusy();
+}
+
+bool MainWindowBase::doSomethingBeforeLanguageChanged(const QString& /*language*/)
+{
+    return false;
+}
+
+void MainWindowBase::dockIconClicked()
+{
+    emit SignalsTransfer::instance()->dockIconClicked();
 }
 
 void MainWindowBase::startM1CrashCommit()
@@ -96,6 +240,8 @@ bool MainWindowBase::event(QEvent* event)
     if (event->type() == QEvent::WindowStateChange) {
         const auto* change = static_cast<QWindowStateChangeEvent*>(event);
         Log("MainWindowBase", 1, "WindowStateChange: %d", static_cast<int>(change->oldState()));
+        if (change->oldState() == Qt::WindowNoState && m_pMainWindow)
+            m_pMainWindow->onHideRegionBox();
     }
     return QWidget::event(event);
 }
@@ -111,6 +257,7 @@ void MainWindowBase::closeEvent(QCloseEvent* event)
 {
     // Closing the window always ends the application, even with the status
     // item still showing.
+    m_pMainWindow->onHideRegionBox();
     QCoreApplication::quit();
     event->accept();
 }
@@ -118,11 +265,14 @@ void MainWindowBase::closeEvent(QCloseEvent* event)
 void MainWindowBase::showEvent(QShowEvent* event)
 {
     OvMainWindowBase::showEvent(event);
+    m_pMainWindow->onShowRegionBox();
 }
 
 void MainWindowBase::changeEvent(QEvent* event)
 {
     OvMainWindowBase::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && m_pTitleUi)
+        retranslateTitleTips();
 }
 
 bool MainWindowBase::derivedProcGenerateWindowTitle(QString& /*title*/)

@@ -7,7 +7,10 @@
 
 #include <QString>
 
+class MainWindow;
+class TitleTool;
 class Ui_MainWindowBase;
+class Ui_TitleTool;
 
 class MainWindowBase : public OvMainWindowBase {
     Q_OBJECT
@@ -20,6 +23,10 @@ public:
     ~MainWindowBase() override;
 
     void startM1CrashCommit();
+    // Offers to restore a recording that was never saved (nothing calls it yet).
+    void checkUnSaveFile();
+    MainWindow* mainWindow() const { return m_pMainWindow; }
+    TitleTool* titleTool() const { return m_pTitleTool; }
 
     QString normalIcon() const { return m_strNormalIcon; }
     void setNormalIcon(const QString& name);
@@ -29,8 +36,21 @@ public:
     void setRecordingIcon(const QString& name);
 
     static void setupDockClickHandler();
+    // Emits the dock signal; Linux has no dock, so only callers that want the
+    // dock's reaction (show the window again) use it.
+    static void dockIconClicked();
     static QString appFontConf(const QString& language);
     static bool fontExist(const QString& family);
+
+public slots:
+    void on_changeSkin() override;
+    void onFeedback();
+    void onFullScreenChanged(bool fullScreen);
+    void onDropdownShow();
+    void onDropdownHide();
+    void onMenuBtnClicked();
+    void onShowMini();
+    void onTopHint();
 
 protected:
     bool event(QEvent* event) override;
@@ -40,9 +60,21 @@ protected:
     void changeEvent(QEvent* event) override;
 
     bool derivedProcGenerateWindowTitle(QString& title) override;
+    bool derivedProcShowAboutDialog() override;
+    bool derivedProcShowUpdateDialog(OvApplicationUpdate* update) override;
+    bool doSomethingBeforeLanguageChanged(const QString& language) override;
 
 private:
+    void fillTitle();
+    // True while a recording, a webcam recording, a due task or the window chooser
+    // must not be covered by the framework's About or update dialog.
+    bool isBusy() const;
+    void retranslateTitleTips();
+
     Ui_MainWindowBase* m_pUi = nullptr;
+    Ui_TitleTool* m_pTitleUi = nullptr;
+    TitleTool* m_pTitleTool = nullptr;
+    MainWindow* m_pMainWindow = nullptr;
     QString m_strNormalIcon;
     QString m_strPauseIcon;
     QString m_strRecordingIcon;

@@ -1,0 +1,228 @@
+// The global hotkeys, the status item's commands, scheduled starts and the child
+// dialogs that must not be covered by the main window, the region box or the webcam.
+#include "mainwindow/mainwindow.h"
+
+#include "mainwindow/mainwindow_ui.h"
+#include "mainwindow/mainwindowbase.h"
+#include "mainwindow/persetmenu.h"
+#include "mainwindow/videorecctlwdg.h"
+
+#include "capture/screenregion.h"
+#include "core/recordparameter.h"
+#include "scheduler/taskmanage.h"
+#include "widgets/ffswitchbutton.h"
+
+#include "framework/ovdialogbase.h"
+#include "logging/ovlog.h"
+
+#include <QAction>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+const char* const kModule = "MainWindow";
+} // namespace
+
+void MainWindow::onHotKeyPressed(int id)
+{
+    Log(kModule, 1, "onHotKeyPressed:%d", id);
+    if (!m_bHotkeyEable || RecordParameter::instance()->m_bPreviewing) {
+        Log(kModule, 1, "m_bHotkeyEable: false");
+        return;
+    }
+    switch (id) {
+    case 0:
+        if (m_pVideoRecCtl)
+            m_pVideoRecCtl->pauseOrResume();
+        break;
+    case 1:
+        onHotkeyStartOrStop();
+        break;
+    case 2:
+        if (m_pVideoRecCtl)
+            m_pVideoRecCtl->onSnapshot();
+        else
+            onBtnSnapshot();
+        break;
+    case 3:
+        if (m_pVideoRecCtl)
+            Log(kModule, 1, "m_pVideoRecCtl can not change camera");
+        else if (chooseWhat == 1 && ui->btnUseCamera->isEnabled())
+            ui->btnUseCamera->setBtnChecked(!RecordParameter::instance()->getCamerastream());
+        break;
+    case 4:
+        onHotkeyRecbar();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::onHotKeyEnable(bool enable)
+{
+    m_bHotkeyEable = enable;
+}
+
+void MainWindow::onHotkeyStartOrStop()
+{
+    if (chooseWhat != 0) {
+        startOrStop();
+        return;
+    }
+    lastChooseWhat = 0;
+    enterMode(1, tr("Video Recorder"));
+    QTimer::singleShot(500, this, &MainWindow::startOrStop);
+}
+
+void MainWindow::startOrStop()
+{
+    Log(kModule, 1, "startOrStop");
+    if (m_pVideoRecCtl && RecordParameter::instance()->m_bRecording) {
+        m_pVideoRecCtl->onBtnStopClicked();
+        return;
+    }
+    hidePopupDialog();
+    onBtnRecClicked();
+}
+
+void MainWindow::onHotkeyPauseOrResume()
+{
+    if (m_pVideoRecCtl)
+        m_pVideoRecCtl->pauseOrResume();
+}
+
+void MainWindow::onHotkeySnap()
+{
+    if (m_pVideoRecCtl)
+        m_pVideoRecCtl->onSnapshot();
+    else
+        onBtnSnapshot();
+}
+
+void MainWindow::onHotkeyRecbar()
+{
+    if (!m_pVideoRecCtl)
+        return;
+    if (m_pVideoRecCtl->isHidden())
+        m_pVideoRecCtl->show();
+    else
+        m_pVideoRecCtl->hide();
+}
+
+void MainWindow::onTaskStartRec(int what)
+{
+    RecordParameter* rp = RecordParameter::instance();
+    TaskManage* tasks = TaskManage::instance();
+    if (tasks->m_bTaskRecording || rp->m_bRecording || rp->m_bPreviewing) {
+        Log(kModule, 1, "Task start cancel, isTasking:%d, isRecording:%d, isPreview:%d", int(tasks->m_bTaskRecording),
+            int(rp->m_bRecording), int(rp->m_bPreviewing));
+        return;
+    }
+    if (what == 4) {
+        chooseWhat = 4;
+        lastChooseWhat = 0;
+        hidePopupDialog();
+        onCameraRedord();
+        if (tasks->isOutOfDate()) {
+            Log(kModule, 1, "Task start out of date");
+            return;
+        }
+        Log(kModule, 1, "camera task start failed: camera state failed");
+        return;
+    }
+
+    hidePopupDialog();
+    if (chooseWhat != what) {
+        QString name;
+        if (what == 1) {
+            name = tr("Video Recorder");
+        } else if (what == 2) {
+            name = tr("Audio Recorder");
+        } else {
+            Log(kModule, 1, "Task start failed: invalid record type");
+            return;
+        }
+        lastChooseWhat = 0;
+        enterMode(what, name);
+    }
+    if (tasks->isOutOfDate()) {
+        Log(kModule, 1, "Task start out of date");
+        return;
+    }
+    tasks->m_bTaskRecording = true;
+    QTimer::singleShot(500, this, &MainWindow::onBtnRecClicked);
+}
+
+void MainWindow::onShowOption()
+{
+    if (RecordParameter::instance()->isOnlyRecordCamera())
+        return;
+    onOptionDlgShow(3);
+}
+
+void MainWindow::onOptionDlgShow(int page)
+{
+    Q_UNUSED(page);
+    onChildeDlgShow(false);
+    m_bHotkeyEable = false;
+}
+
+void MainWindow::onOptionDlgHide()
+{
+    m_bHotkeyEable = true;
+    onChildeDlgShow(true);
+}
+
+void MainWindow::onChildeDlgShow(bool show)
+{
+    if (m_pDlgSnapshot)
+        return;
+    RecordParameter* rp = RecordParameter::instance();
+    const bool regionVisible = (chooseWhat == 1 && rp->getVideoEnable())
+        || (chooseWhat == 3 && rp->getWindowModle() != WINDOW_MODLE_ONE);
+    if (show) {
+        if (m_pMainWindowBase)
+            m_pMainWindowBase->show();
+        if (regionVisible)
+            ScreenRegion::instance()->showRegionBox(rp->getVideoRect());
+    } else {
+        if (regionVisible)
+            ScreenRegion::instance()->hideRegionBox();
+        if (m_pMainWindowBase)
+            m_pMainWindowBase->hide();
+    }
+}
+
+void MainWindow::hidePopupDialog()
+{
+    if (OvDialogBase::getPopupDialogCount() >= 1) {
+        for (QDialog* dialog : OvDialogBase::getAllExecDialogs())
+            dialog->hide();
+    }
+}
+
+void MainWindow::onWindowSelectClose(int result)
+{
+    if (result == 1)
+        initWindowState();
+    if (m_bCameraOpened)
+        openCamera();
+    ui->actionOptions->setEnabled(true);
+    if (m_pMainWindowBase)
+        m_pMainWindowBase->show();
+}
+
+void MainWindow::initWindowState()
+{
+    switch (RecordParameter::instance()->getWindowModle()) {
+    case WINDOW_MODLE_ONLY_CHOSEN:
+        setVideoBtnState(BtnWinStateSeveralWindows, tr("Multiple Windows"));
+        break;
+    case WINDOW_MODLE_ONE:
+        setVideoBtnState(BtnWinStateOneWindow, tr("Window Recorder"));
+        break;
+    default:
+        setVideoBtnState(BtnWinStateSeveralWindows, tr("Exclude Windows"));
+        break;
+    }
+}

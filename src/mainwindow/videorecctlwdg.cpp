@@ -1,0 +1,488 @@
+#include "mainwindow/videorecctlwdg.h"
+
+#include "capture/screenrecorder.h"
+#include "core/osserviceutils.h"
+#include "core/recordparameter.h"
+#include "core/signalstransfer.h"
+#include "core/utils.h"
+#include "mainwindow/mainwindowbase.h"
+#include "scheduler/taskmanage.h"
+
+#include "framework/ovmessagebox.h"
+#include "framework/ovproductinfo.h"
+#include "logging/ovlog.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kModule = "VideoRecCtlWdg";
+
+// The stop button stays locked this long after the start, so a recording always has
+// some content and a double press of the start key does not end it at once.
+constexpr int kStopLockSeconds = 4;
+// Below this much free space on the temporary folder's disk the recording stops.
+constexpr qint64 kMinFreeDisk = 0xFFFFFFFFLL;
+
+struct ErrorRow
+{
+    const char* reason;
+    const char* code;
+};
+
+// Indexed by the engine's error code.
+const ErrorRow kErrorTable[] = {
+    {QT_TRANSLATE_NOOP("VideoRecCtlWdg", "success!"), "0"},
+    {QT_TRANSLATE_NOOP("VideoRecCtlWdg", "Unknown error!"), "3001"},
+    {QT_TRANSLATE_NOOP("VideoRecCtlWdg", "File writing failed!"), "3002"},
+    {QT_TRANSLATE_NOOP("VideoRecCtlWdg", "Buffer full!"), "3003"},
+    {QT_TRANSLATE_NOOP("VideoRecCtlWdg", "The selected window is resized!"), "3004"},
+    {QT_TRANSLATE_NOOP("VideoRecCtlWdg", "The selected window is closed!"), "3005"},
+    {QT_TRANSLATE_NOOP("VideoRecCtlWdg", "Microphone interruption!"), "2001"},
+};
+
+QString twoDigits(qint64 n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+bool forbiddenPlayerRunning()
+{
+    OvProductInfo* info = OvProductInfo::instance();
+    if (info->extendParam(QStringLiteral("ExcludeProgress"), QString()).toInt(nullptr, 10) == 0)
+        return false;
+    return OSServiceUtils::isRunningProcess(info->extendParam(QStringLiteral("ExcludeProgressName"), QString()));
+}
+
+} // namespace
+
+std::function<qint64()> VideoRecCtlWdg::s_clock;
+std::function<qint64(const QString&)> VideoRecCtlWdg::s_freeDiskSource;
+
+void VideoRecCtlWdg::setClockForTest(std::function<qint64()> clock)
+{
+    s_clock = std::move(clock);
+}
+
+void VideoRecCtlWdg::setFreeDiskSourceForTest(std::function<qint64(const QString&)> source)
+{
+    s_freeDiskSource = std::move(source);
+}
+
+void Ui_VideoRecCtlWdg::setupUi(QDialog* dialog)
+{
+    if (dialog->objectName().isEmpty())
+        dialog->setObjectName(QStringLiteral("VideoRecCtlWdg"));
+    dialog->resize(714, 72);
+    verticalLayout = new QVBoxLayout(dialog);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+    verticalLayout->setSpacing(0);
+    ovDialogExClient = new QFrame(dialog);
+    ovDialogExClient->setObjectName(QStringLiteral("ovDialogExClient"));
+    ovDialogExClient->setFrameShape(QFrame::NoFrame);
+    ovDialogExClient->setFrameShadow(QFrame::Raised);
+    verticalLayout->addWidget(ovDialogExClient);
+    verticalLayout_2 = new QVBoxLayout(ovDialogExClient);
+    verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
+    verticalLayout_2->setContentsMargins(0, 0, 0, 0);
+    verticalLayout_2->setSpacing(0);
+
+    frameCenter = new QFrame(ovDialogExClient);
+    frameCenter->setObjectName(QStringLiteral("frameCenter"));
+    verticalLayout_2->addWidget(frameCenter);
+    horizontalLayout = new QHBoxLayout(frameCenter);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto makeButton = [this](const char* name) {
+        auto* button = new QToolButton(frameCenter);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setFocusPolicy(Qt::NoFocus);
+        horizontalLayout->addWidget(button);
+        return button;
+    };
+    btnPause = makeButton("btnPause");
+    btnResume = makeButton("btnResume");
+    btnStop = makeButton("btnStop");
+    btnHide = makeButton("btnHide");
+    horizontalLayout->addStretch(1);
+    frame = new QFrame(frameCenter);
+    frame->setObjectName(QStringLiteral("frame"));
+    horizontalLayout->addWidget(frame);
+    horizontalLayout_2 = new QHBoxLayout(frame);
+    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
+    horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
+    lblLength = new QLabel(frame);
+    lblLength->setObjectName(QStringLiteral("lblLength"));
+    horizontalLayout_2->addWidget(lblLength);
+    lblSize = new QLabel(frame);
+    lblSize->setObjectName(QStringLiteral("lblSize"));
+    horizontalLayout_2->addWidget(lblSize);
+    horizontalLayout->addStretch(1);
+    btnSnapshot = makeButton("btnSnapshot");
+    btnEdit = makeButton("btnEdit");
+
+    retranslateUi(dialog);
+    QMetaObject::connectSlotsByName(dialog);
+}
+
+void Ui_VideoRecCtlWdg::retranslateUi(QDialog* /*dialog*/)
+{
+    btnPause->setToolTip(VideoRecCtlWdg::tr("Pause"));
+    btnResume->setToolTip(VideoRecCtlWdg::tr("Resume"));
+    btnStop->setToolTip(VideoRecCtlWdg::tr("Stop"));
+    btnHide->setToolTip(VideoRecCtlWdg::tr("Hide"));
+    btnSnapshot->setToolTip(VideoRecCtlWdg::tr("Screen  Capture"));
+    btnEdit->setToolTip(VideoRecCtlWdg::tr("Edit"));
+}
+
+VideoRecCtlWdg::VideoRecCtlWdg(QWidget* parent)
+    : OvDialogBase(parent)
+    , ui(new Ui_VideoRecCtlWdg)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::WindowStaysOnTopHint);
+
+    m_pTimer = new QTimer;
+    m_pElapsedTimer = new QElapsedTimer;
+    connect(m_pTimer, &QTimer::timeout, this, &VideoRecCtlWdg::onShowMessage);
+
+    connect(ui->btnPause, &QToolButton::clicked, this, &VideoRecCtlWdg::onBtnPauseClicked);
+    connect(ui->btnResume, &QToolButton::clicked, this, &VideoRecCtlWdg::onBtnResumeClicked);
+    connect(ui->btnStop, &QToolButton::clicked, this, &VideoRecCtlWdg::onBtnStopClicked);
+    connect(ui->btnSnapshot, &QToolButton::clicked, this, &VideoRecCtlWdg::onSnapshot);
+    ui->btnResume->hide();
+    connect(ui->btnEdit, &QToolButton::clicked, this, &VideoRecCtlWdg::onBtnEditClicked);
+    SignalsTransfer* hub = SignalsTransfer::instance();
+    connect(hub, &SignalsTransfer::RRBeginDrag, this, &QWidget::hide, Qt::QueuedConnection);
+    connect(hub, &SignalsTransfer::recordErrorOccur, this, &VideoRecCtlWdg::onRecordErrorOccur,
+            Qt::QueuedConnection);
+    connect(ui->btnHide, &QToolButton::clicked, this, &QWidget::hide);
+
+    // The lock counts from start(): a stop between initRecord and start would stop a
+    // recorder that never ran.
+    ui->btnStop->setEnabled(false);
+
+    // Drawing is offered for region, full-screen and exclude-window recordings only.
+    RecordParameter* rp = RecordParameter::instance();
+    if (rp->isWindowRecord() && rp->getWindowModle() != WINDOW_MODLE_EXCLUDE_CHOSEN)
+        ui->btnEdit->setEnabled(false);
+
+    ensurePolished();
+    postCreateDerivedDialog(false, false, nullptr);
+    setFixedHeight(m_nBarHeight);
+}
+
+VideoRecCtlWdg::~VideoRecCtlWdg()
+{
+    m_pTimer->stop();
+    RecordParameter* rp = RecordParameter::instance();
+    if (rp->m_bRecording) {
+        rp->m_bRecording = false;
+        ScreenRecorder::instance()->stop();
+    }
+    delete m_pElapsedTimer;
+    delete m_pTimer;
+    delete ui;
+}
+
+bool VideoRecCtlWdg::isAudioOnlyRecording() const
+{
+    RecordParameter* rp = RecordParameter::instance();
+    return !rp->getVideoEnable() && !rp->isWindowRecord();
+}
+
+bool VideoRecCtlWdg::initRecord()
+{
+    Log(kModule, 1, "initRecord");
+    Utils::removeTempRoot();
+    ScreenRecorder* recorder = ScreenRecorder::instance();
+    if (!recorder->checkTempfilePath())
+        return false;
+    if (isAudioOnlyRecording()) {
+        ui->btnSnapshot->setEnabled(false);
+        ui->btnEdit->setEnabled(false);
+        return recorder->recordAudio();
+    }
+    return recorder->recordVideo();
+}
+
+qint64 VideoRecCtlWdg::segmentMs() const
+{
+    if (s_clock)
+        return s_clock() - m_nSegmentStartMs;
+    return m_pElapsedTimer->isValid() ? m_pElapsedTimer->elapsed() : 0;
+}
+
+void VideoRecCtlWdg::restartSegment()
+{
+    m_pElapsedTimer->start();
+    m_nSegmentStartMs = s_clock ? s_clock() : 0;
+}
+
+qint64 VideoRecCtlWdg::freeDiskSize(const QString& path) const
+{
+    if (s_freeDiskSource)
+        return s_freeDiskSource(path);
+    bool ok = false;
+    const qint64 free = Utils::freeDiskSize(path, ok);
+    return ok ? free : 0;
+}
+
+void VideoRecCtlWdg::start()
+{
+    Log(kModule, 1, "start Rec");
+    ScreenRecorder::instance()->start();
+    m_nSeconds = 0;
+    m_nRecordedMs = 0;
+    restartSegment();
+    m_pTimer->start(1000);
+    ui->btnStop->setEnabled(false);
+}
+
+void VideoRecCtlWdg::onShowMessage()
+{
+    RecordParameter* rp = RecordParameter::instance();
+    if (!rp->m_bRecording)
+        return;
+    ScreenRecorder* recorder = ScreenRecorder::instance();
+
+    // Time and the stop lock first: a stop request of this very tick (player, GIF cap,
+    // timer) must see the lock already lifted at second 4.
+    const qint64 elapsed = (m_nRecordedMs + segmentMs()) / 1000;
+    m_nElapsed = int(elapsed);
+    if (elapsed >= kStopLockSeconds)
+        ui->btnStop->setEnabled(true);
+
+    qint64 size = 0;
+    if (isAudioOnlyRecording()) {
+        size = recorder->getAudioTempFileSize();
+    } else {
+        if (elapsed >= 1 && forbiddenPlayerRunning()) {
+            // One warning per recording; the stop request repeats each tick until the
+            // lock lets it through.
+            if (!m_bPlayerWarned) {
+                m_bPlayerWarned = true;
+                QTimer::singleShot(300, this, &VideoRecCtlWdg::showPlayerWarning);
+            }
+            Log(kModule, 1, "Golden Lion player");
+            onBtnStopClicked();
+            return;
+        }
+        if (Utils::getFileSuffix() != QLatin1String("gif")) {
+            size = Utils::getFileSize(recorder->getTmpFilePath());
+        } else {
+            size = recorder->getGifSize();
+            if (size == -1) {
+                Log(kModule, 1, "gif file Size overflow!");
+                onBtnStopClicked();
+                return;
+            }
+        }
+    }
+
+    if (elapsed % 5 == 1) {
+        m_nFreeDisk = freeDiskSize(recorder->getTmpFilePath());
+        if (m_nFreeDisk <= kMinFreeDisk) {
+            Log(kModule, 1, "disk size is full");
+            recorder->pause();
+            QPointer<VideoRecCtlWdg> self(this);
+            OvMessageBox::warning(nullptr, OvProductInfo::instance()->productName(),
+                                  tr("The recording has automatically stopped due to insufficient recording "
+                                     "space. If you want to record longer videos, please make sure that the "
+                                     "temporary directory (which can be changed in the Settings) has enough disk "
+                                     "space before recording."),
+                                  QMessageBox::Ok);
+            if (!self)
+                return;
+            stopRecording(true);
+            return;
+        }
+    }
+
+    const QString timeText = QStringLiteral("%1:%2:%3")
+                                 .arg(twoDigits(elapsed / 3600), twoDigits((elapsed / 60) % 60),
+                                      twoDigits(elapsed % 60));
+    ui->lblLength->setText(timeText);
+
+    double sizeValue = 0;
+    double freeValue = 0;
+    const QString sizeUnit = Utils::getUtilOfSize(size, sizeValue);
+    const QString freeUnit = Utils::getUtilOfSize(m_nFreeDisk, freeValue);
+    const QString sizeText = QStringLiteral("%1 %2/%3 %4")
+                                 .arg(QString::number(sizeValue, 'f', 2), sizeUnit,
+                                      QString::number(freeValue, 'f', 2), freeUnit);
+    ui->lblSize->setText(sizeText);
+
+    bool stop = false;
+    if (TaskManage::instance()->m_bTaskRecording)
+        stop = TaskManage::instance()->needStopRecord(elapsed);
+    else if (rp->timerEnable())
+        stop = rp->needStopRecord(elapsed);
+    if (stop)
+        onBtnStopClicked();
+}
+
+void VideoRecCtlWdg::showPlayerWarning()
+{
+    OvMessageBox::warning(nullptr, OvProductInfo::instance()->productName(),
+                          tr("Golden Lion player does not allow program recording, please close the Golden Lion "
+                             "player before continuing to record other content."),
+                          QMessageBox::Ok);
+}
+
+void VideoRecCtlWdg::onBtnPauseClicked()
+{
+    RecordParameter::instance()->m_bPaused = true;
+    m_pTimer->stop();
+    m_nRecordedMs += segmentMs();
+    m_nSeconds = int(m_nRecordedMs / 1000);
+    ui->btnPause->hide();
+    ui->btnResume->show();
+    ScreenRecorder::instance()->pause();
+}
+
+void VideoRecCtlWdg::onBtnResumeClicked()
+{
+    RecordParameter::instance()->m_bPaused = false;
+    restartSegment();
+    m_pTimer->start(1000);
+    ui->btnPause->show();
+    ui->btnResume->hide();
+    ScreenRecorder::instance()->resume();
+}
+
+void VideoRecCtlWdg::pauseOrResume()
+{
+    if (!RecordParameter::instance()->m_bPaused)
+        onBtnPauseClicked();
+    else
+        onBtnResumeClicked();
+}
+
+void VideoRecCtlWdg::onBtnStopClicked()
+{
+    stopRecording(false);
+}
+
+void VideoRecCtlWdg::stopRecording(bool forced)
+{
+    RecordParameter* rp = RecordParameter::instance();
+    if (!rp->m_bRecording)
+        return;
+    if (!forced && !ui->btnStop->isEnabled())
+        return;
+    hide();
+    rp->m_bRecording = false;
+    rp->m_bPaused = false;
+    m_pTimer->stop();
+    m_nSeconds = 0;
+    ScreenRecorder::instance()->stop();
+    emit SignalsTransfer::instance()->dealRecordStopUI();
+}
+
+void VideoRecCtlWdg::onRecordErrorOccur(int code)
+{
+    // One error ends the recording; a second one arriving meanwhile changes nothing.
+    if (m_bErrorHandled || !RecordParameter::instance()->m_bRecording)
+        return;
+    m_bErrorHandled = true;
+    hide();
+    m_pTimer->stop();
+    ScreenRecorder::instance()->stop();
+
+    QString reason;
+    QString codeText;
+    if (code >= 0 && code < int(sizeof(kErrorTable) / sizeof(kErrorTable[0]))) {
+        reason = tr(kErrorTable[code].reason);
+        codeText = QString::fromLatin1(kErrorTable[code].code);
+    } else {
+        reason = tr(kErrorTable[1].reason);
+        codeText = QString::number(code);
+    }
+    QPointer<VideoRecCtlWdg> self(this);
+    OvMessageBox::information(m_pMainWindowBase, OvProductInfo::instance()->productName(),
+                              tr("Recording is interrupted. %1 You can preview and save the recorded content "
+                                 "(error code: %2).")
+                                  .arg(reason, codeText),
+                              QMessageBox::Ok, QMessageBox::NoButton, QMessageBox::Cancel);
+    if (!self)
+        return;
+    QTimer::singleShot(1, this, [this] { stopRecording(true); });
+}
+
+void VideoRecCtlWdg::onSnapshot()
+{
+}
+
+void VideoRecCtlWdg::onBtnEditClicked()
+{
+}
+
+void VideoRecCtlWdg::onStartCanvs(int tool)
+{
+    Q_UNUSED(tool);
+}
+
+void VideoRecCtlWdg::onStopCanvs(bool closePalette)
+{
+    Q_UNUSED(closePalette);
+}
+
+void VideoRecCtlWdg::onRedo()
+{
+    ScreenRecorder* recorder = ScreenRecorder::instance();
+    if (recorder->isCanRedo())
+        recorder->onRedo();
+}
+
+void VideoRecCtlWdg::onUndo()
+{
+    ScreenRecorder* recorder = ScreenRecorder::instance();
+    if (recorder->isCanUndo())
+        recorder->onUndo();
+}
+
+void VideoRecCtlWdg::onClear()
+{
+    ScreenRecorder::instance()->onClear();
+}
+
+void VideoRecCtlWdg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape) {
+        OvDialogBase::keyPressEvent(event);
+        return;
+    }
+    if (!m_bDrawing) {
+        onBtnStopClicked();
+        return;
+    }
+    ui->btnHide->setEnabled(true);
+    ScreenRecorder::instance()->onStopCanvs();
+    m_bDrawing = false;
+    ui->btnEdit->click();
+}
+
+void VideoRecCtlWdg::showEvent(QShowEvent* event)
+{
+    RecordParameter::instance()->m_bCtlBarHidden = false;
+    OvDialogBase::showEvent(event);
+    Utils::setTopWindowLevel(this, true);
+}
+
+void VideoRecCtlWdg::hideEvent(QHideEvent* event)
+{
+    RecordParameter::instance()->m_bCtlBarHidden = true;
+    OvDialogBase::hideEvent(event);
+}
