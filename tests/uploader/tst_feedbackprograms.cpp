@@ -1,0 +1,234 @@
+// The programs of the feedback path, run for real: Launcher detaches a
+// program into its own session and reports whether it started; the form,
+// the real 7z, Launcher and Feedback together post a job to a loopback
+// endpoint, and the job and its archive are removed only after a success.
+#include "feedback/feedbackdialog.h"
+#include "feedback/feedbackdialog_ui.h"
+#include "loopbackserver.h"
+
+#include "core/utils.h"
+#include "framework/ovproductinfo.h"
+#include "framework/ovtesthooks.h"
+#include "logging/ovlog.h"
+#include "widgets/customcombox.h"
+#include "widgets/customfeedbacklineedit.h"
+#include "widgets/customtextedit.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <signal.h>
+#include <unistd.h>
+
+class FeedbackProgramsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void launcher_missingProgramExits1();
+    void launcher_noProgramGivenExits1();
+    void launcher_returnsAtOnceProgramRunsInOwnSession();
+    void uploader_badArgumentsOrJobExit1();
+    void endToEnd_postedArchiveAndCleanup_data();
+    void endToEnd_postedArchiveAndCleanup();
+
+private:
+    QString program(const QString& name) const { return QCoreApplication::applicationDirPath() + "/" + name; }
+    QString feedbackFolder() const { return Utils::getAppDataLocation() + "/feedback"; }
+    void useEndpoint(const QString& url);
+    QTemporaryDir m_dir;
+};
+
+void FeedbackProgramsTest::initTestCase()
+{
+    // The folders of the application, as the uploader takes them from the product file.
+    QCoreApplication::setOrganizationName(OvProductInfo::instance()->organizationName());
+    QCoreApplication::setApplicationName(OvProductInfo::instance()->applicationName());
+    for (const QString& name : {QString("Launcher"), QString("Feedback"), QString("7z")})
+        QVERIFY2(QFileInfo(program(name)).isExecutable(), qPrintable(program(name)));
+}
+
+void FeedbackProgramsTest::init()
+{
+    OvTest::reset();
+    OvTest::setStrict(true);
+    QDir(feedbackFolder()).removeRecursively();
+    LogResetForTest();
+    SetLogfile(qPrintable(Utils::getAppLogPath()));
+}
+
+void FeedbackProgramsTest::cleanup()
+{
+    OvTest::reset();
+    LogResetForTest();
+}
+
+// The shipped product file with the upload address pointing at the test's endpoint.
+void FeedbackProgramsTest::useEndpoint(const QString& url)
+{
+    QFile shipped(":/product/product.json");
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(shipped.readAll()).object();
+    QJsonObject extend = root.value("extend").toObject();
+    QJsonObject defaults = extend.value("").toObject();
+    defaults.insert("feedbackUrl", url);
+    extend.insert("", defaults);
+    root.insert("extend", extend);
+    QFile product(m_dir.filePath("product.json"));
+    QVERIFY(product.open(QIODevice::WriteOnly));
+    product.write(QJsonDocument(root).toJson());
+    product.close();
+    OvTest::setProductFile(product.fileName());
+}
+
+void FeedbackProgramsTest::launcher_missingProgramExits1()
+{
+    QProcess launcher;
+    launcher.start(program("Launcher"), {m_dir.filePath("no-such-program"), "x"});
+    QVERIFY(launcher.waitForFinished(10000));
+    QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(launcher.exitCode(), 1);
+    QVERIFY(launcher.readAllStandardError().contains("cannot start"));
+}
+
+void FeedbackProgramsTest::launcher_noProgramGivenExits1()
+{
+    QCOMPARE(QProcess::execute(program("Launcher"), {}), 1);
+}
+
+void FeedbackProgramsTest::launcher_returnsAtOnceProgramRunsInOwnSession()
+{
+    const QString pidFile = m_dir.filePath("sleeper.pid");
+    QFile::remove(pidFile);
+    QElapsedTimer timer;
+    timer.start();
+    QProcess launcher;
+    launcher.start(program("Launcher"), {"/bin/sh", "-c", "echo $$ > \"$1\"; exec sleep 60", "sh", pidFile});
+    QVERIFY(launcher.waitForFinished(10000));
+    QCOMPARE(launcher.exitCode(), 0);
+    QVERIFY2(timer.elapsed() < 8000, "Launcher waited for the program");
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 10000);
+    QFile file(pidFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const pid_t pid = file.readAll().trimmed().toInt();
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid, 0), 0); // still running after Launcher ended
+    QCOMPARE(getsid(pid), pid); // the leader of a session of its own
+    QVERIFY(getsid(pid) != getsid(0));
+    ::kill(pid, SIGKILL);
+}
+
+void FeedbackProgramsTest::uploader_badArgumentsOrJobExit1()
+{
+    QCOMPARE(QProcess::execute(program("Feedback"), {}), 1);
+    QCOMPARE(QProcess::execute(program("Feedback"), {m_dir.filePath("missing.cnf")}), 1);
+    QFile broken(m_dir.filePath("broken.cnf"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("<feedback><email>");
+    broken.close();
+    QCOMPARE(QProcess::execute(program("Feedback"), {broken.fileName()}), 1);
+    QVERIFY(QFileInfo::exists(broken.fileName()));
+    QFile log(Utils::getAppLogPath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains("E [FEEDBACK] XML file analysis error !!!"));
+}
+
+void FeedbackProgramsTest::endToEnd_postedArchiveAndCleanup_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("accepted: job and archive removed") << 200 << true;
+    QTest::newRow("server error: both kept") << 500 << false;
+}
+
+void FeedbackProgramsTest::endToEnd_postedArchiveAndCleanup()
+{
+    QFETCH(int, status);
+    QFETCH(bool, removed);
+
+    LoopbackServer server;
+    server.setStatus(status);
+    QVERIFY(server.listen());
+    useEndpoint(server.url());
+    Log("MAIN", 1, "a line of the application's log");
+
+    const QString attachment = m_dir.filePath("what-i-saw.txt");
+    QFile file(attachment);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("the picture froze after ten seconds\n");
+    file.close();
+
+    FeedBackDialog dialog;
+    dialog.form()->leFeedbackEmail->setText("tester@example.org");
+    dialog.form()->txtFeedbackContentsEdit->setPlainText("The recording stopped.");
+    dialog.form()->cmbAttachs->addText("what-i-saw.txt", attachment);
+    QVERIFY(dialog.form()->chkAttachLog->isChecked());
+    dialog.onSubmit();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+    const QString job = feedbackFolder() + "/fb.cnf";
+    const QString archive = job + ".log.7z";
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 30000);
+    const RecordedRequest request = server.requests.first();
+    QByteArray posted;
+    QHash<QByteArray, QByteArray> values;
+    for (const RecordedPart& part : request.parts) {
+        values.insert(part.name, part.data);
+        if (part.name == "log_file[]") {
+            QCOMPARE(part.fileName, QByteArray("fb.cnf.log.7z"));
+            posted = part.data;
+        }
+    }
+    QCOMPARE(values.value("email"), QByteArray("tester@example.org"));
+    QCOMPARE(values.value("content"), QByteArray("The recording stopped."));
+    QCOMPARE(values.value("type"), QByteArray("3"));
+    QVERIFY(!posted.isEmpty());
+
+    // The posted archive is a real 7z archive holding the log and the attachment.
+    QFile copy(m_dir.filePath("posted.7z"));
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write(posted);
+    copy.close();
+    QProcess list;
+    list.start(program("7z"), {"l", copy.fileName()});
+    QVERIFY(list.waitForFinished(30000));
+    QCOMPARE(list.exitCode(), 0);
+    const QByteArray listing = list.readAllStandardOutput();
+    QVERIFY2(listing.contains("qz.log"), listing.constData());
+    QVERIFY2(listing.contains("what-i-saw.txt"), listing.constData());
+
+    if (removed) {
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(job), 20000);
+        QVERIFY(!QFileInfo::exists(archive));
+    } else {
+        // The uploader has written its failure before it ends.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [] {
+                QFile log(Utils::getAppLogPath());
+                return log.open(QIODevice::ReadOnly) && log.readAll().contains("send feedback fail: 0 0 500");
+            }(),
+            20000);
+        QTest::qWait(300);
+        QVERIFY(QFileInfo::exists(job));
+        QVERIFY(QFileInfo::exists(archive));
+    }
+    QFile log(Utils::getAppLogPath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QVERIFY(text.contains("[FeedBack] startDetached : 1"));
+    QVERIFY(text.contains("I [Feedback] send feedback Url: " + server.url().toUtf8()));
+}
+
+QTEST_MAIN(FeedbackProgramsTest)
+#include "tst_feedbackprograms.moc"

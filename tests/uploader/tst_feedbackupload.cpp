@@ -1,0 +1,257 @@
+// The upload of a feedback job against a loopback HTTP(S) endpoint: the parts
+// of the multipart post and their order, the file parts, the status codes
+// that count as success, transfer errors with their text in the log, and a
+// certificate that is not trusted.
+#include "feedback/feedbacktask.h"
+#include "loopbackserver.h"
+
+#include "logging/ovlog.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+class FeedbackUploadTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void post_thirteenTextPartsInNameOrder();
+    void post_fileParts_attachmentsAndArchive();
+    void status_data();
+    void status();
+    void transferError_failsWithErrorText_data();
+    void transferError_failsWithErrorText();
+    void tls_untrustedCertificateFails();
+
+private:
+    bool send(FeedbackTask& task);
+    QString readLog() const;
+    QString writeFile(const QString& name, const QByteArray& content);
+    QTemporaryDir m_dir;
+};
+
+void FeedbackUploadTest::init()
+{
+    LogResetForTest();
+    QFile::remove(m_dir.filePath("upload.log"));
+    SetLogfile(qPrintable(m_dir.filePath("upload.log")));
+}
+
+void FeedbackUploadTest::cleanup()
+{
+    LogResetForTest();
+}
+
+// sendFeedback blocks its thread, so it runs on another one while this
+// thread's event loop serves the endpoint.
+bool FeedbackUploadTest::send(FeedbackTask& task)
+{
+    bool ok = false;
+    std::unique_ptr<QThread> thread(QThread::create([&] { ok = task.sendFeedback(); }));
+    thread->start();
+    QDeadlineTimer deadline(30000);
+    while (!thread->isFinished() && !deadline.hasExpired())
+        QTest::qWait(10);
+    if (!thread->wait(deadline.remainingTime() > 0 ? deadline.remainingTime() : 1)) {
+        qWarning("sendFeedback did not return");
+        thread->wait();
+    }
+    return ok;
+}
+
+QString FeedbackUploadTest::readLog() const
+{
+    QFile file(m_dir.filePath("upload.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QString FeedbackUploadTest::writeFile(const QString& name, const QByteArray& content)
+{
+    QFile file(m_dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(content);
+    return file.fileName();
+}
+
+void FeedbackUploadTest::post_thirteenTextPartsInNameOrder()
+{
+    LoopbackServer server;
+    QVERIFY(server.listen());
+
+    // A job as the uploader reads it: no archive, no attachments, a stale "os".
+    FeedbackTask task;
+    const QByteArray job = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<feedback>\n"
+                           " <brand_id>Recorder</brand_id>\n <product_id>1001</product_id>\n"
+                           " <os>MAC6411.6.0</os>\n <type>3</type>\n <level>2</level>\n"
+                           " <email>me@example.org</email>\n <content>Grüße &amp; more</content>\n"
+                           " <url>" + server.url().toUtf8() + "</url>\n</feedback>\n";
+    QVERIFY(task.loadFrom(job));
+    QVERIFY(send(task));
+
+    QCOMPARE(server.requests.size(), 1);
+    const RecordedRequest& request = server.requests.first();
+    QCOMPARE(request.method, QByteArray("POST"));
+    QCOMPARE(request.path, QByteArray("/feedback/post"));
+    QVERIFY(request.header("content-type").startsWith("multipart/form-data"));
+    QVERIFY(!request.hasHeader("expect"));
+    QCOMPARE(request.partNames(),
+             QList<QByteArray>({"affiliate_id", "brand_id", "content", "email", "level", "name", "os", "product_id",
+                                "product_name", "product_version", "rating", "summary", "type"}));
+    QHash<QByteArray, QByteArray> values;
+    for (const RecordedPart& part : request.parts) {
+        QVERIFY2(!part.hasFileName, part.name.constData());
+        values.insert(part.name, part.data);
+    }
+    QCOMPARE(values.value("os"), FeedbackTask::buildOSName().toUtf8());
+    QCOMPARE(values.value("rating"), QByteArray("0"));
+    QCOMPARE(values.value("product_id"), QByteArray("1001"));
+    QCOMPARE(values.value("content"), QString::fromUtf8("Grüße & more").toUtf8());
+    QCOMPARE(values.value("summary"), QByteArray());
+
+    const QString log = readLog();
+    QVERIFY(log.contains("I [Feedback] OSName: " + FeedbackTask::buildOSName()));
+    QVERIFY(log.contains("I [Feedback] send feedback Url: " + server.url()));
+    QVERIFY(log.contains("I [Feedback] post name: email\n"));
+    QVERIFY(log.contains("I [Feedback] post value: me@example.org\n"));
+    QVERIFY(log.contains("I [Feedback] send feedback OK: 0 0 200"));
+}
+
+void FeedbackUploadTest::post_fileParts_attachmentsAndArchive()
+{
+    LoopbackServer server;
+    QVERIFY(server.listen());
+    const QByteArray binary("7z\xbc\xaf\x27\x1c\0\r\n--not a boundary\r\n\0end", 38);
+    const QString archive = writeFile("fb.cnf.log.7z", binary);
+    const QString first = writeFile("first report.txt", "first attachment");
+    const QString second = writeFile("screen.png", QByteArray(70000, 'p'));
+
+    FeedbackTask task;
+    task.setFeedbackUrl(server.url());
+    task.setLogFile(archive);
+    task.addAttachment(first);
+    task.addAttachment(m_dir.filePath("gone.txt")); // no longer exists: skipped
+    task.addAttachment(second);
+    QVERIFY(send(task));
+
+    QCOMPARE(server.requests.size(), 1);
+    const QList<RecordedPart> parts = server.requests.first().parts;
+    QCOMPARE(server.requests.first().partNames(),
+             QList<QByteArray>({"affiliate_id", "attach_file[]", "attach_file[]", "brand_id", "content", "email",
+                                "level", "log_file[]", "name", "os", "product_id", "product_name",
+                                "product_version", "rating", "summary", "type"}));
+    QCOMPARE(parts.at(1).fileName, QByteArray("first report.txt"));
+    QCOMPARE(parts.at(1).data, QByteArray("first attachment"));
+    QCOMPARE(parts.at(2).fileName, QByteArray("screen.png"));
+    QCOMPARE(parts.at(2).data, QByteArray(70000, 'p'));
+    QCOMPARE(parts.at(7).fileName, QByteArray("fb.cnf.log.7z"));
+    QCOMPARE(parts.at(7).data, binary);
+    QCOMPARE(task.postedFileNames(),
+             QList<QByteArray>({"first report.txt", "screen.png", "fb.cnf.log.7z"}));
+
+    const QString log = readLog();
+    QVERIFY(log.contains("[Feedback] post key: attach_file[]\n"));
+    QVERIFY(log.contains("[Feedback] post   file name: screen.png\n"));
+    QVERIFY(log.contains("[Feedback] post   data size: 70000\n"));
+    QVERIFY(!log.contains("gone.txt"));
+}
+
+void FeedbackUploadTest::status_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("200") << 200 << true;
+    QTest::newRow("204") << 204 << true;
+    QTest::newRow("298") << 298 << true;
+    QTest::newRow("299") << 299 << false;
+    QTest::newRow("301 not followed") << 301 << false;
+    QTest::newRow("404") << 404 << false;
+    QTest::newRow("500") << 500 << false;
+}
+
+void FeedbackUploadTest::status()
+{
+    QFETCH(int, status);
+    QFETCH(bool, ok);
+    LoopbackServer server;
+    server.setStatus(status);
+    QVERIFY(server.listen());
+    FeedbackTask task;
+    task.setFeedbackUrl(server.url());
+    QCOMPARE(send(task), ok);
+    QCOMPARE(server.requests.size(), 1); // one post, no retry, no redirect followed
+    const QString log = readLog();
+    if (ok)
+        QVERIFY(log.contains(QString("I [Feedback] send feedback OK: 0 0 %1\n").arg(status)));
+    else
+        QVERIFY2(log.contains(QString("E [Feedback] send feedback fail: 0 0 %1, \n").arg(status)),
+                 qPrintable(log));
+}
+
+void FeedbackUploadTest::transferError_failsWithErrorText_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("curlCode");
+    QTest::newRow("refused connection")
+        << QString("http://127.0.0.1:%1/feedback").arg(unusedLoopbackPort()) << 7;
+    QTest::newRow("empty address") << QString() << 3;
+    QTest::newRow("not a web address") << QString("file:///etc/hostname") << 1;
+}
+
+void FeedbackUploadTest::transferError_failsWithErrorText()
+{
+    QFETCH(QString, url);
+    QFETCH(int, curlCode);
+    FeedbackTask task;
+    task.setFeedbackUrl(url);
+    QVERIFY(!send(task));
+    const QString log = readLog();
+    const QRegularExpression line(QString("E \\[Feedback\\] send feedback fail: %1 0 0, (.+)\n").arg(curlCode));
+    const QRegularExpressionMatch match = line.match(log);
+    QVERIFY2(match.hasMatch(), qPrintable(log));
+    QVERIFY(!match.captured(1).trimmed().isEmpty());
+}
+
+void FeedbackUploadTest::tls_untrustedCertificateFails()
+{
+    QFile certFile(QStringLiteral(OV_TEST_CERT_DIR "/selfsigned.crt"));
+    QFile keyFile(QStringLiteral(OV_TEST_CERT_DIR "/selfsigned.key"));
+    QVERIFY(certFile.open(QIODevice::ReadOnly));
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    if (!QSslSocket::supportsSsl())
+        QFAIL("Qt has no TLS backend here; the check of certificates cannot run");
+
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(QSslCertificate(certFile.readAll(), QSsl::Pem));
+    config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem));
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    auto* tls = new QSslServer;
+    tls->setSslConfiguration(config);
+    int handshakesStarted = 0;
+    connect(tls, &QSslServer::startedEncryptionHandshake, this, [&] { ++handshakesStarted; });
+    LoopbackServer server(tls);
+    QVERIFY(server.listen());
+
+    FeedbackTask task;
+    task.setFeedbackUrl(server.url("https"));
+    task.setEmail("private@example.org");
+    QVERIFY(!send(task));
+    QVERIFY(handshakesStarted >= 1); // the client did reach the server
+    QVERIFY(server.requests.isEmpty()); // and sent nothing over the untrusted channel
+    const QString log = readLog();
+    QVERIFY2(log.contains("E [Feedback] send feedback fail: 60 0 0, SSL certificate problem"), qPrintable(log));
+}
+
+QTEST_GUILESS_MAIN(FeedbackUploadTest)
+#include "tst_feedbackupload.moc"
