@@ -96,11 +96,18 @@ void HistoryFileUtils::addSavefileHistroy(const QString& path, int type, const Q
 
 void HistoryFileUtils::removeSavefileFromHistory(const QString& path)
 {
+    removeSavefilesFromHistory(QStringList{ path });
+}
+
+void HistoryFileUtils::removeSavefilesFromHistory(const QStringList& paths)
+{
     QMutexLocker locker(&historyMutex());
     QVariantList list = readStoredList();
-    const int index = findFirst(list, path);
-    if (index >= 0)
-        list.removeAt(index);
+    for (const QString& path : paths) {
+        const int index = findFirst(list, path);
+        if (index >= 0)
+            list.removeAt(index);
+    }
     writeStoredList(list);
 }
 

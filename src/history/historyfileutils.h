@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 // What an entry holds. Stored as decimal text; the values never change meaning.
 enum HistoryFileType {
@@ -43,6 +44,9 @@ public:
     // The first entry whose path equals the given one exactly (case-sensitive) is
     // removed or renamed; nothing else changes.
     static void removeSavefileFromHistory(const QString& path);
+    // The same for each path in turn, in one read and one write: removing many entries
+    // one call at a time would rewrite the whole list once per entry.
+    static void removeSavefilesFromHistory(const QStringList& paths);
     static void updateSavefileHistory(const QString& oldPath, const QString& newPath);
 
     // The last component of path, suffix included.

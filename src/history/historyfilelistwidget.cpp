@@ -1,0 +1,502 @@
+#include "history/historyfilelistwidget.h"
+
+#include "core/filesystemutils.h"
+#include "core/osserviceutils.h"
+#include "core/signalstransfer.h"
+#include "core/utils.h"
+#include "framework/ovinputdialog.h"
+#include "framework/ovsettings.h"
+#include "history/dlgdeletefile.h"
+#include "history/dlgrecordshare.h"
+#include "history/historyfilelistitemwidget.h"
+#include "logging/ovlog.h"
+#include "widgets/custommenu.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QUrl>
+
+namespace {
+
+const char kModule[] = "HistoryList";
+// The whole entry, kept on the item so its row can be made when it comes into view.
+constexpr int kRecordRole = Qt::UserRole + 2;
+// Height of a row: the row's form is 24 high, plus room for the selection to show.
+constexpr int kRowHeight = 28;
+
+// Paints the kind icon in the free column left of the rows and places each row's
+// widget beside it.
+class HistoryRowDelegate : public QStyledItemDelegate
+{
+public:
+    explicit HistoryRowDelegate(HistoryFileListWidget* list)
+        : QStyledItemDelegate(list)
+        , m_list(list)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        return QSize(m_list->viewport()->width(), kRowHeight);
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex&) const override
+    {
+        editor->setGeometry(option.rect.adjusted(m_list->iconWidth(), 0, 0, 0));
+    }
+
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text.clear(); // the row's widget shows the name
+        option->decorationSize = QSize(qMin(16, m_list->iconWidth()), 16);
+    }
+
+private:
+    HistoryFileListWidget* m_list;
+};
+
+QString folderOf(const QString& path)
+{
+    return QFileInfo(path).path();
+}
+
+} // namespace
+
+HistoryFileListWidget::HistoryFileListWidget(QWidget* parent)
+    : QListWidget(parent)
+    , m_pMenu(new CustomMenu(this))
+    , m_pActPlay(new QAction(this))
+    , m_pActRename(new QAction(this))
+    , m_pActOpen(new QAction(this))
+    , m_pActShare(new QAction(this))
+    , m_pActDelete(new QAction(this))
+{
+    for (QAction* action : { m_pActPlay, m_pActRename, m_pActOpen, m_pActShare, m_pActDelete })
+        m_pMenu->addAction(action);
+    retranslateActions();
+    setItemDelegate(new HistoryRowDelegate(this));
+    setUniformItemSizes(true);
+
+    connect(m_pActDelete, &QAction::triggered, this, &HistoryFileListWidget::onRequestRemove);
+    connect(m_pActRename, &QAction::triggered, this, &HistoryFileListWidget::onRequestRename);
+    connect(m_pActOpen, &QAction::triggered, this, &HistoryFileListWidget::onRequestOpen);
+    connect(m_pActShare, &QAction::triggered, this, &HistoryFileListWidget::onRequestShare);
+    connect(m_pActPlay, &QAction::triggered, this, &HistoryFileListWidget::onRequestPreview);
+    connect(m_pMenu, &QMenu::aboutToShow, this, &HistoryFileListWidget::onShowMenu);
+    connect(this, &QListWidget::itemSelectionChanged, this, &HistoryFileListWidget::onSelectionChanged);
+    connect(this, &QListWidget::itemDoubleClicked, this, &HistoryFileListWidget::onRequestPreview);
+    // Made here, before anyone else can connect, so the row is on the list when later
+    // receivers of the same save run.
+    connect(SignalsTransfer::instance(), &SignalsTransfer::onAddHistoryFile, this,
+            &HistoryFileListWidget::addHistoryFile);
+
+    refresh();
+    m_bLoaded = true;
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setMouseTracking(true);
+}
+
+HistoryFileListWidget::~HistoryFileListWidget() = default;
+
+void HistoryFileListWidget::retranslateActions()
+{
+    m_pActPlay->setText(tr("Play"));
+    m_pActRename->setText(tr("Rename"));
+    m_pActOpen->setText(tr("Open folder"));
+    m_pActShare->setText(tr("Share"));
+    m_pActDelete->setText(tr("Delete"));
+}
+
+void HistoryFileListWidget::refresh()
+{
+    const bool loaded = m_bLoaded;
+    m_bLoaded = false; // stored order: each row goes below the previous one
+    clear();
+    const QList<HistoryFileUtils::HistoryFile> files = HistoryFileUtils::savefileHistroy();
+    setUpdatesEnabled(false);
+    for (const HistoryFileUtils::HistoryFile& file : files)
+        addHistoryFile(file);
+    setUpdatesEnabled(true);
+    m_bLoaded = loaded;
+}
+
+void HistoryFileListWidget::addHistoryFile(const HistoryFileUtils::HistoryFile& file)
+{
+    auto* item = new QListWidgetItem;
+    item->setIcon(iconOfType(file.type));
+    item->setData(PathRole, file.path);
+    item->setData(TypeRole, file.type);
+    item->setData(kRecordRole, QVariant::fromValue(file));
+    if (m_bLoaded)
+        insertItem(0, item);
+    else
+        addItem(item);
+    if (m_bLoaded)
+        makeVisibleRows();
+}
+
+HistoryFileListItemWidget* HistoryFileListWidget::madeRowWidget(QListWidgetItem* item) const
+{
+    return item ? static_cast<HistoryFileListItemWidget*>(itemWidget(item)) : nullptr;
+}
+
+HistoryFileListItemWidget* HistoryFileListWidget::rowWidget(QListWidgetItem* item)
+{
+    if (!item)
+        return nullptr;
+    if (HistoryFileListItemWidget* made = madeRowWidget(item))
+        return made;
+
+    auto* row = new HistoryFileListItemWidget(this, item);
+    row->initWithHistoryFile(item->data(kRecordRole).value<HistoryFileUtils::HistoryFile>());
+    connect(row, &HistoryFileListItemWidget::requestOpen, this, &HistoryFileListWidget::onRequestOpen);
+    connect(row, &HistoryFileListItemWidget::requestPreview, this, &HistoryFileListWidget::onRequestPreview);
+    connect(row, &HistoryFileListItemWidget::requestRemove, this, &HistoryFileListWidget::onRequestRemove);
+    connect(row, &HistoryFileListItemWidget::requestRename, this, &HistoryFileListWidget::onRequestRename);
+    connect(row, &HistoryFileListItemWidget::requestShare, this, &HistoryFileListWidget::onRequestShare);
+    connect(row, &HistoryFileListItemWidget::widgetPressed, this,
+            [this](QListWidgetItem* pressed) { setCurrentItem(pressed); });
+    connect(this, &HistoryFileListWidget::wid, row, &HistoryFileListItemWidget::setWidth);
+    row->setWidth(width() - m_nIconWidth);
+    // A row selected before it came into view gets what the selection change gave the others.
+    if (item->isSelected()) {
+        row->setFrozen(true);
+        row->showDetailButton(true);
+    }
+    setItemWidget(item, row);
+    return row;
+}
+
+QString HistoryFileListWidget::rowText(QListWidgetItem* item) const
+{
+    if (HistoryFileListItemWidget* row = madeRowWidget(item))
+        return row->text();
+    return item->data(kRecordRole).value<HistoryFileUtils::HistoryFile>().name;
+}
+
+void HistoryFileListWidget::makeVisibleRows()
+{
+    if (m_bMakingRows || !isVisible() || count() == 0)
+        return;
+    m_bMakingRows = true;
+    executeDelayedItemsLayout();
+    const QRect area = viewport()->rect();
+    const QModelIndex top = indexAt(QPoint(area.left() + 1, area.top() + 1));
+    for (int row = top.isValid() ? top.row() : 0; row < count(); ++row) {
+        if (isRowHidden(row))
+            continue;
+        QListWidgetItem* it = item(row);
+        const QRect rect = visualItemRect(it);
+        if (rect.top() > area.bottom())
+            break;
+        if (rect.bottom() >= area.top())
+            rowWidget(it);
+    }
+    m_bMakingRows = false;
+}
+
+QIcon HistoryFileListWidget::iconOfType(int type)
+{
+    ensurePolished();
+    const QString spec = type == HistoryFileType_Image ? m_strImageIcon
+        : type == HistoryFileType_Audio                ? m_strAudioIcon
+                                                       : m_strVideoIcon;
+    auto cached = m_iconCache.constFind(spec);
+    if (cached != m_iconCache.constEnd())
+        return *cached;
+    const QStringList parts = spec.split(QLatin1Char(';'));
+    QIcon icon;
+    if (parts.size() < 2) {
+        if (!spec.isEmpty())
+            icon.addFile(spec, QSize(), QIcon::Normal);
+    } else {
+        icon.addFile(parts.at(0), QSize(), QIcon::Normal);
+        icon.addFile(parts.at(1), QSize(), QIcon::Selected);
+    }
+    m_iconCache.insert(spec, icon);
+    return icon;
+}
+
+void HistoryFileListWidget::filterByType(int type)
+{
+    m_nType = type;
+    filter();
+}
+
+void HistoryFileListWidget::search(const QString& text)
+{
+    m_strSearch = text;
+    filter();
+}
+
+void HistoryFileListWidget::filter()
+{
+    for (int row = 0; row < count(); ++row) {
+        QListWidgetItem* it = item(row);
+        bool show = m_strSearch.isEmpty() || rowText(it).contains(m_strSearch, Qt::CaseSensitive);
+        if (show)
+            show = m_nType == HistoryFileType_All || it->data(TypeRole).toInt() == m_nType;
+        if (isRowHidden(row) == show)
+            setRowHidden(row, !show);
+    }
+    makeVisibleRows();
+}
+
+bool HistoryFileListWidget::preCheckFile()
+{
+    QListWidgetItem* current = currentItem();
+    if (!current)
+        return false;
+    const QString path = current->data(PathRole).toString();
+    if (FileSystemUtils::exists(path))
+        return true;
+    Utils::showMacWindowMessage(MsgWarning, this, tr("Invalid local file, click OK to remove from the list."),
+                                MsgBtnOk);
+    HistoryFileUtils::removeSavefileFromHistory(path);
+    delete takeItem(row(current));
+    return false;
+}
+
+void HistoryFileListWidget::selectOnly(QListWidgetItem* item)
+{
+    clearSelection();
+    item->setSelected(true);
+}
+
+void HistoryFileListWidget::onRequestPreview()
+{
+    if (!preCheckFile())
+        return;
+    QListWidgetItem* current = currentItem();
+    if (!current || selectedItems().isEmpty())
+        return;
+    selectOnly(current);
+    OSServiceUtils::executeFile(current->data(PathRole).toString());
+}
+
+void HistoryFileListWidget::onRequestRename()
+{
+    if (!preCheckFile())
+        return;
+    QListWidgetItem* current = currentItem();
+    if (!current)
+        return;
+    selectOnly(current);
+    const QString oldPath = current->data(PathRole).toString();
+    const QString oldName = QFileInfo(oldPath).fileName();
+    const int dot = oldName.lastIndexOf(QLatin1Char('.'));
+    const QString baseName = dot < 0 ? oldName : oldName.left(dot);
+    const QString suffix = dot < 0 ? QString() : oldName.mid(dot + 1);
+
+    OvInputDialog dialog(this);
+    dialog.setLabelText(tr("Please enter new file name:"));
+    dialog.setTextValue(baseName);
+    dialog.setMaxInputLength(64);
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString typed = dialog.textValue().trimmed();
+    // A separator would move the file into another folder (or out of this one), and a
+    // NUL would cut the name short; neither is a file name.
+    if (typed.isEmpty() || typed.contains(QLatin1Char('/')) || typed.contains(QChar(0)))
+        return;
+    const QString newName = suffix.isEmpty() ? typed : typed + QLatin1Char('.') + suffix;
+    const QString newPath = folderOf(oldPath) + QLatin1Char('/') + newName;
+    if (newPath == oldPath)
+        return;
+    // Never over another file: the user's other recording would be lost.
+    if (QFileInfo::exists(newPath) || QFileInfo(newPath).isSymLink()) {
+        Log(kModule, 1, "rename refused, target exists: %s", qUtf8Printable(newPath));
+        return;
+    }
+    if (!QFile::rename(oldPath, newPath)) {
+        Log(kModule, 2, "rename failed: %s -> %s", qUtf8Printable(oldPath), qUtf8Printable(newPath));
+        return;
+    }
+    current->setData(PathRole, newPath);
+    auto record = current->data(kRecordRole).value<HistoryFileUtils::HistoryFile>();
+    record.name = newName;
+    record.path = newPath;
+    current->setData(kRecordRole, QVariant::fromValue(record));
+    rowWidget(current)->updateFileName(newName);
+    HistoryFileUtils::updateSavefileHistory(oldPath, newPath);
+}
+
+void HistoryFileListWidget::onRequestOpen()
+{
+    if (!preCheckFile())
+        return;
+    QListWidgetItem* current = currentItem();
+    if (!current)
+        return;
+    selectOnly(current);
+    // Backslashes are ordinary file-name characters here, so the folder goes as it is.
+    const QString folder = folderOf(current->data(PathRole).toString());
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        Log(kModule, 2, "open folder failed: %s", qUtf8Printable(folder));
+}
+
+void HistoryFileListWidget::onRequestShare()
+{
+    DlgRecordShare dialog(this);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.show();
+    dialog.exec();
+}
+
+void HistoryFileListWidget::removeEntries(const QStringList& paths)
+{
+    if (OvSettings::instance()->applicationParam(DlgDeleteFile::deleteLocalFileKey(), true).toBool()) {
+        for (const QString& path : paths) {
+            if (QFileInfo::exists(path) && !QFile::moveToTrash(path))
+                Log(kModule, 2, "move to the Trash failed: %s", qUtf8Printable(path));
+        }
+    }
+    HistoryFileUtils::removeSavefilesFromHistory(paths);
+}
+
+bool HistoryFileListWidget::confirmRemoval()
+{
+    DlgDeleteFile dialog(this);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.show();
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void HistoryFileListWidget::onRequestRemove()
+{
+    if (!preCheckFile() || !currentItem())
+        return;
+    if (!confirmRemoval())
+        return;
+    const QList<QListWidgetItem*> selected = selectedItems();
+    QStringList paths;
+    for (QListWidgetItem* it : selected)
+        paths.append(it->data(PathRole).toString());
+    removeEntries(paths);
+    for (QListWidgetItem* it : selected)
+        delete takeItem(row(it));
+}
+
+void HistoryFileListWidget::removeAll()
+{
+    if (count() == 0)
+        return;
+    if (!confirmRemoval())
+        return;
+    QStringList paths;
+    paths.reserve(count());
+    for (int row = 0; row < count(); ++row)
+        paths.append(item(row)->data(PathRole).toString());
+    removeEntries(paths);
+    clear();
+}
+
+void HistoryFileListWidget::refreshItemStatus()
+{
+    if (count() == 0)
+        return;
+    // Rows not made yet test their file when they are made.
+    for (int row = 0; row < count(); ++row) {
+        HistoryFileListItemWidget* made = madeRowWidget(item(row));
+        if (!made)
+            continue;
+        made->setWidth(width() - m_nIconWidth);
+        made->checkFileExists();
+        // The missing mark shows at once, as on a row made after the test.
+        made->showDetailButton(made->isFrozen());
+    }
+    clearSelection();
+    setCurrentRow(0);
+    item(0)->setSelected(true);
+}
+
+void HistoryFileListWidget::onShowMenu()
+{
+    QListWidgetItem* at = itemAt(m_menuPos);
+    HistoryFileListItemWidget* row = rowWidget(at);
+    const bool usable = row && !row->fileMissed();
+    m_pActDelete->setEnabled(at != nullptr);
+    for (QAction* action : { m_pActPlay, m_pActRename, m_pActOpen, m_pActShare })
+        action->setEnabled(usable);
+}
+
+void HistoryFileListWidget::onSelectionChanged()
+{
+    for (const QPersistentModelIndex& index : std::as_const(m_lastSelection)) {
+        if (!index.isValid())
+            continue; // the row is gone
+        if (HistoryFileListItemWidget* row = madeRowWidget(item(index.row()))) {
+            row->showDetailButton(false);
+            row->setFrozen(false);
+        }
+    }
+    m_lastSelection.clear();
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    for (const QModelIndex& index : selected) {
+        m_lastSelection.append(QPersistentModelIndex(index));
+        if (HistoryFileListItemWidget* row = madeRowWidget(item(index.row()))) {
+            row->setFrozen(true);
+            row->showDetailButton(true);
+        }
+    }
+}
+
+void HistoryFileListWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (count() == 0 || !itemAt(event->pos()))
+        return;
+    m_menuPos = event->pos();
+    m_pMenu->popup(event->globalPos());
+}
+
+void HistoryFileListWidget::resizeEvent(QResizeEvent* event)
+{
+    emit wid(event->size().width() - m_nIconWidth);
+    QListWidget::resizeEvent(event);
+    makeVisibleRows();
+}
+
+void HistoryFileListWidget::changeEvent(QEvent* event)
+{
+    QListWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslateActions();
+}
+
+void HistoryFileListWidget::showEvent(QShowEvent* event)
+{
+    QListWidget::showEvent(event);
+    makeVisibleRows();
+}
+
+void HistoryFileListWidget::paintEvent(QPaintEvent* event)
+{
+    // Rows are never made while the viewport paints; a layout done inside the paint
+    // asks for them on the next turn of the event loop.
+    m_bInPaint = true;
+    QListWidget::paintEvent(event);
+    m_bInPaint = false;
+}
+
+void HistoryFileListWidget::scrollContentsBy(int dx, int dy)
+{
+    QListWidget::scrollContentsBy(dx, dy);
+    makeVisibleRows();
+}
+
+void HistoryFileListWidget::updateGeometries()
+{
+    QListWidget::updateGeometries();
+    if (m_bInPaint)
+        QMetaObject::invokeMethod(this, &HistoryFileListWidget::makeVisibleRows, Qt::QueuedConnection);
+    else
+        makeVisibleRows();
+}

@@ -1,0 +1,122 @@
+// The list of the history window: one row per history entry, newest first, filtered by
+// kind and by a search text, with play, rename, open-folder, share and delete actions.
+// Rows' widgets are made when a row first comes into view, so a long history opens at
+// once; every operation works on all rows, made or not. Main thread only.
+#pragma once
+
+#include "history/historyfileutils.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QListWidget>
+#include <QPersistentModelIndex>
+#include <QPoint>
+
+class CustomMenu;
+class HistoryFileListItemWidget;
+class QAction;
+
+class HistoryFileListWidget : public QListWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString imageIcon READ imageIcon WRITE setImageIcon)
+    Q_PROPERTY(QString videoIcon READ videoIcon WRITE setVideoIcon)
+    Q_PROPERTY(QString audioIcon READ audioIcon WRITE setAudioIcon)
+    Q_PROPERTY(int iconWidth READ iconWidth WRITE setIconWidth)
+
+public:
+    // Item data: the entry's path (its identity in the store) and its kind.
+    static constexpr int PathRole = Qt::UserRole;
+    static constexpr int TypeRole = Qt::UserRole + 1;
+
+    explicit HistoryFileListWidget(QWidget* parent = nullptr);
+    ~HistoryFileListWidget() override;
+
+    // Empties the list and adds the stored history in stored order.
+    void refresh();
+    // Puts one entry on the list: at the top once the list is loaded. The row is not
+    // filtered until the filter next runs.
+    void addHistoryFile(const HistoryFileUtils::HistoryFile& file);
+    void filterByType(int type);
+    void search(const QString& text);
+    // Asks once, then removes every row, hidden ones included.
+    void removeAll();
+    // Re-tests the rows' files and makes row 0 the current, selected row.
+    void refreshItemStatus();
+
+    int typeFilter() const { return m_nType; }
+    QString searchText() const { return m_strSearch; }
+    // The row's widget, made now if the row has none yet.
+    HistoryFileListItemWidget* rowWidget(QListWidgetItem* item);
+    // The row's widget if it has been made; null otherwise.
+    HistoryFileListItemWidget* madeRowWidget(QListWidgetItem* item) const;
+    // The full file name of a row, made or not.
+    QString rowText(QListWidgetItem* item) const;
+
+    QString imageIcon() const { return m_strImageIcon; }
+    void setImageIcon(const QString& icon) { m_strImageIcon = icon; }
+    QString videoIcon() const { return m_strVideoIcon; }
+    void setVideoIcon(const QString& icon) { m_strVideoIcon = icon; }
+    QString audioIcon() const { return m_strAudioIcon; }
+    void setAudioIcon(const QString& icon) { m_strAudioIcon = icon; }
+    int iconWidth() const { return m_nIconWidth; }
+    void setIconWidth(int width) { m_nIconWidth = width; }
+
+signals:
+    // The width each row takes: the list's width less iconWidth.
+    void wid(int width);
+
+public slots:
+    void onRequestPreview();
+    void onRequestRename();
+    void onRequestOpen();
+    void onRequestShare();
+    void onRequestRemove();
+    void onShowMenu();
+    void onSelectionChanged();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+
+private:
+    void filter();
+    // Whether the current row's file is there; otherwise says so and removes the row.
+    bool preCheckFile();
+    QIcon iconOfType(int type);
+    // Moves the files to the Trash when the user asked for that, then drops the entries
+    // from the store. Files the Trash refuses stay where they are.
+    void removeEntries(const QStringList& paths);
+    // Runs the delete dialog; true when the user confirmed.
+    bool confirmRemoval();
+    void selectOnly(QListWidgetItem* item);
+    // Gives each row that is in view and has no widget yet its widget.
+    void makeVisibleRows();
+    void retranslateActions();
+
+    CustomMenu* m_pMenu;
+    QAction* m_pActPlay;
+    QAction* m_pActRename;
+    QAction* m_pActOpen;
+    QAction* m_pActShare;
+    QAction* m_pActDelete;
+    QPoint m_menuPos;
+    int m_nType = HistoryFileType_All;
+    QString m_strSearch;
+    // Persistent indexes, so rows removed meanwhile leave nothing dangling.
+    QList<QPersistentModelIndex> m_lastSelection;
+    bool m_bLoaded = false;
+    bool m_bInPaint = false;
+    bool m_bMakingRows = false;
+
+    QString m_strImageIcon;
+    QString m_strVideoIcon;
+    QString m_strAudioIcon;
+    int m_nIconWidth = 40;
+    QHash<QString, QIcon> m_iconCache; // one shared icon per kind, not one per row
+};
