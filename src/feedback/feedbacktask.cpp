@@ -58,6 +58,22 @@ QStringList nodeValues(const XmlNodeMap& node)
     }
 }
 
+// Characters XML 1.0 cannot carry, not even escaped (control characters a
+// paste can bring along): written as they are, they would make the whole job
+// unreadable for the uploader, so they are left out.
+QString xmlSafe(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF)
+            continue;
+        out.append(c);
+    }
+    return out;
+}
+
 void initCurlOnce()
 {
     // curl_global_init is not thread-safe; run it once before the first handle.
@@ -127,7 +143,7 @@ bool FeedbackTask::saveTo(QByteArray& out)
             QDomElement element = doc.createElement(tag);
             // A text node even when empty, so an empty value is written as a
             // start and an end tag rather than a self-closing element.
-            element.appendChild(doc.createTextNode(value));
+            element.appendChild(doc.createTextNode(xmlSafe(value)));
             root.appendChild(element);
         }
     }

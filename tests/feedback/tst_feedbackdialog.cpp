@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -43,6 +44,7 @@ private slots:
     void submit_archiveArguments_data();
     void submit_archiveArguments();
     void submit_withoutArchive_hasNoLogFileNode();
+    void submit_stuckArchiverStoppedAfterItsWait();
     void attachments_upToExactly15MiB();
     void attachments_cancelledPanelAddsNothing();
     void dismiss_writesAndStartsNothing();
@@ -376,6 +378,32 @@ void FeedbackDialogTest::submit_withoutArchive_hasNoLogFileNode()
     QVERIFY(!names.contains("log_file"));
     QCOMPARE(names.last(), QString("url"));
     QCOMPARE(recorded("launcher.args").value(1), feedbackFolder() + "/fb.cnf");
+}
+
+void FeedbackDialogTest::submit_stuckArchiverStoppedAfterItsWait()
+{
+    // An archiver that hangs after starting its archive: the form waits its
+    // time, stops it, drops the half-made archive and still sends the job.
+    QTemporaryDir slowDir;
+    QFile slow(slowDir.filePath("7z"));
+    QVERIFY(slow.open(QIODevice::WriteOnly));
+    slow.write("#!/bin/sh\necho partial > \"$2\"\nexec sleep 30\n");
+    slow.close();
+    slow.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::link(m_appDir.filePath("Launcher"), slowDir.filePath("Launcher"));
+    FeedBackDialog::setApplicationDirForTest(slowDir.path());
+    FeedBackDialog::setArchiverTimeoutForTest(300);
+
+    FeedBackDialog dialog;
+    fill(&dialog, "a@b.c", "text");
+    QElapsedTimer timer;
+    timer.start();
+    dialog.onSubmit();
+    FeedBackDialog::setArchiverTimeoutForTest(0);
+    QVERIFY2(timer.elapsed() < 10000, "the form waited for the archiver past its time");
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!QFileInfo::exists(feedbackFolder() + "/fb.cnf.log.7z"));
+    QVERIFY(QFileInfo::exists(feedbackFolder() + "/fb.cnf"));
 }
 
 void FeedbackDialogTest::attachments_upToExactly15MiB()

@@ -22,6 +22,7 @@ private slots:
     void saveTo_goldenBytes_data();
     void saveTo_goldenBytes();
     void saveTo_roundTripsEscapesAndNegativeNumbers();
+    void saveTo_controlCharactersLeftOutSoTheJobStaysReadable();
 
     void loadFrom_rules_data();
     void loadFrom_rules();
@@ -171,9 +172,26 @@ void FeedbackTaskTest::saveTo_roundTripsEscapesAndNegativeNumbers()
     FeedbackTask read;
     QVERIFY(read.loadFrom(bytes));
     QCOMPARE(read.feedbackUrl(), written.feedbackUrl());
+    QCOMPARE(read.rateLevel(), 0);
     QCOMPARE(read.product(), -5);
     QCOMPARE(read.content(), written.content());
     QCOMPARE(read.attachments(), QList<QString>({"/tmp/one & two.txt"}));
+}
+
+void FeedbackTaskTest::saveTo_controlCharactersLeftOutSoTheJobStaysReadable()
+{
+    // Pasted text can hold characters that XML cannot carry at all; the job
+    // must still be readable by the uploader, or the whole report is lost.
+    FeedbackTask written;
+    written.setContent(QString("line one\tcol\nline two") + QChar(0x1b) + "[0m" + QChar(0x01) + QChar(0xFFFF)
+                       + QString::fromUtf8(" end 🎥"));
+    written.setNeedSendNodes({"content"});
+    QByteArray bytes;
+    written.saveTo(bytes);
+
+    FeedbackTask read;
+    QVERIFY(read.loadFrom(bytes));
+    QCOMPARE(read.content(), QString::fromUtf8("line one\tcol\nline two[0m end 🎥"));
 }
 
 void FeedbackTaskTest::loadFrom_rules_data()
