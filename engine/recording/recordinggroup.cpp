@@ -4,6 +4,7 @@
 #include "engine/mediainfo/codectable.h"
 #include "engine/recording/audiorecorderobject.h"
 #include "engine/recording/screenrecorderobject.h"
+#include "engine/region/currentdisplay.h"
 #include "engine/watermark/watermarkstore.h"
 
 extern "C" {
@@ -14,6 +15,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace capengine {
 
@@ -37,16 +39,33 @@ bool RecordingGroup::start(const EngineContext& context)
     // Encoder statistics and notices would flood the application's error output; real
     // failures are logged by the recorder with its own words.
     av_log_set_level(AV_LOG_ERROR);
-    if (context.xcb) {
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(context.xcb));
+    m_xcb = context.xcb;
+    if (m_xcb) {
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_xcb));
         for (int i = 0; i < context.xcbScreen && it.rem; ++i)
             xcb_screen_next(&it);
-        if (it.rem) {
-            m_screenWidth = it.data->width_in_pixels;
-            m_screenHeight = it.data->height_in_pixels;
-        }
+        if (it.rem)
+            m_root = it.data->root;
     }
     return true;
+}
+
+bool RecordingGroup::windowSize(uint32_t window, int& width, int& height) const
+{
+    if (!m_xcb || !window)
+        return false;
+    xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(m_xcb, xcb_get_geometry(m_xcb, window), nullptr);
+    if (!reply)
+        return false;
+    width = reply->width;
+    height = reply->height;
+    std::free(reply);
+    return true;
+}
+
+bool RecordingGroup::rootSize(int& width, int& height) const
+{
+    return windowSize(m_root, width, height);
 }
 
 void RecordingGroup::SetHEVC10BITEnabled(bool enabled)
@@ -108,28 +127,50 @@ CBasePtr<CScreenRecoderObject> RecordingGroup::scVideoRecord(CRecoderCallback* c
     if (video.fps < 1 || video.fps > 120)
         return refuse("bad frame rate");
 
-    CRect region = video.rect;
+    // The region comes in units; it is grabbed, cropped and encoded in device pixels:
+    // units × the display's scale, fractional edges rounded outward.
     const bool oneWindow = option == WindowList_OneWindow;
+    int x = 0, y = 0, w = 0, h = 0;
     if (oneWindow) {
         if (includeCount < 1 || includeIds[0] == 0)
             return refuse("no window to record");
-        region = ::GetWindowRect(includeIds[0]);
-        if (region.right - region.left < 1 || region.bottom - region.top < 1)
+        // A window is read from its own pixels, wherever it is, at its own size.
+        if (!windowSize(includeIds[0], w, h) || w < 1 || h < 1)
             return refuse("unknown window");
     } else {
-        region = ::ConvertCurrentDisplayRectToScreen(region);
+        const CRect region = ::ConvertCurrentDisplayRectToScreen(video.rect);
+        if (!(region.right - region.left >= 1) || !(region.bottom - region.top >= 1))
+            return refuse("the region is empty");
+        const QRect native = CurrentDisplay::toNative(
+            QRectF(region.left, region.top, region.right - region.left, region.bottom - region.top));
+        x = native.x();
+        y = native.y();
+        w = native.width();
+        h = native.height();
+        // The region must lie on the screen as it is now; an edge that rounding put a
+        // pixel or two past it is pulled back.
+        int rootW = 0, rootH = 0;
+        if (rootSize(rootW, rootH)) {
+            constexpr int kRoundingSlack = 2;
+            if (x < -kRoundingSlack || y < -kRoundingSlack || x + w > rootW + kRoundingSlack ||
+                y + h > rootH + kRoundingSlack)
+                return refuse("the region does not lie on the screen");
+            x = std::max(0, x);
+            y = std::max(0, y);
+            w = std::min(w, rootW - x);
+            h = std::min(h, rootH - y);
+        }
     }
-    int x = int(std::floor(region.left)), y = int(std::floor(region.top));
-    int w = int(region.right - region.left), h = int(region.bottom - region.top);
     if (w < 1 || h < 1)
         return refuse("the region is empty");
     const int windowWidth = w, windowHeight = h;
-    // Keep the region on the screen (a window is read from its own pixels, wherever it is).
-    if (!oneWindow && m_screenWidth > 0 && m_screenHeight > 0) {
-        x = std::clamp(x, 0, m_screenWidth - 1);
-        y = std::clamp(y, 0, m_screenHeight - 1);
-        w = std::min(w, m_screenWidth - x);
-        h = std::min(h, m_screenHeight - y);
+    // The recorded rectangle in units, which the watermark's rectangle refers to.
+    QSize unitsSize;
+    if (oneWindow) {
+        const CRect r = ::GetWindowRect(includeIds[0]);
+        unitsSize = QSize(int(r.right - r.left), int(r.bottom - r.top));
+    } else {
+        unitsSize = QSize(int(video.rect.right - video.rect.left), int(video.rect.bottom - video.rect.top));
     }
     // The YUV 4:2:0 and 4:2:2 encoders need even sizes.
     if (!gif) {
@@ -167,7 +208,8 @@ CBasePtr<CScreenRecoderObject> RecordingGroup::scVideoRecord(CRecoderCallback* c
     setup.decoration.clickEffect = (mouse.clickEffect == 1 || mouse.clickEffect == 2) ? mouse.clickEffect : 0;
     setup.decoration.highlightColor = m_highlightColor;
     setup.decoration.normalColor = m_normalColor;
-    setup.decoration.watermark = WatermarkStore::current();
+    setup.decoration.watermark = WatermarkStore::mappedTo(
+        WatermarkStore::current(), WatermarkStore::referenceFrame(unitsSize), QSize(w, h));
     if (option == WindowList_ExcludeListed || option == WindowList_OnlyListed) {
         setup.windowOption = int(option);
         setup.excluded.assign(excludeIds, excludeIds + excludeCount);

@@ -39,8 +39,13 @@ private:
     ColorRef m_normalColor = 0x66FFFF00;
     LineColors m_recordBox = kDefaultLineColors;
     LineColors m_pauseBox = kDefaultLineColors;
-    int m_screenWidth = 0;
-    int m_screenHeight = 0;
+    // The engine's X connection and root window: the root's size is asked at each
+    // recording, so a screen grown or shrunk (RandR) since the start is seen.
+    xcb_connection_t* m_xcb = nullptr;
+    uint32_t m_root = 0;
+    bool rootSize(int& width, int& height) const;
+    // The recorded window's own size in device pixels; false when it is gone.
+    bool windowSize(uint32_t window, int& width, int& height) const;
 };
 
 } // namespace capengine

@@ -3,6 +3,7 @@
 #include "engine/core/enginelog.h"
 #include "engine/recording/recordingboundary.h"
 #include "engine/recording/stillwriter.h"
+#include "engine/region/currentdisplay.h"
 
 #include <QImage>
 #include <QString>
@@ -235,8 +236,9 @@ void ScreenRecorderObject::showBoundary()
                 g->post([cb] { cb->OnRecordingRegionBeginDrag(); });
         };
         handlers.moved = [this](const QRect& r) {
-            m_regionX = r.x();
-            m_regionY = r.y();
+            const QRect native = CurrentDisplay::toNative(QRectF(r));
+            m_regionX = native.x();
+            m_regionY = native.y();
         };
         handlers.ended = [cb, gateRef](const QRect& r) {
             const CRect screen{double(r.x()), double(r.y()), double(r.x() + r.width()),
@@ -245,11 +247,12 @@ void ScreenRecorderObject::showBoundary()
                 g->post([cb, screen] { cb->OnRecordingRegionEndDrag(screen); });
         };
     }
-    m_boundary = std::make_unique<RecordingBoundary>(QRect(m_regionX, m_regionY, w, h),
-                                                     m_setup.recordColors, m_setup.pauseColors,
-                                                     std::move(handlers));
+    // The frame is a window: it is placed in units, round every recorded device pixel.
+    m_boundary = std::make_unique<RecordingBoundary>(
+        CurrentDisplay::toUnitsAround(QRect(m_regionX, m_regionY, w, h)), m_setup.recordColors,
+        m_setup.pauseColors, std::move(handlers));
     if (m_setup.regionMode != 0)
-        m_boundary->follow([this, w, h] { return QRect(m_regionX, m_regionY, w, h); });
+        m_boundary->follow([this, w, h] { return CurrentDisplay::toUnitsAround(QRect(m_regionX, m_regionY, w, h)); });
 }
 
 bool ScreenRecorderObject::pushFrame(AVFrame* frame)

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cmath>
+
 namespace capengine {
 
 QRect CurrentDisplay::geometry()
@@ -32,39 +34,64 @@ namespace {
 
 // A screen's top-left corner is the same in units and in device pixels; the rest of
 // it is scaled by its device pixel ratio.
-QRect scaled(const QRect& r, const QPoint& origin, qreal factor)
+QRectF scaled(const QRectF& r, const QPoint& origin, qreal factor)
 {
-    const QPointF topLeft = QPointF(origin) + QPointF(r.topLeft() - origin) * factor;
-    return QRect(qRound(topLeft.x()), qRound(topLeft.y()), qRound(r.width() * factor),
-                 qRound(r.height() * factor));
+    return QRectF(QPointF(origin) + (r.topLeft() - QPointF(origin)) * factor, r.size() * factor);
+}
+
+QRect nearest(const QRectF& r)
+{
+    return QRect(qRound(r.x()), qRound(r.y()), qRound(r.width()), qRound(r.height()));
+}
+
+// Edges within a thousandth of a pixel count as whole: 1.5 × 2/3 is not quite 1.
+QRect outward(const QRectF& r)
+{
+    constexpr double kSlack = 1e-3;
+    const int left = int(std::floor(r.left() + kSlack));
+    const int top = int(std::floor(r.top() + kSlack));
+    const int right = int(std::ceil(r.right() - kSlack));
+    const int bottom = int(std::ceil(r.bottom() - kSlack));
+    return QRect(left, top, right - left, bottom - top);
+}
+
+const QScreen* screenOfNative(const QRect& native)
+{
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect units = screen->geometry();
+        const QRect nativeArea(units.topLeft(), units.size() * screen->devicePixelRatio());
+        if (nativeArea.contains(native.center()))
+            return screen;
+    }
+    return QGuiApplication::primaryScreen();
 }
 
 } // namespace
 
 QRect CurrentDisplay::toUnits(const QRect& native)
 {
-    const QScreen* chosen = QGuiApplication::primaryScreen();
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect units = screen->geometry();
-        const QRect nativeArea(units.topLeft(), units.size() * screen->devicePixelRatio());
-        if (nativeArea.contains(native.center())) {
-            chosen = screen;
-            break;
-        }
-    }
+    const QScreen* chosen = screenOfNative(native);
     if (!chosen || chosen->devicePixelRatio() == 1.0)
         return native;
-    return scaled(native, chosen->geometry().topLeft(), 1.0 / chosen->devicePixelRatio());
+    return nearest(scaled(QRectF(native), chosen->geometry().topLeft(), 1.0 / chosen->devicePixelRatio()));
 }
 
-QRect CurrentDisplay::toNative(const QRect& units)
+QRect CurrentDisplay::toUnitsAround(const QRect& native)
 {
-    const QScreen* chosen = QGuiApplication::screenAt(units.center());
+    const QScreen* chosen = screenOfNative(native);
+    if (!chosen || chosen->devicePixelRatio() == 1.0)
+        return native;
+    return outward(scaled(QRectF(native), chosen->geometry().topLeft(), 1.0 / chosen->devicePixelRatio()));
+}
+
+QRect CurrentDisplay::toNative(const QRectF& units)
+{
+    const QScreen* chosen = QGuiApplication::screenAt(units.center().toPoint());
     if (!chosen)
         chosen = QGuiApplication::primaryScreen();
     if (!chosen || chosen->devicePixelRatio() == 1.0)
-        return units;
-    return scaled(units, chosen->geometry().topLeft(), chosen->devicePixelRatio());
+        return outward(units);
+    return outward(scaled(units, chosen->geometry().topLeft(), chosen->devicePixelRatio()));
 }
 
 } // namespace capengine

@@ -17,9 +17,13 @@ public:
     static QRect toScreen(double left, double top, double right, double bottom);
 
     // Device pixels (what X reports) to units and back, by the scale of the screen the
-    // rectangle lies on. On a screen of scale 1.0 both are the identity.
+    // rectangle lies on. On a screen of scale 1.0 both are the identity. toUnits rounds
+    // each edge to the nearest unit; toNative and toUnitsAround round outward, so the
+    // result covers every pixel of the rectangle (what is recorded, or what a frame
+    // drawn round it must leave free).
     static QRect toUnits(const QRect& native);
-    static QRect toNative(const QRect& units);
+    static QRect toUnitsAround(const QRect& native);
+    static QRect toNative(const QRectF& units);
 };
 
 } // namespace capengine

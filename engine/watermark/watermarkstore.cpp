@@ -32,6 +32,7 @@ bool WatermarkStore::set(const char* path, int left, int top, int width, int hei
     mark->image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     mark->rect = QRect(left, top, width, height);
+    mark->source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     std::lock_guard<std::mutex> lock(s_mutex);
     s_current = std::move(mark);
     return true;
@@ -47,6 +48,35 @@ std::shared_ptr<const Watermark> WatermarkStore::current()
 {
     std::lock_guard<std::mutex> lock(s_mutex);
     return s_current;
+}
+
+QSize WatermarkStore::referenceFrame(QSize units)
+{
+    constexpr qint64 kMaxWidth = 3840, kMaxHeight = 2160;
+    const qint64 w = units.width(), h = units.height();
+    if (w <= 0 || h <= 0 || w * h <= kMaxWidth * kMaxHeight)
+        return units;
+    // The same integer steps as the application's watermark store.
+    if (double(kMaxWidth) / w < double(kMaxHeight) / h)
+        return QSize(int(kMaxWidth), int(h * kMaxWidth / w));
+    return QSize(int(w * kMaxHeight / h), int(kMaxHeight));
+}
+
+std::shared_ptr<const Watermark> WatermarkStore::mappedTo(const std::shared_ptr<const Watermark>& mark,
+                                                         QSize reference, QSize frame)
+{
+    if (!mark || reference.isEmpty() || frame.isEmpty() || reference == frame)
+        return mark;
+    const double fx = double(frame.width()) / reference.width();
+    const double fy = double(frame.height()) / reference.height();
+    const QRectF r(mark->rect.x() * fx, mark->rect.y() * fy, mark->rect.width() * fx, mark->rect.height() * fy);
+    const QRect placed(qRound(r.x()), qRound(r.y()), std::max(1, qRound(r.width())), std::max(1, qRound(r.height())));
+    auto mapped = std::make_shared<Watermark>();
+    mapped->rect = placed;
+    mapped->source = mark->source;
+    mapped->image = mark->source.scaled(placed.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return mapped;
 }
 
 void WatermarkStore::blend(const Watermark& mark, uint8_t* frame, int width, int height, int stride)

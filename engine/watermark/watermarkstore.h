@@ -13,7 +13,8 @@ namespace capengine {
 struct Watermark
 {
     QImage image;   // premultiplied ARGB32, already at the rectangle's size
-    QRect rect;     // in pixels of the recorded frame
+    QRect rect;     // in pixels of the frame it is blended into
+    QImage source;  // the picture as read, for placing it on frames of other sizes
 };
 
 class WatermarkStore
@@ -24,6 +25,15 @@ public:
     static bool set(const char* path, int left, int top, int width, int height);
     static void clear();
     static std::shared_ptr<const Watermark> current();
+
+    // The rectangle given to set() is in pixels of a reference frame: the recorded
+    // rectangle's size in units, scaled down to fit 3840 × 2160 (aspect kept) when its
+    // area is larger. This places the mark on a captured frame of another size (device
+    // pixels on a scaled display, or a region larger than the reference) at the same
+    // place and relative size; the mark itself when the sizes match.
+    static QSize referenceFrame(QSize units);
+    static std::shared_ptr<const Watermark> mappedTo(const std::shared_ptr<const Watermark>& mark,
+                                                    QSize reference, QSize frame);
 
     // Blends the watermark over a BGRX frame of the given size (pixels at stride bytes a row).
     static void blend(const Watermark& mark, uint8_t* frame, int width, int height, int stride);
