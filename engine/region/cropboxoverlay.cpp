@@ -1,5 +1,6 @@
 #include "engine/region/cropboxoverlay.h"
 
+#include "engine/core/qtcolors.h"
 #include "engine/region/overlayregistry.h"
 
 #include <QMouseEvent>
@@ -12,13 +13,6 @@ namespace capengine {
 
 namespace {
 
-QColor fromColorRef(ColorRef c)
-{
-    return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, (c >> 24) & 0xFF);
-}
-
-QColor firstOf(uint64_t pair) { return fromColorRef(ColorRef(pair & 0xFFFFFFFFu)); }
-QColor secondOf(uint64_t pair) { return fromColorRef(ColorRef(pair >> 32)); }
 
 const int kHandleEdges[] = {1 | 2, 2, 4 | 2, 4, 4 | 8, 8, 1 | 8, 1};
 

@@ -1,0 +1,352 @@
+// The real image capture on a private X server with openbox, driven by XTEST as a user
+// would: a full-screen window paints a known pattern; a dragged selection gives its
+// callbacks in order with an exclusive rectangle; a rectangle and two callouts are drawn
+// on it; the frozen picture does not follow later repaints; Save and Copy give the
+// selection with its drawings; Undo takes back the last step; a window hidden just
+// before the capture is not in it; every image type decodes as its format; the zoom
+// tip's format never crashes; Escape and a right click each end it once.
+#include "engine/capengine.h"
+#include "engine/imagecapture/imagecaptureobject.h"
+#include "engine/imagecapture/imagecapturegroup.h"
+#include "engine/imagecapture/selectionoverlay.h"
+#include "mediaprobe.h"
+#include "xtestinput.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using capengine::ImageCaptureGroup;
+using capengine::ImageCaptureObject;
+
+namespace {
+
+const QColor kGround(0x80, 0x80, 0x80);
+const QColor kSquare(0x20, 0x40, 0xE0);
+const QRect kSquareRect(600, 150, 80, 80);   // screen coordinates
+
+// Covers the whole screen with the pattern: grey, one blue square; or one plain colour.
+class PatternWindow : public QWidget
+{
+public:
+    PatternWindow()
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    {
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
+    }
+    void setPlain(const QColor& c)
+    {
+        m_plain = c;
+        repaint();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        if (m_plain.isValid()) {
+            p.fillRect(rect(), m_plain);
+            return;
+        }
+        p.fillRect(rect(), kGround);
+        p.fillRect(kSquareRect, kSquare);
+    }
+
+private:
+    QColor m_plain;
+};
+
+struct Events : CImageCaptureCallback, CScreenCanvasEvent
+{
+    QStringList log;
+    bool keep = true;
+    void OnClose() override { log << "close"; }
+    bool OnScreenSelCompleted(CRect r) override
+    {
+        log << QString("completed %1,%2,%3,%4").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom);
+        return keep;
+    }
+    void OnBeginResize() override { log << "begin"; }
+    void OnSizeChanged(CRect r) override
+    {
+        log << QString("size %1,%2,%3,%4").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom);
+    }
+    void OnEndResize() override { log << "end"; }
+    void OnScreenCanvasEvent(bool canUndo, bool canRedo) override
+    {
+        log << QString("history %1 %2").arg(canUndo).arg(canRedo);
+    }
+    void OnNumberChanged(int next) override { log << QString("number %1").arg(next); }
+};
+
+ImageCaptureObject* real(const CBasePtr<CImageCaptureObject>& capture)
+{
+    return dynamic_cast<ImageCaptureObject*>(capture.get());
+}
+
+bool waitFrozen(const CBasePtr<CImageCaptureObject>& capture)
+{
+    return QTest::qWaitFor([&] { return real(capture)->overlay()->isFrozen(); }, 5000)
+        && QTest::qWaitForWindowExposed(real(capture)->overlay());
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 24)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+int countNear(const QImage& image, const QRect& area, const QColor& colour)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (near(image.pixelColor(x, y), colour))
+                ++n;
+    return n;
+}
+
+} // namespace
+
+class TestEngineImageCapture : public QObject
+{
+    Q_OBJECT
+
+private:
+    PatternWindow* m_pattern = nullptr;
+    XTestInput m_input;
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(scInitialize(), 0);
+        m_pattern = new PatternWindow;
+        m_pattern->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_pattern));
+    }
+    void cleanupTestCase()
+    {
+        delete m_pattern;
+        scUninitialize();
+    }
+    void init()
+    {
+        m_pattern->setPlain(QColor());
+        SetZoomTipsFormat("%d x %d\nLeft:%d Top:%d");
+    }
+
+    void selectDrawSaveCopyUndo()
+    {
+        Events events;
+        CBasePtr<CImageCaptureObject> capture = CreateImageCapture(&events);
+        QVERIFY(capture);
+        QVERIFY(events.log.isEmpty());
+        QVERIFY(waitFrozen(capture));
+        QVERIFY(!capture->GetCanvas(&events));   // no selection yet
+
+        m_input.drag(QPoint(100, 100), QPoint(700, 400));
+        QTRY_COMPARE(events.log, QStringList{"completed 100,100,700,400"});
+
+        CScreenCanvasObject* canvas = capture->GetCanvas(&events);
+        QVERIFY(canvas);
+        QCOMPARE(capture->GetCanvas(&events), canvas);
+        canvas->Start(1, 0xFFFF0000, 0xFFFFFFFF, "DejaVu Sans", 4);
+        m_input.drag(QPoint(150, 150), QPoint(350, 300));
+        QTRY_COMPARE(events.log.size(), 2);
+        QCOMPARE(events.log.at(1), QString("history 1 0"));
+
+        canvas->SetNumber(0);
+        canvas->Start(7, 0xFF00C000, 0xFF000000, "DejaVu Sans", 14);
+        m_input.click(QPoint(450, 250));
+        m_input.click(QPoint(540, 250));
+        QTRY_COMPARE(events.log.size(), 6);
+        QCOMPARE(events.log.mid(2), (QStringList{"history 1 0", "number 2", "history 1 0", "number 3"}));
+        canvas->Stop();
+
+        // The screen changes; the frozen picture does not.
+        m_pattern->setPlain(Qt::yellow);
+        QTest::qWait(50);
+
+        const QString path = m_dir.filePath("shot.png");
+        QCOMPARE(capture->Save(0, path.toUtf8().constData()), 0);
+        const QImage saved(path);
+        QCOMPARE(saved.size(), QSize(600, 300));
+        // The rectangle's edges in the pen colour, its inside and the rest the pattern.
+        QVERIFY(near(saved.pixelColor(50, 120), Qt::red));
+        QVERIFY(near(saved.pixelColor(150, 50), Qt::red));
+        QVERIFY(near(saved.pixelColor(250, 120), Qt::red));
+        QVERIFY(near(saved.pixelColor(150, 120), kGround));
+        QVERIFY(near(saved.pixelColor(10, 10), kGround));
+        QVERIFY(near(saved.pixelColor(kSquareRect.center() - QPoint(100, 100)), kSquare));
+        // Each callout: filled round its centre, with number pixels inside.
+        for (const QPoint centre : {QPoint(350, 150), QPoint(440, 150)}) {
+            const QRect disc(centre - QPoint(10, 10), QSize(21, 21));
+            QVERIFY2(countNear(saved, disc, QColor(0, 0xC0, 0)) > 100, qPrintable(QString::number(centre.x())));
+            QVERIFY2(countNear(saved, disc, Qt::black) > 5, qPrintable(QString::number(centre.x())));
+        }
+
+        QCOMPARE(capture->Copy(), 0);
+        QTRY_VERIFY(!QGuiApplication::clipboard()->image().isNull());
+        QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+                 saved.convertToFormat(QImage::Format_RGB32));
+
+        canvas->Undo();
+        QTRY_COMPARE(events.log.last(), QString("history 1 1"));
+        QCOMPARE(capture->Save(0, path.toUtf8().constData()), 0);
+        const QImage undone(path);
+        QVERIFY(countNear(undone, QRect(430, 140, 21, 21), QColor(0, 0xC0, 0)) == 0);
+        QVERIFY(countNear(undone, QRect(340, 140, 21, 21), QColor(0, 0xC0, 0)) > 100);
+        QVERIFY(near(undone.pixelColor(50, 120), Qt::red));
+        capture.reset();
+    }
+
+    void hiddenWindowAbsent()
+    {
+        QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        cover.setStyleSheet("background: red");
+        cover.setGeometry(900, 500, 120, 120);
+        cover.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cover));
+        QTest::qWait(50);
+        cover.hide();
+        Events events;
+        CBasePtr<CImageCaptureObject> capture = CreateImageCapture(&events);
+        QVERIFY(waitFrozen(capture));
+        capture->SetSelection(0, 0, 1280, 800);
+        QTRY_COMPARE(events.log, QStringList{"size 0,0,1280,800"});
+        const QImage picture = real(capture)->picture();
+        QCOMPARE(picture.size(), QSize(1280, 800));
+        QVERIFY(near(picture.pixelColor(960, 560), kGround));
+        QVERIFY(near(picture.pixelColor(kSquareRect.center()), kSquare));
+    }
+
+    void resizeByHandle_bracketsSizeChanges()
+    {
+        Events events;
+        CBasePtr<CImageCaptureObject> capture = CreateImageCapture(&events);
+        QVERIFY(waitFrozen(capture));
+        m_input.drag(QPoint(200, 200), QPoint(400, 300));
+        QTRY_COMPARE(events.log.size(), 1);
+        // The bottom-right handle sits on the corner.
+        m_input.drag(QPoint(400, 300), QPoint(450, 320), 2);
+        QTRY_COMPARE(events.log.last(), QString("end"));
+        QCOMPARE(events.log.at(1), QString("begin"));
+        QCOMPARE(events.log.at(events.log.size() - 2), QString("size 200,200,450,320"));
+    }
+
+    void imageTypes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("codec");
+        QTest::newRow("PNG") << 0 << "png";
+        QTest::newRow("JPEG") << 1 << "mjpeg";
+        QTest::newRow("BMP") << 2 << "bmp";
+        QTest::newRow("GIF") << 3 << "gif";
+        QTest::newRow("TIFF") << 4 << "tiff";
+        QTest::newRow("second JPEG") << 5 << "mjpeg";
+    }
+    void imageTypes()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, codec);
+        Events events;
+        CBasePtr<CImageCaptureObject> capture = CreateImageCapture(&events);
+        QVERIFY(waitFrozen(capture));
+        capture->SetSelection(10, 20, 330, 260);
+        const QString path = m_dir.filePath(QString("picture%1.img").arg(type));
+        QCOMPARE(capture->Save(type, path.toUtf8().constData()), 0);
+        const MediaProbe::Probe probe = MediaProbe::probe(path);
+        QVERIFY(probe.ok);
+        QCOMPARE(probe.video.value("codec_name").toString(), codec);
+        QCOMPARE(probe.video.value("width").toInt(), 320);
+        QCOMPARE(probe.video.value("height").toInt(), 240);
+        QVERIFY(capture->Save(9, path.toUtf8().constData()) < 0);
+        QVERIFY(capture->Save(0, m_dir.filePath("no/such/folder/x.png").toUtf8().constData()) < 0);
+    }
+
+    void zoomTip_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("the dialog's") << "%d x %d\nLeft:%d Top:%d" << "30 x 40\nLeft:1 Top:2";
+        QTest::newRow("printf traps") << "%s%n" << "%s%n";
+        QTest::newRow("percent") << "%% %d%%" << "% 30%";
+        QTest::newRow("fewer") << "%dx%d" << "30x40";
+        QTest::newRow("more") << "%d %d %d %d %d %d" << "30 40 1 2 %d %d";
+        QTest::newRow("trailing percent") << "size %" << "size %";
+        QTest::newRow("empty") << "" << "";
+    }
+    void zoomTip()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, text);
+        QCOMPARE(ImageCaptureGroup::formatZoomTip(format, 30, 40, 1, 2), text);
+        // Shown by a live selection without harm.
+        SetZoomTipsFormat(format.toUtf8().constData());
+        Events events;
+        CBasePtr<CImageCaptureObject> capture = CreateImageCapture(&events);
+        QVERIFY(waitFrozen(capture));
+        m_input.moveTo(QPoint(300, 300));
+        m_input.press();
+        m_input.moveTo(QPoint(330, 340));
+        const QString shown = real(capture)->overlay()->zoomTipText();
+        QCOMPARE(shown, ImageCaptureGroup::formatZoomTip(format, 30, 40, 300, 300));
+        QVERIFY(!real(capture)->overlay()->grab().isNull());
+        m_input.release();
+    }
+
+    void dismiss_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("escape") << true;
+        QTest::newRow("right click") << false;
+    }
+    void dismiss()
+    {
+        QFETCH(bool, escape);
+        Events events;
+        CBasePtr<CImageCaptureObject> capture = CreateImageCapture(&events);
+        QVERIFY(waitFrozen(capture));
+        if (escape)
+            m_input.key(9);
+        else
+            m_input.click(QPoint(500, 500), 3);
+        QTRY_COMPARE(events.log, QStringList{"close"});
+        QVERIFY(!real(capture)->overlay()->isVisible());
+        m_input.key(9);
+        m_input.click(QPoint(500, 500), 3);
+        QTest::qWait(50);
+        QCOMPARE(events.log, QStringList{"close"});
+    }
+
+    // The application releases the capture inside its OnClose, as the screenshot dialog does.
+    void releaseInsideClose()
+    {
+        struct Releasing : Events
+        {
+            CBasePtr<CImageCaptureObject>* capture = nullptr;
+            void OnClose() override
+            {
+                Events::OnClose();
+                capture->reset();
+            }
+        } events;
+        CBasePtr<CImageCaptureObject> capture = CreateImageCapture(&events);
+        events.capture = &capture;
+        QVERIFY(waitFrozen(capture));
+        m_input.key(9);
+        QTRY_COMPARE(events.log, QStringList{"close"});
+        QVERIFY(!capture);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TestEngineImageCapture test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_engine_imagecapture.moc"

@@ -1,0 +1,67 @@
+// Synthetic pointer and key input through the XTEST extension, on a connection of its
+// own, as a user's hands would give it (the tests' windows never see where it came from).
+#pragma once
+
+#include <QCoreApplication>
+#include <QPoint>
+#include <QTest>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+class XTestInput
+{
+public:
+    XTestInput() : m_c(xcb_connect(nullptr, nullptr))
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+    }
+    ~XTestInput() { xcb_disconnect(m_c); }
+
+    void moveTo(QPoint p)
+    {
+        xcb_test_fake_input(m_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, int16_t(p.x()),
+                            int16_t(p.y()), 0);
+        settle();
+    }
+    void press(int button = 1) { fake(XCB_BUTTON_PRESS, button); }
+    void release(int button = 1) { fake(XCB_BUTTON_RELEASE, button); }
+    void click(QPoint p, int button = 1)
+    {
+        moveTo(p);
+        press(button);
+        release(button);
+    }
+    // A drag in steps, so the motion between press and release is seen.
+    void drag(QPoint from, QPoint to, int steps = 8)
+    {
+        moveTo(from);
+        press();
+        for (int i = 1; i <= steps; ++i)
+            moveTo(from + (to - from) * i / steps);
+        release();
+    }
+    // keycode as the X server numbers keys (9 is Escape in the default keymap).
+    void key(int keycode)
+    {
+        fake(XCB_KEY_PRESS, keycode);
+        fake(XCB_KEY_RELEASE, keycode);
+    }
+
+private:
+    void fake(uint8_t type, int detail)
+    {
+        xcb_test_fake_input(m_c, type, uint8_t(detail), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        settle();
+    }
+    // The X server has the event and the application has handled what came of it.
+    void settle()
+    {
+        xcb_flush(m_c);
+        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        QTest::qWait(15);
+    }
+
+    xcb_connection_t* m_c;
+    xcb_window_t m_root;
+};
