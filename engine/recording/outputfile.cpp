@@ -9,9 +9,14 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace capengine {
@@ -97,7 +102,8 @@ int OutputFile::addStream(const AVCodecContext* encoder)
 
 bool OutputFile::open()
 {
-    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Read and write: a recording whose file was deleted is copied out of it at the end.
+    m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (m_fd < 0) {
         EngineLog::write(2, "recording", "cannot create \"%s\" (errno %d)", m_path.c_str(), errno);
         return false;
@@ -161,14 +167,73 @@ bool OutputFile::writePacket(int stream, AVPacket* packet, AVRational encoderTim
     // holds packets itself, so the buffer only fills when a fragment is written.)
     if (m_fragmented && m_format->pb->buf_ptr != m_format->pb->buffer && isVideo)
         avio_flush(m_io);
+    // A deleted folder is noticed (and made again) while the recording runs, so a
+    // folder that cannot come back is reported at once. One fstat a frame.
+    if (isVideo && !keepFolder()) {
+        m_failed.store(true);
+        return false;
+    }
     return true;
 }
 
-void OutputFile::finish()
+bool OutputFile::isRemoved() const
+{
+    struct stat st = {};
+    return m_fd >= 0 && fstat(m_fd, &st) == 0 && st.st_nlink == 0;
+}
+
+bool OutputFile::keepFolder()
+{
+    if (!isRemoved())
+        return true;
+    // The file (or its folder) was deleted under the recording. What was recorded is
+    // still held by the open file and is written out at the end; the folder must be
+    // there to receive it.
+    if (!m_removedSeen) {
+        m_removedSeen = true;
+        EngineLog::write(2, "recording", "\"%s\" was removed while recording; it is written again at the end",
+                         m_path.c_str());
+    }
+    const QString folder = QFileInfo(QString::fromStdString(m_path)).absolutePath();
+    if (QDir().mkpath(folder))
+        return true;
+    EngineLog::write(2, "recording", "cannot re-create the folder \"%s\"", folder.toUtf8().constData());
+    return false;
+}
+
+bool OutputFile::writeOutRemoved()
+{
+    if (!keepFolder())
+        return false;
+    const int to = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (to < 0) {
+        EngineLog::write(2, "recording", "cannot create \"%s\" again (errno %d)", m_path.c_str(), errno);
+        return false;
+    }
+    const off_t size = lseek(m_fd, 0, SEEK_END);
+    off_t from = 0;
+    bool ok = size >= 0;
+    while (ok && from < size) {
+        const ssize_t n = copy_file_range(m_fd, &from, to, nullptr, size_t(size - from), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+    }
+    ok = ::close(to) == 0 && ok;
+    if (!ok) {
+        EngineLog::write(2, "recording", "writing \"%s\" again failed (errno %d)", m_path.c_str(), errno);
+        ::unlink(m_path.c_str());
+        return false;
+    }
+    EngineLog::write(1, "recording", "\"%s\" written again from the open recording", m_path.c_str());
+    return true;
+}
+
+bool OutputFile::finish()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_open)
-        return;
+        return false;
     m_open = false;
     if (!m_failed.load()) {
         const int result = av_write_trailer(m_format);
@@ -179,14 +244,18 @@ void OutputFile::finish()
     }
     if (m_io)
         avio_flush(m_io);
+    const bool placed = !isRemoved() || writeOutRemoved();
     closeIo();
     avformat_free_context(m_format);
     m_format = nullptr;
+    if (!placed)
+        return false;
     std::vector<FragmentJoin::StreamStart> starts;
     for (const Start& start : m_starts)
         starts.push_back(start.at);
     if (m_fragmented && !FragmentJoin::joinInPlace(m_path, m_muxer, starts))
         EngineLog::write(2, "recording", "\"%s\" is kept as fragments", m_path.c_str());
+    return true;
 }
 
 void OutputFile::closeIo()

@@ -50,8 +50,10 @@ public:
     bool failed() const { return m_failed.load(); }
 
     // Ends the file: the trailer, then the fragments are joined into an ordinary file
-    // (kept as they are when that cannot be done). The path then holds a complete file.
-    void finish();
+    // (kept as they are when that cannot be done). The path then holds a complete file,
+    // also when it was deleted (with its folder) during the recording: it is written
+    // out again from the open file. False when there is no complete file at the path.
+    bool finish();
 
     // Tests only: every writer created afterwards fails once it has written this many
     // bytes, as a full disk would (negative: never).
@@ -61,6 +63,12 @@ private:
     static int writeCallback(void* opaque, uint8_t* buf, int size);   // FFmpeg 5.1 signature
     static int64_t seekCallback(void* opaque, int64_t offset, int whence);
     void closeIo();
+    // The open file no longer has a name (deleted with its folder, perhaps).
+    bool isRemoved() const;
+    // After a deletion, re-creates the folder; false when it cannot be (the recording
+    // then fails: nothing could receive it).
+    bool keepFolder();
+    bool writeOutRemoved();
 
     OutputVideoFileType m_container = OutputVideo_MP4;
     std::string m_path;
@@ -74,6 +82,7 @@ private:
     bool m_fragmented = false;
     bool m_open = false;
     std::atomic<bool> m_failed{false};
+    bool m_removedSeen = false;
     // Each stream's first decoding time as the encoder gave it (before the fragmented
     // muxer moved every track to 0), for the join to put back.
     struct Start

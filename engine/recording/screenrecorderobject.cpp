@@ -432,7 +432,8 @@ void ScreenRecorderObject::shutdown()
         m_systemSource->stop();
     if (m_micSource)
         m_micSource->stop();
-    m_file.finish();
+    if (!m_file.finish())
+        EngineLog::write(2, "recording", "no complete recording at \"%s\"", m_setup.path.c_str());
     const auto ms = [](auto from, auto to) {
         return (long long)std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
     };

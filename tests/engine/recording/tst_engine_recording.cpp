@@ -240,6 +240,8 @@ private slots:
     void badArguments_giveEmptyHandle();
     void killedRecorder_leavesPlayableFile();
     void writeFailure_reportsCode2AndKeepsPlayableFile();
+    void removedFolder_isWrittenAgainOrReported_data();
+    void removedFolder_isWrittenAgainOrReported();
     void lostMicrophone_reportsCode6AndGoesOn();
     void snapshot_writesStillOfRegion();
     void watermark_isBlendedIntoFrames();
@@ -498,6 +500,51 @@ void TestEngineRecording::writeFailure_reportsCode2AndKeepsPlayableFile()
     const Probe p = probe(file);
     QVERIFY2(p.ok, "the truncated recording does not play");
     QVERIFY(p.video.value("nb_read_frames").toString().toInt() > 0);
+}
+
+void TestEngineRecording::removedFolder_isWrittenAgainOrReported_data()
+{
+    QTest::addColumn<bool>("blocked");   // a plain file takes the folder's name
+    QTest::newRow("folder removed") << false;
+    QTest::newRow("folder removed and its name taken") << true;
+}
+
+// Catches: a recording whose folder was deleted while it ran ending with a silent
+// success and no file (it was written into the deleted file to the end), or, when the
+// folder cannot come back, no error reported.
+void TestEngineRecording::removedFolder_isWrittenAgainOrReported()
+{
+    QFETCH(bool, blocked);
+    const QString folder = path(blocked ? "blocked" : "removed");
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + "/recording.mp4";
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec =
+        recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(20, 1), audioOpt(false, false));
+    QVERIFY(rec);
+    QElapsedTimer timer;
+    timer.start();
+    rec->Start();
+    QTest::qWait(1000);
+    QVERIFY(QDir(folder).removeRecursively());
+    if (blocked) {
+        QFile plain(folder);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        QTRY_COMPARE_WITH_TIMEOUT(cb.error.load(), 2, 3000);
+        rec.reset();
+        QCOMPARE(cb.errors.load(), 1);
+        QVERIFY(!QFileInfo(file).exists());
+        return;
+    }
+    QTest::qWait(1500);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    rec.reset();
+    QCOMPARE(cb.errors.load(), 0);
+    const Probe p = probe(file);
+    QVERIFY2(p.ok, "no playable file at the path");
+    const double duration = number(p.video, "duration");
+    qInfo("removed folder: %.3f s in the file for %.3f s recorded", duration, seconds);
+    QVERIFY2(std::abs(duration - seconds) < 0.3, qPrintable(QString("%1 s of %2 s").arg(duration).arg(seconds)));
 }
 
 // The index of the recorder's microphone stream on the sound server, -1 when absent.
