@@ -115,7 +115,7 @@ void CanvasView::mousePressEvent(QMouseEvent* event)
         m_dragging = false;
         finish();   // a callout is placed by the click itself
     }
-    update();
+    notifyChanged();
 }
 
 void CanvasView::mouseMoveEvent(QMouseEvent* event)
@@ -123,7 +123,7 @@ void CanvasView::mouseMoveEvent(QMouseEvent* event)
     if (!m_dragging || !m_current)
         return;
     m_current->drag(event->position());
-    update();
+    notifyChanged();
 }
 
 void CanvasView::mouseReleaseEvent(QMouseEvent* event)
@@ -159,14 +159,14 @@ void CanvasView::keyPressEvent(QKeyEvent* event)
         }
         m_current->type(event->text());
     }
-    update();
+    notifyChanged();
 }
 
 void CanvasView::inputMethodEvent(QInputMethodEvent* event)
 {
     if (m_current && m_current->takesTyping() && !event->commitString().isEmpty()) {
         m_current->type(event->commitString());
-        update();
+        notifyChanged();
     }
     event->accept();
 }
@@ -181,7 +181,7 @@ void CanvasView::finish()
 {
     std::unique_ptr<CanvasShape> shape = std::move(m_current);
     if (!shape || shape->isEmpty()) {
-        update();
+        notifyChanged();
         return;
     }
     if (shape->needsUnderlay() && m_underlay)

@@ -7,6 +7,7 @@
 #include "engine/capengine.h"
 #include "engine/core/callbackgate.h"
 #include "engine/imagecapture/canvashistory.h"
+#include "engine/imagecapture/canvasview.h"
 
 #include <QPointer>
 
@@ -14,7 +15,6 @@
 
 namespace capengine {
 
-class CanvasView;
 
 class ScreenCanvas final : public CScreenCanvasObject
 {

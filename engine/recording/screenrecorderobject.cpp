@@ -1,6 +1,8 @@
 #include "engine/recording/screenrecorderobject.h"
 
 #include "engine/core/enginelog.h"
+#include "engine/imagecapture/canvaswindow.h"
+#include "engine/imagecapture/screencanvas.h"
 #include "engine/recording/recordingboundary.h"
 #include "engine/recording/stillwriter.h"
 #include "engine/region/currentdisplay.h"
@@ -140,10 +142,22 @@ int64_t ScreenRecorderObject::GetFrameCount()
     return m_frameCount.load();
 }
 
-CScreenCanvasObject* ScreenRecorderObject::CreateCanvas(CScreenCanvasEvent*)
+CScreenCanvasObject* ScreenRecorderObject::CreateCanvas(CScreenCanvasEvent* ev)
 {
-    // Drawing over a recording comes with the canvas of the screenshot part.
-    return nullptr;
+    if (isInert() || !m_started)
+        return nullptr;
+    if (m_canvas) {
+        m_canvas->setEvents(ev);
+        return m_canvas.get();
+    }
+    // The canvas window is on screen over the region, so the grab takes its drawings into
+    // the frames in place, once.
+    const int w = m_setup.width, h = m_setup.height;
+    m_canvasWindow = std::make_unique<CanvasWindow>(CurrentDisplay::toUnitsAround(QRect(m_regionX, m_regionY, w, h)));
+    if (m_setup.regionMode != 0)
+        m_canvasWindow->follow([this, w, h] { return CurrentDisplay::toUnitsAround(QRect(m_regionX, m_regionY, w, h)); });
+    m_canvas = std::make_unique<ScreenCanvas>(m_canvasWindow->view(), gate(), ev);
+    return m_canvas.get();
 }
 
 int ScreenRecorderObject::Snapshot(const char* path, int imageType)
@@ -400,6 +414,9 @@ void ScreenRecorderObject::encodeLoop()
 
 void ScreenRecorderObject::shutdown()
 {
+    if (m_canvas)
+        m_canvas->detach();
+    m_canvasWindow.reset();
     m_boundary.reset();
     if (!m_started) {
         // Released before Start: the sources stop and no file is made.

@@ -29,7 +29,9 @@
 
 namespace capengine {
 
+class CanvasWindow;
 class RecordingBoundary;
+class ScreenCanvas;
 
 class ScreenRecorderObject final : public EngineObject<CScreenRecoderObject>
 {
@@ -131,6 +133,9 @@ private:
     std::atomic<int> m_regionX{0};
     std::atomic<int> m_regionY{0};
     std::unique_ptr<RecordingBoundary> m_boundary;   // GUI thread
+    // The drawing canvas over the region (GUI thread); the screen grab records its drawings.
+    std::unique_ptr<CanvasWindow> m_canvasWindow;
+    std::unique_ptr<ScreenCanvas> m_canvas;
 };
 
 } // namespace capengine

@@ -4,7 +4,8 @@
 // on it; the frozen picture does not follow later repaints; Save and Copy give the
 // selection with its drawings; Undo takes back the last step; a window hidden just
 // before the capture is not in it; every image type decodes as its format; the zoom
-// tip's format never crashes; Escape and a right click each end it once.
+// tip's format never crashes; Escape and a right click each end it once. Drawing over a
+// screen recording puts the drawing into the frames in place while it stands, and only then.
 #include "engine/capengine.h"
 #include "engine/imagecapture/imagecaptureobject.h"
 #include "engine/imagecapture/imagecapturegroup.h"
@@ -14,6 +15,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -340,6 +343,85 @@ private slots:
         m_input.key(9);
         QTRY_COMPARE(events.log, QStringList{"close"});
         QVERIFY(!capture);
+    }
+
+    void drawingWhileRecording()
+    {
+        struct : CRecoderCallback
+        {
+            int errors = 0;
+            void OnError(SRErrorCode) override { ++errors; }
+            void OnRecordingRegionBeginDrag() override {}
+            void OnRecordingRegionEndDrag(CRect) override {}
+        } recorderEvents;
+        Events events;
+        UseDisplay(0);
+        VideoOpt video{};
+        video.rect = CRect{100, 100, 740, 420};
+        video.fps = 25;
+        video.codec = 1;
+        video.quality = 5;
+        AudioOpt audio{};
+        audio.channels = 2;
+        const QString file = m_dir.filePath("drawing.mp4");
+        CBasePtr<CScreenRecoderObject> recorder =
+            scVideoRecord(&recorderEvents, OutputVideo_MP4, file.toUtf8().constData(), video, audio,
+                          MouseOpt{}, false, WindowList_None, nullptr, 0, nullptr, 0);
+        QVERIFY(recorder);
+        QVERIFY(!recorder->CreateCanvas(&events));   // not before Start
+        recorder->Start();
+        QElapsedTimer clock;
+        clock.start();
+        CScreenCanvasObject* canvas = recorder->CreateCanvas(&events);
+        QVERIFY(canvas);
+        QCOMPARE(recorder->CreateCanvas(&events), canvas);
+        QTest::qWait(800);
+
+        // The recorder hands its second colour with alpha 0x64; a rectangle does not use it.
+        canvas->Start(1, 0xFFFF0000, 0x64FFFFFF, "DejaVu Sans", 4);
+        m_input.moveTo(QPoint(150, 150));
+        QTest::qWait(150);   // the tool takes the pointer once it is over the region
+        m_input.press();
+        for (int i = 1; i <= 8; ++i)
+            m_input.moveTo(QPoint(150, 150) + QPoint(200, 150) * i / 8);
+        m_input.release();
+        QTRY_COMPARE(events.log, QStringList{"history 1 0"});
+        const double drawnAt = clock.elapsed() / 1000.0;
+        canvas->Stop();
+        m_input.moveTo(QPoint(1000, 700));
+        QTest::qWait(1200);
+        canvas->Undo();
+        QTRY_COMPARE(events.log.last(), QString("history 0 1"));
+        const double undoneAt = clock.elapsed() / 1000.0;
+        QTest::qWait(1000);
+        recorder.reset();
+        QCOMPARE(recorderEvents.errors, 0);
+
+        auto frameAt = [&](double seconds) {
+            const QString png = m_dir.filePath(QString("frame%1.png").arg(int(seconds * 1000)));
+            QProcess::execute("ffmpeg", {"-v", "error", "-y", "-ss", QString::number(seconds), "-i", file,
+                                         "-frames:v", "1", png});
+            return QImage(png);
+        };
+        const QImage before = frameAt(0.4);
+        const QImage during = frameAt((drawnAt + undoneAt) / 2);
+        const QImage after = frameAt(undoneAt + 0.6);
+        QVERIFY(!before.isNull() && !during.isNull() && !after.isNull());
+        QCOMPARE(during.size(), QSize(640, 320));
+        // The rectangle (150,150)-(350,300) on screen is (50,50)-(250,200) in the frame.
+        const QPoint edges[] = {{50, 120}, {150, 50}, {250, 120}, {150, 200}};
+        for (const QPoint& p : edges) {
+            QVERIFY2(near(during.pixelColor(p), Qt::red, 60), qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
+            QVERIFY(near(before.pixelColor(p), kGround, 30));
+            QVERIFY(near(after.pixelColor(p), kGround, 30));
+        }
+        // Everything else is the desktop as it is.
+        for (const QImage& frame : {before, during, after}) {
+            QVERIFY(near(frame.pixelColor(150, 120), kGround, 30));
+            QVERIFY(near(frame.pixelColor(10, 10), kGround, 30));
+            QVERIFY(near(frame.pixelColor(630, 310), kGround, 30));
+            QVERIFY(near(frame.pixelColor(540, 90), kSquare, 40));
+        }
     }
 };
 
