@@ -7,6 +7,7 @@
 #include "capture/windowlistmanger.h"
 #include "core/recordparameter.h"
 #include "core/utils.h"
+#include "mainwindow/systemstatusbar.h"
 #include "watermark/watermarkdatamanage.h"
 
 #include "engine/capengine.h"
@@ -167,8 +168,12 @@ bool ScreenRecorder::askChangePath(const QString& text, bool allowContinue)
         change->setText(tr("Change path"));
     box.addButton(allowContinue ? tr("Continue") : tr("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(QMessageBox::Ok);
+    // The tray menu stays shut while the warning is up.
+    SystemStatusBar::instance()->setActionEnable(false);
     // Closing the box answers with the Cancel-role button, never with "Change path".
-    return box.exec() == QMessageBox::Ok;
+    const bool change = box.exec() == QMessageBox::Ok;
+    SystemStatusBar::instance()->setActionEnable(true);
+    return change;
 }
 
 // ---- Preparing a recording -------------------------------------------------------------------
