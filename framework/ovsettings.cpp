@@ -4,11 +4,16 @@
 #include "framework/ovteststate.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMetaType>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
+
+#include <memory>
 
 namespace {
 
@@ -17,25 +22,63 @@ const char kSkinKey[] = "Framework/Skin";
 const char kAutoUpdateKey[] = "Framework/AutoUpdate";
 const char kUpdateModeKey[] = "Framework/UpdateMode";
 
-// One lock for every access to the file. Distinct QSettings objects on one
-// file are safe across threads; a shared one is not, so none is kept.
+// One lock for every access to the store and its file.
 QMutex& fileMutex()
 {
     static QMutex mutex;
     return mutex;
 }
 
+// What identifies one state of the file on disk: a writer that replaces it
+// (QSettings writes a new file and renames it) changes the inode, an editor
+// that rewrites it in place the time or the size.
+struct FileStamp
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static FileStamp of(const QString& path)
+    {
+        FileStamp stamp;
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+            stamp.exists = true;
+            stamp.device = st.st_dev;
+            stamp.inode = st.st_ino;
+            stamp.size = st.st_size;
+            stamp.modified = st.st_mtim;
+        }
+        return stamp;
+    }
+    bool operator==(const FileStamp& o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size
+               && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+    bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+
 struct Bookkeeping
 {
     QString loggedPath;
     bool syncFailureLogged = false;
     QStringList logPaths;
+    // The parsed file, kept between calls: gets are answered from memory, a
+    // set is written through (QSettings::sync takes the file's cross-process
+    // lock and merges what other processes wrote), and the file is parsed
+    // again only when it changed on disk since this process last read or
+    // wrote it.
+    std::unique_ptr<QSettings> settings;
+    FileStamp stamp;
 };
 
 Bookkeeping& bookkeeping() // guarded by fileMutex()
 {
-    static Bookkeeping b;
-    return b;
+    static Bookkeeping* b = new Bookkeeping; // never destroyed, as the store itself
+    return *b;
 }
 
 QString settingsPath()
@@ -47,9 +90,10 @@ QString settingsPath()
            + QStringLiteral("/settings.ini");
 }
 
-// Caller holds fileMutex(). The first use of a file is logged, but only after
-// the lock is released (*note), so a log callback can never wait on the store.
-QString openPathLocked(QString* note)
+// Caller holds fileMutex(). The store of the current file, up to date with
+// the disk. The first use of a file is logged, but only after the lock is
+// released (*note), so a log callback can never wait on the store.
+QSettings& openLocked(QString* note)
 {
     const QString path = settingsPath();
     Bookkeeping& b = bookkeeping();
@@ -57,7 +101,15 @@ QString openPathLocked(QString* note)
         b.loggedPath = path;
         *note = QStringLiteral("settings file %1").arg(QDir::toNativeSeparators(path));
     }
-    return path;
+    if (!b.settings || b.settings->fileName() != path) {
+        b.settings.reset();
+        b.stamp = FileStamp::of(path);
+        b.settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    } else if (FileStamp::of(path) != b.stamp) {
+        b.stamp = FileStamp::of(path);
+        b.settings->sync();
+    }
+    return *b.settings;
 }
 
 void writeNote(const QString& note)
@@ -77,7 +129,8 @@ OvSettings::OvSettings()
 
 OvSettings* OvSettings::instance()
 {
-    static OvSettings* settings = new OvSettings; // never destroyed: threads may still write at exit
+    // Never destroyed: threads may still write at exit.
+    static OvSettings* settings = new OvSettings;
     return settings;
 }
 
@@ -94,8 +147,7 @@ QVariant OvSettings::applicationParam(const QString& key, const QVariant& def)
     QVariant value;
     {
         QMutexLocker locker(&fileMutex());
-        QSettings settings(openPathLocked(&note), QSettings::IniFormat);
-        value = settings.value(key, def);
+        value = openLocked(&note).value(key, def);
     }
     writeNote(note);
     return value;
@@ -111,9 +163,17 @@ void OvSettings::setApplicationParam(const QString& key, const QVariant& value)
     QString failure;
     {
         QMutexLocker locker(&fileMutex());
-        QSettings settings(openPathLocked(&note), QSettings::IniFormat);
+        QSettings& settings = openLocked(&note);
+        // Writing rewrites the whole file: a value that is already stored
+        // (the language and skin at each start, for instance) is left alone.
+        if (settings.contains(key) && settings.value(key) == value) {
+            locker.unlock();
+            writeNote(note);
+            return;
+        }
         settings.setValue(key, value);
         settings.sync();
+        bookkeeping().stamp = FileStamp::of(settings.fileName());
         if (settings.status() != QSettings::NoError) {
             // The value stays in Qt's per-file cache for this run; say once
             // that it will not reach the disk (a read-only home, a full disk).

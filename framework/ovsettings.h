@@ -1,6 +1,8 @@
 // The application's parameters, kept in an INI file under the user's config
-// folder. Any thread may call: every call opens the file afresh under one
-// process-wide lock, and a set is on disk before it returns.
+// folder. Any thread may call (one process-wide lock). The parsed file stays
+// in memory: a get reads the file again only when another process changed it
+// since, and a set is on disk (merged under the file's lock with what other
+// processes wrote) before it returns.
 #pragma once
 
 #include <QString>

@@ -40,6 +40,19 @@ int intParam(const char* key, int def)
     return param(key, def).toInt();
 }
 
+// A stored enumeration value; anything outside [first, last] (a damaged or
+// newer settings file) reads as the default instead of an out-of-range enum.
+template <typename E>
+E enumParam(const char* key, E def, E first, E last)
+{
+    const int value = intParam(key, int(def));
+    if (value < int(first) || value > int(last)) {
+        Log(kModule, 2, "%s: stored %d is unknown, using %d", key, value, int(def));
+        return def;
+    }
+    return E(value);
+}
+
 // Display queries the way the device bridge answers them: names from the engine's
 // records (local 8-bit, up to the first NUL), the selected display in its own
 // coordinates.
@@ -86,8 +99,7 @@ RecordParameter::RecordParameter()
     if (m_frameRate == 0)
         m_frameRate = 30;
 
-    const int quality = intParam("VideoQuality", RP_QUALITY_MIDDLE);
-    m_videoQuality = unsigned(quality) < 7u ? RP_CodecQuality(quality) : RP_QUALITY_MIDDLE;
+    m_videoQuality = enumParam("VideoQuality", RP_QUALITY_MIDDLE, RP_QUALITY_DEFAULT, RP_QUALITY_LOSSLESS);
 
     m_videoRect = param("VideoLast/VideoRect", m_videoRect).toRect();
     m_videoCodec = RP_CodecType(intParam("VideoCodec", RP_CODEC_H264));
@@ -102,12 +114,12 @@ RecordParameter::RecordParameter()
     updateRatio();
 
     m_retinaMode = intParam("RetinaMode", 0);
-    m_audioQuality = RP_CodecQuality(intParam("AudioQuality", RP_QUALITY_MIDDLE));
+    m_audioQuality = enumParam("AudioQuality", RP_QUALITY_MIDDLE, RP_QUALITY_DEFAULT, RP_QUALITY_LOSSLESS);
     m_usedAudioFmt = RP_Format(intParam("AudioFormat", RP_FMT_MP3));
 
     const QString normal = param("MouseOpt/ColorNormal", QColor(QLatin1String(kDefaultNormalColor))).toString();
     const QString click = param("MouseOpt/ColorHighLight", QColor(QLatin1String(kDefaultClickColor))).toString();
-    m_mouseClick = RP_MouseClick(intParam("MouseOpt/MouseClick", RP_CLICK_STATUS));
+    m_mouseClick = enumParam("MouseOpt/MouseClick", RP_CLICK_STATUS, RP_CLICK_NONE, RP_CLICK_BLINK);
     m_mouseNormalColor = QColor(normal);
     m_mouseClickColor = QColor(click);
 
@@ -120,7 +132,7 @@ RecordParameter::RecordParameter()
 
     m_timerEnable = boolParam("TimerEnable", false);
     m_timerDuration = param("TimerDuration", QTime()).toTime();
-    m_timerStopEvent = RecStopEvent(intParam("TimerStopEvent", REC_STOP_NOTHING));
+    m_timerStopEvent = enumParam("TimerStopEvent", REC_STOP_NOTHING, REC_STOP_NOTHING, REC_STOP_EXIT);
     m_timerRepeat = boolParam("TimerRepeat", false);
 
     m_useDisplayName = displayName(0);

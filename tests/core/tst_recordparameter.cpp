@@ -183,12 +183,41 @@ private slots:
         QCOMPARE(int(p->getVideoQuality()), quality);
     }
 
+    // Stored enumerations outside their names read as the default.
+    void storedEnums_outsideTheirRange_readAsDefault_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("expected");
+        const struct { const char* key; int first, last, def; } ranges[] = {
+            { "AudioQuality", 0, 6, 3 }, { "MouseOpt/MouseClick", 0, 2, 1 }, { "TimerStopEvent", 0, 3, 0 } };
+        for (const auto& r : ranges) {
+            for (int v : { r.first - 1, r.first, r.last, r.last + 1, 2147483647 })
+                QTest::newRow(QByteArray(r.key) + "=" + QByteArray::number(v))
+                    << QByteArray(r.key) << QString::number(v) << (v < r.first || v > r.last ? r.def : v);
+        }
+    }
+    void storedEnums_outsideTheirRange_readAsDefault()
+    {
+        QFETCH(QByteArray, key);
+        QFETCH(QString, stored);
+        QFETCH(int, expected);
+        const QList<QByteArray> groupAndName = key.contains('/') ? key.split('/') : QList<QByteArray>{ "General", key };
+        freshStore("[" + groupAndName[0] + "]\n" + groupAndName[1] + "=" + stored.toLatin1() + "\n");
+        RecordParameter* p = RecordParameter::instance();
+        const int actual = key == "AudioQuality" ? int(p->getAudioQuality())
+                           : key == "TimerStopEvent" ? int(p->timerStopEvent())
+                                                     : int(p->getMouseclick());
+        QCOMPARE(actual, expected);
+    }
+
     void setVideoOpt_storesAsGiven_andTheNextRunRepairs()
     {
         RecordParameter* p = RecordParameter::instance();
-        p->setVideoOpt(0, RP_CODEC_HEVC, RP_CodecQuality(9));
+        // 7 is the largest value the enumeration can hold, beyond its names.
+        p->setVideoOpt(0, RP_CODEC_HEVC, RP_CodecQuality(7));
         QCOMPARE(p->getVideoFrameRate(), 0);
-        QCOMPARE(int(p->getVideoQuality()), 9);
+        QCOMPARE(int(p->getVideoQuality()), 7);
         QCOMPARE(int(p->getVideoCodecType()), 2);
 
         p = restart();

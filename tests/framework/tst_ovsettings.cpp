@@ -5,6 +5,9 @@
 #include "framework/ovtesthooks.h"
 
 #include <QColor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QPoint>
 #include <QProcess>
@@ -40,6 +43,14 @@ private:
             return QStringLiteral("<copy failed>");
         OvTest::setSettingsFile(copy);
         return OvSettings::instance()->applicationParam(key, def);
+    }
+
+    // A copy of the file under a fresh path, read by nothing in this process yet.
+    QString readBackCopy(const QString& file)
+    {
+        const QString copy = m_dir.filePath(QStringLiteral("raw%1.ini").arg(++m_fileNo));
+        QFile::copy(file, copy);
+        return copy;
     }
 
 private slots:
@@ -185,6 +196,76 @@ private slots:
         QVERIFY2(text.contains("[Watermark]") && text.contains("LastSelection=logo-7"), text.constData());
     }
 
+    // Another process's change, written whole or edited in place, is seen by
+    // the next get; this process's own values survive it.
+    void changeByAnotherProcess_isSeenAtTheNextGet()
+    {
+        const QString file = freshFile();
+        OvTest::setSettingsFile(file);
+        OvSettings* store = OvSettings::instance();
+        store->setApplicationParam(QStringLiteral("Mine"), 1);
+        QCOMPARE(store->applicationParam(QStringLiteral("Theirs"), -1).toInt(), -1);
+
+        QProcess writer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("OV_WRITE_SETTINGS_FILE"), file);
+        env.insert(QStringLiteral("OV_WRITE_SETTINGS_KEY"), QStringLiteral("Theirs"));
+        writer.setProcessEnvironment(env);
+        writer.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(writer.waitForFinished(30000));
+        QCOMPARE(writer.exitCode(), 0);
+        QCOMPARE(store->applicationParam(QStringLiteral("Theirs"), -1).toInt(), 42);
+        QCOMPARE(store->applicationParam(QStringLiteral("Mine"), -1).toInt(), 1);
+
+        // An edit in place, same size and inode (a later millisecond: the
+        // file's time is what tells the two texts apart).
+        QTest::qWait(20);
+        QFile raw(file);
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QByteArray text = raw.readAll();
+        raw.close();
+        QVERIFY(text.contains("Theirs=42"));
+        text.replace("Theirs=42", "Theirs=43");
+        QVERIFY(raw.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        raw.write(text);
+        raw.close();
+        QCOMPARE(store->applicationParam(QStringLiteral("Theirs"), -1).toInt(), 43);
+
+        // A set merges with the other process's keys instead of dropping them.
+        store->setApplicationParam(QStringLiteral("Mine"), 2);
+        QSettings later(readBackCopy(file), QSettings::IniFormat);
+        QCOMPARE(later.value(QStringLiteral("Theirs")).toInt(), 43);
+        QCOMPARE(later.value(QStringLiteral("Mine")).toInt(), 2);
+    }
+
+    // Gets are served from memory: a large file is parsed once, not per call.
+    void getsOfALargeFile_doNotParseItEachTime()
+    {
+        const QString file = freshFile();
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        {
+            QFile raw(file);
+            QVERIFY(raw.open(QIODevice::WriteOnly));
+            raw.write("[General]\nWanted=7\n");
+            const QByteArray filler(400, 'x');
+            for (int i = 0; i < 50000; ++i) // 20 MB, beyond what Qt's own file cache keeps
+                raw.write("k" + QByteArray::number(i) + "=" + filler + "\n");
+        }
+        OvTest::setSettingsFile(file);
+        QElapsedTimer first;
+        first.start();
+        QCOMPARE(OvSettings::instance()->applicationParam(QStringLiteral("Wanted")).toInt(), 7);
+        const qint64 parseMs = first.elapsed();
+        QElapsedTimer many;
+        many.start();
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(OvSettings::instance()->applicationParam(QStringLiteral("Wanted")).toInt(), 7);
+        // 20 parses would take 20 times the first get; memory answers in far
+        // less than the time of two.
+        QVERIFY2(many.elapsed() < 2 * parseMs + 50,
+                 qPrintable(QStringLiteral("first get %1 ms, 20 more %2 ms").arg(parseMs).arg(many.elapsed())));
+    }
+
     void set_isVisibleToAnotherThread()
     {
         OvTest::setSettingsFile(freshFile());
@@ -293,10 +374,21 @@ static int readOneSetting(int argc, char** argv)
     return 0;
 }
 
+// Another process storing 42 under one key.
+static int writeOneSetting(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    OvTest::setSettingsFile(qEnvironmentVariable("OV_WRITE_SETTINGS_FILE"));
+    OvSettings::instance()->setApplicationParam(qEnvironmentVariable("OV_WRITE_SETTINGS_KEY"), 42);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsSet("OV_READ_SETTINGS_FILE"))
         return readOneSetting(argc, argv);
+    if (qEnvironmentVariableIsSet("OV_WRITE_SETTINGS_FILE"))
+        return writeOneSetting(argc, argv);
     QApplication app(argc, argv);
     TstOvSettings tc;
     QTEST_SET_MAIN_SOURCE_PATH
