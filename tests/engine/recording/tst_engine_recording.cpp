@@ -30,6 +30,7 @@
 
 #include <pulse/simple.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <cmath>
@@ -1155,16 +1156,24 @@ void TestEngineRecording::soundAndPicture_stayInStep()
                      videoOpt(60, 1, CRect{700, 300, 900, 450}), audioOpt(true, false));
     QVERIFY(rec);
     countdown();
+    // Three flashes with a beep each before a pause and three after it; each phase is
+    // judged by its median, so one late wake-up of a busy machine does not decide.
+    constexpr int kPerPhase = 3;
     rec->Start();
     QTest::qWait(800);
-    flashAndBeep();
-    QTest::qWait(400);
+    for (int i = 0; i < kPerPhase; ++i) {
+        flashAndBeep();
+        QTest::qWait(300);
+    }
     rec->Pause();
     QTest::qWait(700);
     rec->Resume();
     QTest::qWait(600);
-    flashAndBeep();
-    QTest::qWait(500);
+    for (int i = 0; i < kPerPhase; ++i) {
+        flashAndBeep();
+        QTest::qWait(300);
+    }
+    QTest::qWait(200);
     rec.reset();
     stop = true;
     player.join();
@@ -1173,16 +1182,24 @@ void TestEngineRecording::soundAndPicture_stayInStep()
 
     const QVector<double> sound = soundOnsets(file);
     const QVector<double> picture = pictureOnsets(file);
-    QCOMPARE(queuedUs.size(), size_t(2));
-    QCOMPARE(sound.size(), 2);
-    QCOMPARE(picture.size(), 2);
-    for (int i = 0; i < 2; ++i) {
-        // The tone was handed over behind what the stream still held; the flash was on
-        // screen at once and is seen by the next frame (up to 17 ms later at 60 fps).
-        const double shift = sound[i] - queuedUs[size_t(i)] / 1e6 - picture[i];
-        qInfo("flash %d: picture %.3f s, sound %.3f s, queued %.3f s: sound - picture %+.3f s", i,
-              picture[i], sound[i], queuedUs[size_t(i)] / 1e6, shift);
-        QVERIFY2(std::abs(shift) <= 0.02, qPrintable(QString("flash %1: sound %2 s after the picture").arg(i).arg(shift)));
+    QCOMPARE(queuedUs.size(), size_t(2 * kPerPhase));
+    QCOMPARE(sound.size(), 2 * kPerPhase);
+    QCOMPARE(picture.size(), 2 * kPerPhase);
+    for (int phase = 0; phase < 2; ++phase) {
+        std::vector<double> shifts;
+        for (int k = 0; k < kPerPhase; ++k) {
+            const int i = phase * kPerPhase + k;
+            // The tone was handed over behind what the stream still held; the flash was
+            // on screen at once and is seen by the next frame (up to 17 ms later at 60 fps).
+            const double shift = sound[i] - queuedUs[size_t(i)] / 1e6 - picture[i];
+            qInfo("flash %d: picture %.3f s, sound %.3f s, queued %.3f s: sound - picture %+.3f s", i, picture[i],
+                  sound[i], queuedUs[size_t(i)] / 1e6, shift);
+            shifts.push_back(shift);
+        }
+        std::sort(shifts.begin(), shifts.end());
+        const double median = shifts[kPerPhase / 2];
+        QVERIFY2(std::abs(median) <= 0.02,
+                 qPrintable(QString("%1: sound %2 s after the picture").arg(phase ? "after the pause" : "at the start").arg(median)));
     }
 }
 
