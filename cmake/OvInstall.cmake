@@ -21,6 +21,8 @@ set(OV_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/${OV_PROGRAM_NAME})
 file(READ ${PROJECT_SOURCE_DIR}/resources/product/product.json OV_PRODUCT_JSON)
 string(JSON OV_DESKTOP_ID GET "${OV_PRODUCT_JSON}" bundleIdentifier)
 string(JSON OV_PRODUCT_NAME GET "${OV_PRODUCT_JSON}" productName "")
+# The class of the program's windows (WM_CLASS), so a dock puts them under the entry.
+string(JSON OV_WM_CLASS GET "${OV_PRODUCT_JSON}" applicationName)
 
 # A link made at install time, listed in the manifest like an installed file.
 # link: relative to the prefix; target: a path relative to the link's folder,
@@ -72,6 +74,7 @@ install(CODE "
   endif()
   set(OV_PRODUCT_NAME \"${OV_PRODUCT_NAME}\")
   set(OV_ICON_NAME \"${OV_DESKTOP_ID}\")
+  set(OV_WM_CLASS \"${OV_WM_CLASS}\")
   set(_entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/${OV_DESKTOP_ID}.desktop\")
   configure_file(\"${OV_DESKTOP_TEMPLATE}\" \"\${_entry}\" @ONLY)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_entry}\")

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -36,6 +37,7 @@ private slots:
     void cleanup();
 
     void showFeedBack_oneFormAtATime();
+    void showFeedBack_callerClosedMeanwhile();
     void form_initialState();
     void email_spacesRemovedWhileTyping();
     void email_validity_data();
@@ -175,6 +177,28 @@ void FeedbackDialogTest::showFeedBack_oneFormAtATime()
     // Once closed, the next request opens a form again.
     FeedBackDialog::showFeedBack(nullptr);
     QCOMPARE(forms, 2);
+    QCOMPARE(OvTest::execLog().size(), 2);
+}
+
+void FeedbackDialogTest::showFeedBack_callerClosedMeanwhile()
+{
+    // The window that asked for the form goes away while the form is open
+    // (it takes its child form with it): the call returns without touching
+    // the dead form, and the next request opens a form again.
+    auto* caller = new QWidget;
+    QPointer<QDialog> form;
+    OvTest::setExecHandler([&](QDialog* dialog) -> std::optional<int> {
+        if (caller) {
+            form = dialog;
+            delete caller;
+            caller = nullptr;
+            return std::nullopt;
+        }
+        return 0;
+    });
+    FeedBackDialog::showFeedBack(caller);
+    QVERIFY(form.isNull());
+    FeedBackDialog::showFeedBack(nullptr);
     QCOMPARE(OvTest::execLog().size(), 2);
 }
 

@@ -28,13 +28,15 @@ private slots:
 private:
     static QStringList listing(const QString& root);
     static int run(const QString& program, const QStringList& args, QByteArray* output = nullptr);
-    QRect findWindow(const QString& title) const;
+    // The window with that title and WM_CLASS class (any class when empty).
+    QRect findWindow(const QString& title, const QString& wmClass) const;
 
     QTemporaryDir m_tmp;
     QString m_build = QStringLiteral(OV_BUILD_DIR);
     QString m_prefix;
     QStringList m_before;
     QString m_desktopId;
+    QString m_wmClass;
     // A user's own install from this build keeps its manifest for scripts/uninstall.
     QHash<QString, QByteArray> m_savedRecords;
 };
@@ -115,6 +117,8 @@ void InstallTest::install_menuEntryAndIcons()
     QVERIFY(keys.value("Keywords").contains("screencast;"));
     QCOMPARE(keys.value("Categories"), QString("AudioVideo;Recorder;"));
     QCOMPARE(keys.value("StartupNotify"), QString("true"));
+    m_wmClass = keys.value("StartupWMClass");
+    QVERIFY(!m_wmClass.isEmpty());
     QCOMPARE(keys.value("Icon"), m_desktopId);
     const QString exec = keys.value("Exec");
     QCOMPARE(exec, m_prefix + "/bin/screenrecorder");
@@ -131,13 +135,15 @@ void InstallTest::install_menuEntryAndIcons()
     QVERIFY(svg.readAll().contains("<svg"));
 }
 
-QRect InstallTest::findWindow(const QString& title) const
+QRect InstallTest::findWindow(const QString& title, const QString& wmClass) const
 {
     QByteArray tree;
     if (run("xwininfo", {"-root", "-tree"}, &tree) != 0)
         return {};
-    const QRegularExpression line("0x[0-9a-f]+ \"" + QRegularExpression::escape(title)
-                                  + "\": \\([^)]*\\)\\s+(\\d+)x(\\d+)[+-]-?\\d+[+-]-?\\d+\\s+\\+?(-?\\d+)\\+?(-?\\d+)");
+    const QString anyClass = QStringLiteral("[^\"]*");
+    const QString klass = wmClass.isEmpty() ? anyClass : QRegularExpression::escape(wmClass);
+    const QRegularExpression line("0x[0-9a-f]+ \"" + QRegularExpression::escape(title) + "\": \\(\"[^\"]*\" \"" + klass
+                                  + "\"\\)\\s+(\\d+)x(\\d+)[+-]-?\\d+[+-]-?\\d+\\s+\\+?(-?\\d+)\\+?(-?\\d+)");
     for (auto it = line.globalMatch(QString::fromUtf8(tree)); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const QRect rect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
@@ -189,7 +195,7 @@ void InstallTest::installedProgram_runsFromAnotherPrefixWithoutBuildTree()
 
     // Its window, titled with the product name from the product file.
     QRect window;
-    QTRY_VERIFY_WITH_TIMEOUT((window = findWindow("Screen Recorder")).isValid(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT((window = findWindow("Screen Recorder", m_wmClass)).isValid(), 30000);
     QTest::qWait(1500); // let it paint
 
     // Nothing it runs on comes from the build tree.
