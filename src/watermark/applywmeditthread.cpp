@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <exception>
+
 namespace {
 
 const char kModule[] = "makeWaterMark";
@@ -49,6 +51,18 @@ void ApplyWMEditThread::onSetSaveImgEdited(const QImage& image)
 }
 
 void ApplyWMEditThread::run()
+{
+    // Nothing may escape a worker thread: a failure is a run without result.
+    try {
+        edit();
+    } catch (const std::exception& e) {
+        Log(kModule, 1, "editing %s failed: %s", qUtf8Printable(m_strSourcePath), e.what());
+        m_imgEdited = QImage();
+        m_strSavePath.clear();
+    }
+}
+
+void ApplyWMEditThread::edit()
 {
     if (m_bSaveOnly) {
         const QString path = currentPicturePath();

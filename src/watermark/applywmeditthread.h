@@ -32,6 +32,7 @@ protected:
     void run() override;
 
 private:
+    void edit();
     QString m_strSourcePath;
     ShadowParam m_shadow;
     double m_dOpacity = 1.0;

@@ -41,6 +41,11 @@ const QString kCurrentBase = QStringLiteral("CurWaterMarkImg");
 // the rectangle onto its real frame.
 constexpr int kMaxFrameWidth = 3840;
 constexpr int kMaxFrameHeight = 2160;
+constexpr int kMaxBlur = 30;
+// The largest picture with its shadow: three times a 4K frame each way, and
+// a blur plane of at most 1 GiB.
+constexpr qint64 kMaxEffectSide = 3 * 3840;
+constexpr qint64 kMaxEffectBytes = qint64(1) << 30;
 
 QString watermarkFolder()
 {
@@ -112,12 +117,14 @@ WaterMarkData recordFromJson(const QJsonObject& o)
     d.m_font.setStrikeOut(value("font_StrikeOut").toBool());
     d.m_font.setUnderline(value("font_Underline").toBool());
 
-    d.m_shadowParam.m_Blur = value("m_Blur").toInt();
+    // The shadow as the edit controls allow it: a blur of 0 to 30, offsets
+    // within the largest picture a mark can have.
+    d.m_shadowParam.m_Blur = qBound(0, value("m_Blur").toInt(), kMaxBlur);
     const QList<int> size = splitInts(value("m_ItemSize").toString());
     if (size.size() >= 2)
         d.m_ItemSize = QSize(size.at(0), size.at(1));
-    d.m_shadowParam.m_OffsetX = value("m_OffsetX").toInt();
-    d.m_shadowParam.m_OffsetY = value("m_OffsetY").toInt();
+    d.m_shadowParam.m_OffsetX = qBound(0, value("m_OffsetX").toInt(), kMaxFrameWidth);
+    d.m_shadowParam.m_OffsetY = qBound(0, value("m_OffsetY").toInt(), kMaxFrameHeight);
     d.m_bPic = value("m_bPic").toBool();
     d.m_shadowParam.m_bShadow = value("m_bShadow").toBool();
     d.m_shadowParam.m_clrShadow = QColor(value("m_clrShadow").toString());
@@ -243,6 +250,7 @@ bool WaterMarkDataManage::loadWaterMarkDataFile()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         Log(kModuleList, 1, "%s", "loadWaterMarkDataFile open file[%1] error!");
+        keepDamagedFile(path);
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -251,24 +259,63 @@ bool WaterMarkDataManage::loadWaterMarkDataFile()
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
         Log(kModuleList, 1, "%s", "parseJson file[%1] error!");
+        keepDamagedFile(path);
         return false;
     }
     // A file without a single record is as good as none: the built-in
     // watermarks come back rather than an empty menu.
+    const bool listWasEmpty = m_lstWaterMark.isEmpty();
     int read = 0;
+    int dropped = 0;
+    int current = m_nCurIndex;
     const QJsonValue list = doc.object().value(QStringLiteral("WaterMark"));
     if (list.isArray()) {
         const QJsonArray array = list.toArray();
-        for (const QJsonValue& item : array) {
-            if (!item.isObject())
+        for (int i = 0; i < array.size(); ++i) {
+            if (!array.at(i).isObject()) {
+                // The stored index counts the file's elements: it moves with
+                // the ones kept, and names nothing when it named this one.
+                ++dropped;
+                if (i == m_nCurIndex)
+                    current = -1;
+                else if (i < m_nCurIndex && current >= 0)
+                    --current;
                 continue;
-            m_lstWaterMark.append(recordFromJson(item.toObject()));
+            }
+            m_lstWaterMark.append(recordFromJson(array.at(i).toObject()));
             ++read;
         }
     }
-    if (read == 0)
+    if (read == 0) {
         Log(kModuleList, 1, "loadWaterMarkDataFile: no watermark in %s", qUtf8Printable(path));
-    return read > 0;
+        if (dropped > 0 || (!list.isArray() && !doc.object().isEmpty()))
+            keepDamagedFile(path);
+        return false;
+    }
+    if (dropped > 0) {
+        // The list is written back without the damaged elements at once, with
+        // the index that matches it; the original stays beside it.
+        Log(kModuleList, 1, "loadWaterMarkDataFile: %d damaged elements dropped from %s", dropped,
+            qUtf8Printable(path));
+        keepDamagedFile(path);
+        if (listWasEmpty && current != m_nCurIndex) {
+            m_nCurIndex = current;
+            OvSettings::instance()->setApplicationParam(kIndexKey, m_nCurIndex);
+        }
+        saveWaterMarkDataFile();
+    }
+    return true;
+}
+
+// Keeps a list file that could not be read whole as "WaterMark.json.bad"
+// beside it, before the next save replaces it, so the user's watermarks can
+// still be recovered by hand.
+void WaterMarkDataManage::keepDamagedFile(const QString& path)
+{
+    const QString bad = path + QStringLiteral(".bad");
+    QFile::remove(bad);
+    if (!QFile::copy(path, bad))
+        Log(kModuleList, 1, "keeping %s as %s failed", qUtf8Printable(path), qUtf8Printable(bad));
 }
 
 void WaterMarkDataManage::onLoadDefultWaterMarkData()
@@ -511,27 +558,28 @@ QRect WaterMarkDataManage::onCalculationRect(const QRect& frame, QSize picture, 
     const int bottom = m.value(2, -1);
     const int left = m.value(3, -1);
 
-    // Later sides win: bottom over top, left over right.
+    // Later sides win: bottom over top, left over right. Sums in 64 bits: a
+    // stored margin may be as large as an int holds.
     if (top >= 0) {
-        if (top + h > fh)
+        if (qint64(top) + h > fh)
             r.moveBottom(frame.bottom());
         else
             r.moveTop(top);
     }
     if (right >= 0) {
-        if (right + w > fw)
+        if (qint64(right) + w > fw)
             r.moveRight(frame.left() + w);
         else
             r.moveRight(frame.left() + fw - right);
     }
     if (bottom >= 0) {
-        if (bottom + h > fh)
+        if (qint64(bottom) + h > fh)
             r.moveBottom(frame.top() + h);
         else
             r.moveBottom(frame.top() + fh - bottom);
     }
     if (left >= 0) {
-        if (left + w > fw)
+        if (qint64(left) + w > fw)
             r.moveRight(frame.right());
         else
             r.moveLeft(left);
@@ -594,19 +642,30 @@ QImage WaterMarkDataManage::applyEffectToImage(const QImage& src, const ShadowPa
     // The picture on a transparent border as wide as each offset; its shadow
     // is the picture's alpha moved by the offset, blurred and coloured, under
     // the picture. Blur reaching past the border is cut off.
-    const int ox = qMax(0, shadow.m_OffsetX);
-    const int oy = qMax(0, shadow.m_OffsetY);
-    const int blur = qMax(0, shadow.m_Blur);
+    // Offsets within the picture and the blur within what the edit controls
+    // allow, whatever a caller or a stored file says; sizes in 64 bits, and a
+    // result too large to hold leaves the picture without its shadow.
     const QImage source = src.convertToFormat(QImage::Format_ARGB32);
-    const int w = source.width() + 2 * ox;
-    const int h = source.height() + 2 * oy;
+    const int ox = qBound(0, shadow.m_OffsetX, source.width());
+    const int oy = qBound(0, shadow.m_OffsetY, source.height());
+    const int blur = qBound(0, shadow.m_Blur, kMaxBlur);
+    const int pad = blurReach(blur);
+    const qint64 w64 = qint64(source.width()) + 2 * qint64(ox);
+    const qint64 h64 = qint64(source.height()) + 2 * qint64(oy);
+    const qint64 planeBytes = (w64 + 2 * pad) * (h64 + 2 * pad) * qint64(sizeof(float));
+    if (w64 > kMaxEffectSide || h64 > kMaxEffectSide || planeBytes > kMaxEffectBytes) {
+        Log(kModuleMake, 1, "shadow of %dx%d with offsets %d,%d is too large, left out", source.width(),
+            source.height(), ox, oy);
+        return source;
+    }
+    const int w = int(w64);
+    const int h = int(h64);
 
     // Alpha plane padded by the blur's reach, so the blur sees the same
     // surroundings on every side before it is cut to the result.
-    const int pad = blurReach(blur);
     const int pw = w + 2 * pad;
     const int ph = h + 2 * pad;
-    std::vector<float> alpha(size_t(pw) * ph, 0.0f);
+    std::vector<float> alpha(size_t(pw) * size_t(ph), 0.0f);
     for (int y = 0; y < source.height(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
         float* dst = alpha.data() + size_t(y + 2 * oy + pad) * pw + 2 * ox + pad;
@@ -617,6 +676,8 @@ QImage WaterMarkDataManage::applyEffectToImage(const QImage& src, const ShadowPa
 
     const QColor colour = shadow.m_clrShadow.isValid() ? shadow.m_clrShadow : QColor(Qt::black);
     QImage result(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (result.isNull())
+        return source;
     for (int y = 0; y < h; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(result.scanLine(y));
         const float* alphaLine = alpha.data() + size_t(y + pad) * pw + pad;

@@ -29,7 +29,11 @@ public:
     static WaterMarkDataManage* instance();
 
     // Appends the records of "WaterMark.json" to the list. False when there
-    // is no file, it cannot be read or parsed, or it holds no record.
+    // is no file, it cannot be read or parsed, or it holds no record. A file
+    // that cannot be read whole is first kept as "WaterMark.json.bad"; one
+    // with damaged elements (not objects) is also written back without them,
+    // with the stored index moved to the same watermark (-1 when the current
+    // one was damaged).
     bool loadWaterMarkDataFile();
     // Appends the built-in picture and text watermarks.
     void onLoadDefultWaterMarkData();
@@ -95,6 +99,7 @@ public:
     QList<WaterMarkData> m_lstWaterMark;
 
 private:
+    void keepDamagedFile(const QString& path);
     WaterMarkDataManage();
     static WaterMarkDataManage* s_instance;
 };

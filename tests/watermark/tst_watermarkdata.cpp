@@ -116,6 +116,7 @@ private slots:
     {
         WaterMarkDataManage::instance()->m_lstWaterMark.clear();
         QFile::remove(listFile());
+        QFile::remove(listFile() + QStringLiteral(".bad"));
     }
 
     void defaultRecord()
@@ -335,6 +336,16 @@ private slots:
             << "m_bPic" << QJsonValue(QJsonValue::Undefined) << "pic" << QVariant(false);
         QTest::newRow("number where a string belongs reads empty")
             << "m_strWaterMarkPath" << QJsonValue(12) << "path" << QVariant(QString());
+        // The shadow as its edit controls allow it.
+        QTest::newRow("blur 30 stays") << "m_Blur" << QJsonValue(30) << "blur" << QVariant(30);
+        QTest::newRow("blur 100000 becomes 30") << "m_Blur" << QJsonValue(100000) << "blur" << QVariant(30);
+        QTest::newRow("blur INT_MAX becomes 30") << "m_Blur" << QJsonValue(2147483647) << "blur" << QVariant(30);
+        QTest::newRow("negative blur becomes 0") << "m_Blur" << QJsonValue(-5) << "blur" << QVariant(0);
+        QTest::newRow("x offset 20000 becomes 3840") << "m_OffsetX" << QJsonValue(20000) << "offsetX" << QVariant(3840);
+        QTest::newRow("x offset INT_MAX becomes 3840")
+            << "m_OffsetX" << QJsonValue(2147483647) << "offsetX" << QVariant(3840);
+        QTest::newRow("y offset 20000 becomes 2160") << "m_OffsetY" << QJsonValue(20000) << "offsetY" << QVariant(2160);
+        QTest::newRow("negative y offset becomes 0") << "m_OffsetY" << QJsonValue(-3) << "offsetY" << QVariant(0);
     }
 
     void readerRules()
@@ -366,19 +377,26 @@ private slots:
             actual = d.m_bPic;
         else if (field == QLatin1String("path"))
             actual = d.m_strWaterMarkPath;
+        else if (field == QLatin1String("blur"))
+            actual = d.m_shadowParam.m_Blur;
+        else if (field == QLatin1String("offsetX"))
+            actual = d.m_shadowParam.m_OffsetX;
+        else if (field == QLatin1String("offsetY"))
+            actual = d.m_shadowParam.m_OffsetY;
         QCOMPARE(actual, expected);
     }
 
     void unusableFileIsNotLoaded_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("empty object") << QByteArray("{}");
-        QTest::newRow("empty array") << QByteArray("{\"WaterMark\": []}");
-        QTest::newRow("not an array") << QByteArray("{\"WaterMark\": {\"m_bPic\": true}}");
-        QTest::newRow("no objects in the array") << QByteArray("{\"WaterMark\": [1, \"two\", null]}");
-        QTest::newRow("cut short") << QByteArray("{\"WaterMark\": [ {\"m_strWaterMarkName\": \"A\"");
-        QTest::newRow("empty file") << QByteArray();
-        QTest::newRow("binary garbage") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11);
+        QTest::addColumn<bool>("keptAsBad");   // nothing of the user's is in an empty list
+        QTest::newRow("empty object") << QByteArray("{}") << false;
+        QTest::newRow("empty array") << QByteArray("{\"WaterMark\": []}") << false;
+        QTest::newRow("not an array") << QByteArray("{\"WaterMark\": {\"m_bPic\": true}}") << true;
+        QTest::newRow("no objects in the array") << QByteArray("{\"WaterMark\": [1, \"two\", null]}") << true;
+        QTest::newRow("cut short") << QByteArray("{\"WaterMark\": [ {\"m_strWaterMarkName\": \"A\"") << true;
+        QTest::newRow("empty file") << QByteArray() << true;
+        QTest::newRow("binary garbage") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11) << true;
     }
 
     void unusableFileIsNotLoaded()
@@ -386,7 +404,10 @@ private slots:
         // The list already holds the user's watermarks; a bad file neither
         // replaces nor adds to them, and is itself left as it is.
         QFETCH(QByteArray, bytes);
+        QFETCH(bool, keptAsBad);
         WaterMarkDataManage* store = WaterMarkDataManage::instance();
+        const QString bad = listFile() + QStringLiteral(".bad");
+        QFile::remove(bad);
         QVERIFY(writeBytes(listFile(), bytes));
         store->m_lstWaterMark = {pictureRecord(), textRecord()};
         QVERIFY(!store->loadWaterMarkDataFile());
@@ -394,6 +415,11 @@ private slots:
         QVERIFY(store->m_lstWaterMark.at(0) == pictureRecord());
         QVERIFY(store->m_lstWaterMark.at(1) == textRecord());
         QCOMPARE(readBytes(listFile()), bytes);
+        // The next save replaces the file; the damaged one is kept beside it.
+        QCOMPARE(QFile::exists(bad), keptAsBad);
+        QVERIFY(store->saveWaterMarkDataFile());
+        if (keptAsBad)
+            QCOMPARE(readBytes(bad), bytes);
     }
 
     void missingFileIsNotLoaded()

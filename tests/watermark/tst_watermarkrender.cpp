@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QImageReader>
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
+
+#include <limits>
 
 namespace {
 
@@ -215,6 +218,54 @@ private slots:
         QCOMPARE(finished.size(), QSize(220, 110));
         // Half opacity: the picture's own opaque pixels come out half transparent.
         QVERIFY(qAbs(qAlpha(finished.pixel(110, 55)) - 128) <= 1);
+    }
+
+    // Values a damaged or hand-edited list can hold reach the effect code
+    // directly: the start of a recording still gets its mark, quickly, in
+    // bounded memory, never past the frame.
+    void extremeShadowAndMargins_data()
+    {
+        QTest::addColumn<int>("blur");
+        QTest::addColumn<int>("offsetX");
+        QTest::addColumn<int>("offsetY");
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<QSize>("size");
+        const int intMax = std::numeric_limits<int>::max();
+        QTest::newRow("blur INT_MAX") << intMax << 0 << 0 << 60 << QSize(200, 100);
+        QTest::newRow("blur 100000") << 100000 << 0 << 0 << 60 << QSize(200, 100);
+        QTest::newRow("offsets 20000") << 0 << 20000 << 20000 << 60 << QSize(600, 300);
+        QTest::newRow("offsets INT_MAX") << 30 << intMax << intMax << 60 << QSize(600, 300);
+        QTest::newRow("negative offsets") << 3 << -50 << std::numeric_limits<int>::min() << 60 << QSize(200, 100);
+        QTest::newRow("margins near INT_MAX") << 0 << 0 << 0 << intMax - 10 << QSize(200, 100);
+    }
+    void extremeShadowAndMargins()
+    {
+        QFETCH(int, blur);
+        QFETCH(int, offsetX);
+        QFETCH(int, offsetY);
+        QFETCH(int, margin);
+        QFETCH(QSize, size);
+        FakeEngine fake;
+        WaterMarkData d = pictureMark(m_picture);
+        d.m_nOpacity = 100;
+        d.m_shadowParam.m_bShadow = true;
+        d.m_shadowParam.m_Blur = blur;
+        d.m_shadowParam.m_OffsetX = offsetX;
+        d.m_shadowParam.m_OffsetY = offsetY;
+        d.m_lstMargin = {margin, margin, margin, margin};
+        m_store->m_lstWaterMark = {d};
+        m_store->m_nCurIndex = 0;
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(m_store->useWaterMark(QSize(1920, 1080)));
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        const QVariantList call = engineCall(fake);
+        QCOMPARE(call.size(), 5);
+        const QRect placed(call.at(1).toInt(), call.at(2).toInt(), call.at(3).toInt(), call.at(4).toInt());
+        QCOMPARE(placed.size(), size);
+        QVERIFY2(QRect(0, 0, 1920, 1080).contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+            .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())));
+        QCOMPARE(QImage(currentPicture()).size(), size);
     }
 
     void textIsRenderedForTheEngine()

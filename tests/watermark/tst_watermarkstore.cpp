@@ -80,6 +80,21 @@ int runChild(int argc, char** argv)
                              .toString());
     out.insert("fileUnchanged", fileHash(listPath) == before);
     out.insert("fileExists", QFile::exists(listPath));
+    out.insert("badKept", QFile::exists(listPath + QStringLiteral(".bad")) && [&] {
+        QFile original(source);
+        QFile bad(listPath + QStringLiteral(".bad"));
+        return original.open(QIODevice::ReadOnly) && bad.open(QIODevice::ReadOnly) && original.readAll() == bad.readAll();
+    }());
+    // What a later start reads: the file as it is now.
+    {
+        QFile list(listPath);
+        QJsonArray onDisk;
+        if (list.open(QIODevice::ReadOnly)) {
+            for (const QJsonValue& v : QJsonDocument::fromJson(list.readAll()).object().value("WaterMark").toArray())
+                onDisk.append(v.isObject() ? v.toObject().value("m_strWaterMarkName") : QJsonValue("<not an object>"));
+        }
+        out.insert("onDisk", onDisk);
+    }
     out.insert("defaultPicture", Utils::getAppDataLocation() + QStringLiteral("/WaterMark/WaterMark.png"));
     out.insert("native", OvProductInfo::instance()->productNativeName());
     fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
@@ -158,6 +173,45 @@ private slots:
         // recover, a missing one stays missing until the list is saved.
         QCOMPARE(out.value("fileExists").toBool(), hasFile);
         QVERIFY(out.value("fileUnchanged").toBool());
+        // A damaged file is also kept aside before the first save replaces it.
+        QCOMPARE(out.value("badKept").toBool(), QByteArray(QTest::currentDataTag()) == "damaged"
+                                                     || QByteArray(QTest::currentDataTag()) == "empty file");
+    }
+
+    // Elements that are not objects are dropped; the stored index follows
+    // its watermark, and the file is written back clean with the original
+    // kept as "WaterMark.json.bad".
+    void damagedElements_indexFollowsItsWatermark_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("storedAfter");
+        QTest::newRow("before the damage") << "0" << 0 << "0";
+        QTest::newRow("the damaged one") << "1" << -1 << "-1";
+        QTest::newRow("after one damaged") << "2" << 1 << "1";
+        QTest::newRow("after two damaged") << "4" << 2 << "2";
+        QTest::newRow("none") << "-1" << -1 << "-1";
+        QTest::newRow("past the end") << "5" << -1 << "-1";
+    }
+    void damagedElements_indexFollowsItsWatermark()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, index);
+        QFETCH(QString, storedAfter);
+        const QByteArray file = R"({ "WaterMark": [
+            { "m_strWaterMarkName": "One", "m_bPic": true },
+            7,
+            { "m_strWaterMarkName": "Two", "m_bPic": false },
+            "three",
+            { "m_strWaterMarkName": "Three", "m_bPic": true }
+        ]})";
+        const QJsonObject out = startStore(stored, &file);
+        QVERIFY(!out.isEmpty());
+        QCOMPARE(out.value("names").toArray(), QJsonArray({"One", "Two", "Three"}));
+        QCOMPARE(out.value("index").toInt(), index);
+        QCOMPARE(out.value("stored").toString(), storedAfter);
+        QVERIFY(out.value("badKept").toBool());
+        QCOMPARE(out.value("onDisk").toArray(), QJsonArray({"One", "Two", "Three"}));
     }
 
     void storedIndex_data()
