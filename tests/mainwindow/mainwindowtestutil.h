@@ -1,0 +1,106 @@
+// Shared by the main-window and control-bar tests on the fake engine: one display of
+// 1920 x 1080, plenty of disk, a product file with the forbidden-player check aimed at
+// a program the test may start, and the teardown that drops every singleton.
+#pragma once
+
+#include "capture/devicemanager.h"
+#include "capture/screenrecorder.h"
+#include "capture/screenregion.h"
+#include "capture/windowlistmanger.h"
+#include "core/recordparameter.h"
+#include "core/signalstransfer.h"
+#include "mainwindow/videorecctlwdg.h"
+
+#include "engine/fake/fakeengine.h"
+#include "framework/ovproductinfo.h"
+#include "framework/ovtesthooks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace MainWindowTest {
+
+constexpr qint64 kPlentyOfDisk = 20LL * 1024 * 1024 * 1024;
+
+// A copy of sleep(1) under a name of its own plays the forbidden player: the check
+// looks for a running program whose path holds the product's "ExcludeProgressName".
+class ForbiddenPlayer
+{
+public:
+    explicit ForbiddenPlayer(const QString& folder)
+        : m_path(folder + QStringLiteral("/goldenlionplayer"))
+    {
+        QFile::remove(m_path);
+        QFile::copy(QStringLiteral("/bin/sleep"), m_path);
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+    }
+    ~ForbiddenPlayer() { stop(); }
+
+    QString path() const { return m_path; }
+    bool start()
+    {
+        m_process.start(m_path, {QStringLiteral("60")});
+        return m_process.waitForStarted(5000);
+    }
+    void stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+private:
+    QString m_path;
+    QProcess m_process;
+};
+
+// The shipped product file with the forbidden-player check switched on.
+inline QString writeProductFile(const QString& folder, const QString& playerPath)
+{
+    QFile shipped(QStringLiteral(":/product/product.json"));
+    shipped.open(QIODevice::ReadOnly);
+    QJsonObject product = QJsonDocument::fromJson(shipped.readAll()).object();
+    QJsonObject extend = product.value(QStringLiteral("extend")).toObject();
+    QJsonObject params = extend.value(QString()).toObject();
+    params.insert(QStringLiteral("ExcludeProgress"), QStringLiteral("1"));
+    params.insert(QStringLiteral("ExcludeProgressName"), playerPath);
+    extend.insert(QString(), params);
+    product.insert(QStringLiteral("extend"), extend);
+    const QString path = folder + QStringLiteral("/product.json");
+    QFile out(path);
+    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    out.write(QJsonDocument(product).toJson());
+    return path;
+}
+
+inline FakeEngine* startFakeEngine()
+{
+    auto* fake = new FakeEngine;
+    fake->setDisplays({{"Primary", CRect{0, 0, 1920, 1080}, 1.0}});
+    fake->setAudioCaptureDevices({{"Built-in Microphone", "mic-0"}}, "mic-0");
+    fake->script("GetFileSystemFreeSize", kPlentyOfDisk);
+    scInitialize();
+    return fake;
+}
+
+inline void releaseAll(FakeEngine*& fake)
+{
+    VideoRecCtlWdg::setClockForTest({});
+    VideoRecCtlWdg::setFreeDiskSourceForTest({});
+    ScreenRecorder::release();
+    ScreenRegion::release();
+    WindowListManger::release();
+    RecordParameter::release();
+    DeviceManager::release();
+    SignalsTransfer::release();
+    scUninitialize();
+    delete fake;
+    fake = nullptr;
+}
+
+} // namespace MainWindowTest
