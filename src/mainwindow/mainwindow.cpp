@@ -17,6 +17,7 @@
 #include "core/signalstransfer.h"
 #include "core/utils.h"
 #include "scheduler/taskmanage.h"
+#include "snapshot/dlgsnapshot.h"
 #include "widgets/custommenu.h"
 #include "widgets/customspin.h"
 #include "widgets/ffbuttongifbg.h"
@@ -120,6 +121,8 @@ MainWindow::~MainWindow()
     closeCamera();
     delete m_pVideoRecCtl;
     m_pVideoRecCtl = nullptr;
+    delete m_pDlgSnapshot;
+    m_pDlgSnapshot = nullptr;
     if (m_pShowPicture) {
         m_pShowPicture->deleteLater();
         m_pShowPicture = nullptr;

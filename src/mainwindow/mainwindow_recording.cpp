@@ -17,6 +17,7 @@
 #include "core/recordparameter.h"
 #include "core/signalstransfer.h"
 #include "core/utils.h"
+#include "feedback/feedbackdialog.h"
 #include "scheduler/taskmanage.h"
 #include "widgets/customspin.h"
 #include "widgets/ffswitchbutton.h"
@@ -307,7 +308,8 @@ void MainWindow::onCreateRecordError()
         m_pMainWindowBase, OvProductInfo::instance()->productName(),
         tr("Failed to start recording, (error code: 4001), you can click OK to give feedback on this issue."),
         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Cancel);
-    Q_UNUSED(answer);
+    if (answer == QMessageBox::Ok)
+        FeedBackDialog::showFeedBack(this);
     onShowRegionBox();
 }
 

@@ -8,6 +8,7 @@
 #include "core/recordparameter.h"
 #include "core/signalstransfer.h"
 #include "core/utils.h"
+#include "feedback/feedbackdialog.h"
 #include "scheduler/taskmanage.h"
 
 #include "framework/ovdialogbase.h"
@@ -131,6 +132,7 @@ void MainWindowBase::on_changeSkin()
 
 void MainWindowBase::onFeedback()
 {
+    FeedBackDialog::showFeedBack(this);
 }
 
 void MainWindowBase::onFullScreenChanged(bool fullScreen)

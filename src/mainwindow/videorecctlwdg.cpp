@@ -7,12 +7,17 @@
 #include "core/utils.h"
 #include "mainwindow/mainwindowbase.h"
 #include "scheduler/taskmanage.h"
+#include "snapshot/dlgpainttoscreen.h"
+#include "snapshot/ffcolor.h"
 
 #include "framework/ovmessagebox.h"
 #include "framework/ovproductinfo.h"
 #include "logging/ovlog.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QPropertyAnimation>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -132,6 +137,12 @@ void Ui_VideoRecCtlWdg::setupUi(QDialog* dialog)
     btnSnapshot = makeButton("btnSnapshot");
     btnEdit = makeButton("btnEdit");
 
+    frameEdit = new FfColor(ovDialogExClient);
+    frameEdit->setObjectName(QStringLiteral("frameEdit"));
+    frameEdit->setFrameShape(QFrame::NoFrame);
+    frameEdit->setFrameShadow(QFrame::Raised);
+    verticalLayout_2->addWidget(frameEdit);
+
     retranslateUi(dialog);
     QMetaObject::connectSlotsByName(dialog);
 }
@@ -162,8 +173,16 @@ VideoRecCtlWdg::VideoRecCtlWdg(QWidget* parent)
     connect(ui->btnStop, &QToolButton::clicked, this, &VideoRecCtlWdg::onBtnStopClicked);
     connect(ui->btnSnapshot, &QToolButton::clicked, this, &VideoRecCtlWdg::onSnapshot);
     ui->btnResume->hide();
+    connect(ui->frameEdit, &FfColor::redo, this, &VideoRecCtlWdg::onRedo);
+    connect(ui->frameEdit, &FfColor::undo, this, &VideoRecCtlWdg::onUndo);
+    connect(ui->frameEdit, &FfColor::startCanvs, this, &VideoRecCtlWdg::onStartCanvs);
+    connect(ui->frameEdit, &FfColor::stopCanvs, this, &VideoRecCtlWdg::onStopCanvs);
+    connect(ui->frameEdit, &FfColor::clear, this, &VideoRecCtlWdg::onClear);
+    ui->frameEdit->hide();
+    ui->frameEdit->setHasBlur(false);
     connect(ui->btnEdit, &QToolButton::clicked, this, &VideoRecCtlWdg::onBtnEditClicked);
     SignalsTransfer* hub = SignalsTransfer::instance();
+    connect(hub, &SignalsTransfer::canvasNumChange, ui->frameEdit, &FfColor::setNumberNumber, Qt::QueuedConnection);
     connect(hub, &SignalsTransfer::RRBeginDrag, this, &QWidget::hide, Qt::QueuedConnection);
     connect(hub, &SignalsTransfer::recordErrorOccur, this, &VideoRecCtlWdg::onRecordErrorOccur,
             Qt::QueuedConnection);
@@ -423,20 +442,77 @@ void VideoRecCtlWdg::onRecordErrorOccur(int code)
 
 void VideoRecCtlWdg::onSnapshot()
 {
+    const QString path = ScreenRecorder::instance()->snapshot();
+    const QImage picture(path);
+    if (picture.isNull())
+        return;
+
+    double sizeValue = 0;
+    const QString unit = Utils::getUtilOfSize(QFileInfo(path).size(), sizeValue);
+    const QString sizeText = QStringLiteral("%1%2").arg(qint64(sizeValue)).arg(unit);
+    const QString resolution = QString::asprintf("%d*%d", picture.width(), picture.height());
+    SignalsTransfer::instance()->addHistoryFile(path, 0, resolution, QString(), sizeText);
+
+    // The picture flies into the snapshot button and vanishes there.
+    const QPoint p = ui->btnSnapshot->mapToGlobal(QPoint(0, 0));
+    auto* pin = new DlgPaintToScreen(this);
+    pin->setShowClose(false);
+    pin->setImg(picture);
+    pin->setGeometry(QRect(QPoint(p.x() - 120, p.y() - 120), QPoint(p.x() - 1, p.y() - 1)));
+    pin->show();
+    auto* animation = new QPropertyAnimation(pin, "geometry", pin);
+    animation->setEndValue(QRect(p, QSize(1, 1)));
+    QEventLoop loop;
+    connect(animation, &QPropertyAnimation::finished, pin, &QWidget::close);
+    connect(animation, &QPropertyAnimation::finished, &loop, &QEventLoop::quit);
+    // A stop handled meanwhile may delete this bar, and the picture with it.
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QPointer<VideoRecCtlWdg> self(this);
+    animation->start();
+    loop.exec();
+    if (!self)
+        return;
+    pin->deleteLater();
 }
 
 void VideoRecCtlWdg::onBtnEditClicked()
 {
+    if (!m_bDrawing)
+        ui->btnHide->setEnabled(true);
+    if (!ui->frameEdit->isHidden()) {
+        ui->frameEdit->hide();
+        setFixedHeight(m_nBarHeight);
+    } else {
+        ui->frameEdit->show();
+        setFixedHeight(m_nEditHeight);
+    }
 }
 
 void VideoRecCtlWdg::onStartCanvs(int tool)
 {
-    Q_UNUSED(tool);
+    ui->btnHide->setEnabled(false);
+    ScreenRecorder* recorder = ScreenRecorder::instance();
+    if (tool == 0 || !recorder->isCanvas())
+        return;
+    QString family = OvProductInfo::instance()->extendParam(QStringLiteral("fontFamily"), QStringLiteral("en"));
+    if (family.isEmpty())
+        family = QStringLiteral("Tahoma");
+    FfColor* palette = ui->frameEdit;
+    recorder->onStartCanvs(tool, palette->getFontSize(), palette->getPainterSize(), palette->getColor(),
+                           palette->getBackgroundColor(), family.toUtf8().constData(), palette->numberNumber());
+    m_bDrawing = true;
 }
 
 void VideoRecCtlWdg::onStopCanvs(bool closePalette)
 {
-    Q_UNUSED(closePalette);
+    ui->btnHide->setEnabled(true);
+    if (m_bDrawing) {
+        ScreenRecorder::instance()->onStopCanvs();
+        m_bDrawing = false;
+    }
+    // The palette folds away on request whether or not a tool was active.
+    if (closePalette && !ui->frameEdit->isHidden())
+        ui->btnEdit->click();
 }
 
 void VideoRecCtlWdg::onRedo()
@@ -471,7 +547,8 @@ void VideoRecCtlWdg::keyPressEvent(QKeyEvent* event)
     ui->btnHide->setEnabled(true);
     ScreenRecorder::instance()->onStopCanvs();
     m_bDrawing = false;
-    ui->btnEdit->click();
+    if (!ui->frameEdit->isHidden())
+        ui->btnEdit->click();
 }
 
 void VideoRecCtlWdg::showEvent(QShowEvent* event)

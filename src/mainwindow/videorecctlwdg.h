@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class FfColor;
 class MainWindowBase;
 class QElapsedTimer;
 class QFrame;
@@ -37,6 +38,7 @@ public:
     QLabel* lblSize = nullptr;
     QToolButton* btnSnapshot = nullptr;
     QToolButton* btnEdit = nullptr;
+    FfColor* frameEdit = nullptr;
 
     void setupUi(QDialog* dialog);
     void retranslateUi(QDialog* dialog);
@@ -59,6 +61,8 @@ public:
 
     Ui_VideoRecCtlWdg* form() const { return ui; }
     int elapsedSeconds() const { return m_nElapsed; }
+
+    bool isDrawing() const { return m_bDrawing; }
 
     // Tests only: a monotonic millisecond clock in place of the real one, and the
     // free bytes of a folder's disk in place of the engine's answer. Empty functions

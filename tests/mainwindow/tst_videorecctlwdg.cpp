@@ -7,6 +7,7 @@
 
 #include "core/utils.h"
 #include "mainwindow/videorecctlwdg.h"
+#include "snapshot/ffcolor.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -215,11 +216,10 @@ private slots:
 
     void engineError_barDeletedWhileBoxOpen_isSafe()
     {
-        // The stop road deletes the bar with deleteLater; when that runs inside the
-        // error box's own loop, the bar must not touch itself afterwards.
+        // A stop handled while the error box is open may delete the bar; once the
+        // box returns, the bar must not touch itself.
         OvTest::setExecHandler([this](QDialog*) {
-            if (m_bar)
-                m_bar->deleteLater();
+            delete m_bar.data();
             return std::optional<int>(QMessageBox::Ok);
         });
         QVERIFY(startBar());
@@ -277,6 +277,67 @@ private slots:
         QCOMPARE(stops.count(), 0);
         QCOMPARE(bar->form()->lblLength->text(), QString("00:00:05"));
         QVERIFY(bar->form()->lblSize->text().startsWith("0.00 KB/"));
+    }
+
+    void palette_toolFromTheSignal_foldsOnStopWithOrWithoutTool()
+    {
+        VideoRecCtlWdg* bar = startBar();
+        QVERIFY(bar);
+        FfColor* palette = bar->form()->frameEdit;
+        FakeCanvas* canvas = m_fake->last<FakeScreenRecorder>()->canvas();
+        QVERIFY(canvas);
+        QCOMPARE(bar->height(), 44);
+        bar->form()->btnEdit->click();
+        QVERIFY(!palette->isHidden());
+        QCOMPARE(bar->height(), 170);
+
+        // The tool is the one the signal carries, not what the palette shows.
+        emit palette->startCanvs(3);
+        QVERIFY(bar->isDrawing());
+        QCOMPARE(canvas->calls("Start").value(0).value(0).toInt(), 3);
+        QVERIFY(!bar->form()->btnHide->isEnabled());
+        emit palette->stopCanvs(false);
+        QVERIFY(!bar->isDrawing());
+        QVERIFY(!palette->isHidden());
+        QVERIFY(bar->form()->btnHide->isEnabled());
+
+        // No tool active: a request to close still folds the palette.
+        emit palette->stopCanvs(true);
+        QVERIFY(palette->isHidden());
+        QCOMPARE(bar->height(), 44);
+
+        // Escape with a tool active ends the tool and folds, and does not stop.
+        bar->form()->btnEdit->click();
+        emit palette->startCanvs(4);
+        tickAt(5020);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &escape);
+        QVERIFY(!bar->isDrawing());
+        QVERIFY(palette->isHidden());
+        QVERIFY(rp()->m_bRecording);
+    }
+
+    void snapshot_stopDuringTheFlyAway_isSafe()
+    {
+        QVERIFY(startBar());
+        m_fake->last<FakeScreenRecorder>()->onCall("Snapshot", [](const QVariantList& args) {
+            QImage picture(64, 48, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            for (const QVariant& arg : args) {
+                if (arg.toString().contains("/Snapshot_"))
+                    picture.save(arg.toString(), "PNG");
+            }
+            return QVariant(0);
+        });
+        QSignalSpy added(SignalsTransfer::instance(), &SignalsTransfer::onAddHistoryFile);
+        // The stop road's deleteLater arrives while the picture flies.
+        QTimer::singleShot(30, m_bar, [this] { m_bar->deleteLater(); });
+        QPointer<VideoRecCtlWdg> bar = m_bar;
+        bar->onSnapshot();
+        QVERIFY(bar.isNull());
+        QCOMPARE(added.count(), 1);
+        const auto entry = added.value(0).value(0).value<HistoryFileUtils::HistoryFile>();
+        QCOMPARE(entry.resolution, QString("64*48"));
     }
 
     void showAndHide_keepTheHiddenFlag()
