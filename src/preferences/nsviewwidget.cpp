@@ -6,8 +6,6 @@
 
 #include <QPainter>
 #include <QPointer>
-#include <QStyle>
-#include <QStyleOptionButton>
 
 namespace {
 
@@ -29,6 +27,7 @@ NsViewWidget::NsViewWidget(QWidget* parent)
                  QStringLiteral("Click to Type New Shortcut"), QStringLiteral("Delete Shortcut")}
 {
     setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QFont f = font();
     f.setPixelSize(14);
     setFont(f);
@@ -136,23 +135,24 @@ QString NsViewWidget::title() const
 QSize NsViewWidget::sizeHint() const
 {
     const QFontMetrics fm(font());
-    return QSize(qMax(160, fm.horizontalAdvance(m_strArray.at(ClickToType)) / 2 + 2 * kHintWidth),
-                 fm.height() + 12);
+    return QSize(qMax(200, fm.horizontalAdvance(m_strArray.at(TypeNew)) + 2 * kHintWidth),
+                 qMax(30, fm.height() + 12));
 }
 
 void NsViewWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QStyleOptionButton option;
-    option.initFrom(this);
-    option.state |= m_recording ? QStyle::State_On : QStyle::State_Off;
-    if (!isEnabled())
-        option.state &= ~QStyle::State_Enabled;
-    style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Light titles sit on a dark field and dark titles on a light one, so
+    // either skin choice stays readable; recording shows in the accent colour.
+    const QColor field = m_whiteWolor ? QColor(0x3a, 0x3f, 0x47) : QColor(0xff, 0xff, 0xff);
+    const QColor border = m_recording ? QColor(0x2f, 0x7c, 0xf6) : QColor(0xc4, 0xc9, 0xd1);
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(isEnabled() ? field : field.darker(110));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
 
-    const QColor titleColor = QColor::fromRgbF(m_whiteWolor ? 0.9f : 0.271f, m_whiteWolor ? 0.9f : 0.271f,
-                                               m_whiteWolor ? 0.9f : 0.271f, 1.0f);
-    painter.setPen(titleColor);
+    const float grey = m_whiteWolor ? 0.9f : 0.271f;
+    painter.setPen(QColor::fromRgbF(grey, grey, grey, 1.0f));
     QRect titleRect = rect();
     if (m_shortcutValue || m_recording) {
         // The hint sign at the right end: Escape while recording, Delete otherwise.
