@@ -195,13 +195,11 @@ int CameraObject::Record(const char* path)
     setup.width = m_reader->size().width();
     setup.height = m_reader->size().height();
     setup.fps = m_reader->frameRate();
-    setup.microphone = microphoneKnown(m_microphone);
-    if (!m_microphone.empty() && !setup.microphone)
+    // The chosen microphone itself, whichever is the default.
+    if (microphoneKnown(m_microphone))
+        setup.microphone = m_microphone;
+    else if (!m_microphone.empty())
         EngineLog::write(2, "camera", "unknown microphone \"%s\": recording without sound", m_microphone.c_str());
-    if (setup.microphone && DeviceGroup::instance()
-        && DeviceGroup::instance()->GetAudioCaptureDefaultDevice() != QString::fromUtf8(m_microphone.c_str()))
-        EngineLog::write(2, "camera", "microphone \"%s\" is not the default input; the default input is recorded",
-                         m_microphone.c_str());
 
     auto recording = std::make_shared<CameraRecording>([this] { onRecordingFailed(); });
     if (!recording->start(setup)) {

@@ -31,7 +31,7 @@ bool CameraRecording::start(const Setup& setup)
     if (m_videoStream < 0)
         return false;
 
-    if (setup.microphone) {
+    if (!setup.microphone.empty()) {
         m_audio = std::make_unique<AudioTrack>(&m_clock);
         if (!m_audio->open(1, 3, m_file.needsGlobalHeader()))   // AAC
             return false;
@@ -39,9 +39,10 @@ bool CameraRecording::start(const Setup& setup)
         if (m_audioStream < 0)
             return false;
         // A lost microphone leaves silence in the file; the picture goes on.
-        m_micSource = std::make_unique<AudioSource>(AudioSource::Microphone, &m_clock, [] {
-            EngineLog::write(2, "camera", "the microphone of the camera recording was lost");
-        });
+        m_micSource = std::make_unique<AudioSource>(
+            AudioSource::Microphone, &m_clock,
+            [] { EngineLog::write(2, "camera", "the microphone of the camera recording was lost"); },
+            setup.microphone);
         m_audio->addSource(m_micSource.get());
         m_micSource->start();
     }
@@ -67,7 +68,7 @@ bool CameraRecording::start(const Setup& setup)
         });
     }
     EngineLog::write(1, "camera", "camera recording started: %dx%d at %d fps%s into \"%s\"", video.width,
-                     video.height, setup.fps, setup.microphone ? " with the microphone" : "", setup.path.c_str());
+                     video.height, setup.fps, setup.microphone.empty() ? "" : " with the microphone", setup.path.c_str());
     return true;
 }
 

@@ -36,7 +36,7 @@ public:
         int width = 0;           // the camera's picture size
         int height = 0;
         int fps = 30;
-        bool microphone = false; // record the default input
+        std::string microphone;  // the input recorded with the picture; empty: no sound
     };
 
     // failed is called once, on a worker thread, when writing or encoding fails; the

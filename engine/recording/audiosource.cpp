@@ -1,6 +1,7 @@
 #include "engine/recording/audiosource.h"
 
 #include "engine/core/enginelog.h"
+#include "engine/devices/devicegroup.h"
 
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -30,9 +31,16 @@ struct SimpleDeleter
 
 } // namespace
 
-AudioSource::AudioSource(Kind kind, const MediaClock* clock, std::function<void()> lost)
-    : m_kind(kind), m_clock(clock), m_lostCallback(std::move(lost))
+AudioSource::AudioSource(Kind kind, const MediaClock* clock, std::function<void()> lost,
+                         std::string microphone)
+    : m_kind(kind), m_clock(clock), m_microphone(std::move(microphone)), m_lostCallback(std::move(lost))
 {
+}
+
+std::string AudioSource::defaultMicrophone()
+{
+    DeviceGroup* devices = DeviceGroup::instance();
+    return devices ? devices->GetAudioCaptureDefaultDevice().toStdString() : std::string();
 }
 
 AudioSource::~AudioSource()
@@ -65,8 +73,12 @@ void AudioSource::run()
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(kBlockFrames * kChannels * sizeof(float));
-    const char* device = m_kind == SystemSound ? "@DEFAULT_MONITOR@" : nullptr;
     const char* streamName = m_kind == SystemSound ? "system sound" : "microphone";
+    if (m_kind == Microphone && m_microphone.empty()) {
+        EngineLog::write(1, "recording", "no microphone: nothing is recorded as microphone sound");
+        return;
+    }
+    const char* device = m_kind == SystemSound ? "@DEFAULT_MONITOR@" : m_microphone.c_str();
     int error = 0;
     std::unique_ptr<pa_simple, SimpleDeleter> stream(pa_simple_new(
         nullptr, "recording", PA_STREAM_RECORD, device, streamName, &spec, nullptr, &attr, &error));

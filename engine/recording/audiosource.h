@@ -1,5 +1,5 @@
-// One sound source of a recording (the default output's monitor or the default input),
-// read from PulseAudio on its own thread. Each block is stamped with the recording
+// One sound source of a recording (the default output's monitor or a microphone), read
+// from PulseAudio on its own thread. Each block is stamped with the recording
 // clock and resampled against the drift between the sound card and that clock, so the
 // samples it hands out sit at known positions of the recording's time line.
 // start()/stop() from the recorder; read() from the mixing thread.
@@ -29,7 +29,15 @@ public:
     enum Kind { SystemSound, Microphone };
 
     // lost is called once, on the source's thread, when the device goes away.
-    AudioSource(Kind kind, const MediaClock* clock, std::function<void()> lost);
+    // microphone: the server's name of the input a Microphone source reads; empty when
+    // there is none, and the source then stays silent (it never falls back to the
+    // server's default source, which may be a monitor: system sound twice).
+    AudioSource(Kind kind, const MediaClock* clock, std::function<void()> lost,
+                std::string microphone = {});
+
+    // The default microphone (never a monitor); empty when the machine has none. GUI
+    // thread, like the device part it asks.
+    static std::string defaultMicrophone();
     ~AudioSource();
     AudioSource(const AudioSource&) = delete;
     AudioSource& operator=(const AudioSource&) = delete;
@@ -53,6 +61,7 @@ private:
 
     const Kind m_kind;
     const MediaClock* m_clock;
+    const std::string m_microphone;
     std::function<void()> m_lostCallback;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};

@@ -67,11 +67,14 @@ bool ScreenRecorderObject::prepare(const Setup& setup)
             // A lost microphone is reported and the recording goes on with the rest.
             // Lost before Start, it is reported once the recording runs: no callback comes
             // before the factory returned.
-            m_micSource = std::make_unique<AudioSource>(AudioSource::Microphone, &m_clock, [this] {
-                m_micLostEarly = true;
-                if (m_clock.isStarted())
-                    reportError(SRError_MicrophoneInterrupted);
-            });
+            m_micSource = std::make_unique<AudioSource>(
+                AudioSource::Microphone, &m_clock,
+                [this] {
+                    m_micLostEarly = true;
+                    if (m_clock.isStarted())
+                        reportError(SRError_MicrophoneInterrupted);
+                },
+                AudioSource::defaultMicrophone());
             m_audio->addSource(m_micSource.get());
         }
         // The sources connect now, not at Start: a sound server renders output up to a

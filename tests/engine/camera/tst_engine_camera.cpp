@@ -380,6 +380,45 @@ private slots:
         camera.reset();
     }
 
+    // Catches: the default input recorded instead of the microphone chosen for the
+    // camera (here the default hears a tone and the chosen one is silent).
+    void chosenMicrophone_isRecordedNotTheDefault()
+    {
+        QProcess load;
+        load.start("pactl", {"load-module", "module-null-source", "source_name=silentmic"});
+        QVERIFY(load.waitForFinished(5000));
+        const QString module = QString::fromUtf8(load.readAllStandardOutput()).trimmed();
+        QVERIFY(!module.isEmpty());
+        const auto listed = [] {
+            for (int i = 0; i < GetAudioCaptureDeviceCount(); ++i) {
+                const AudioDeviceInfo* info = GetAudioCaptureDeviceInfo(i);
+                if (info && QString(info->uid) == "silentmic")
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listed(), 5000);
+        QCOMPARE(QString(GetAudioCaptureDefaultDevice()), QString("testmic"));
+
+        Events events;
+        events.path = m_dir.filePath("chosen-mic.mov");
+        CBasePtr<CCameraObject> camera = OpenCamera(&events, nullptr, kTestUid, true);
+        QVERIFY(camera);
+        camera->SetMicrophone("silentmic");
+        QCOMPARE(camera->Record(events.path.toUtf8().constData()), 0);
+        QTest::qWait(1500);
+        QCOMPARE(camera->StopRecord(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(events.list(), QStringList{"finish ok"}, 10000);
+        camera.reset();
+        QProcess::execute("pactl", {"unload-module", module});
+
+        const Probe p = probe(events.path);
+        QVERIFY(p.ok);
+        QCOMPARE(p.audio.value("codec_name").toString(), QString("aac"));
+        const double level = soundLevel(events.path);
+        QVERIFY2(level < 100, qPrintable(QString("sound level %1: not the chosen, silent input").arg(level)));
+    }
+
     // No microphone, or one the engine does not know: a file without sound.
     void recordingWithoutMicrophone_data()
     {

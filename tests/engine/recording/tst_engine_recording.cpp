@@ -162,6 +162,48 @@ private:
     QProcess m_player;
 };
 
+QString pactl(const QStringList& args)
+{
+    QProcess p;
+    p.start("pactl", args);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// A microphone on the test's sound server (which has only a null sink, whose monitor is
+// no microphone): a silent input, or one that hears what the sink plays. It becomes the
+// default input until destroyed.
+class VirtualMicrophone
+{
+public:
+    static constexpr const char* kName = "ovtest_mic";
+
+    explicit VirtualMicrophone(bool hearsSystemSound)
+    {
+        m_module = hearsSystemSound
+                       ? pactl({"load-module", "module-virtual-source", QString("source_name=") + kName,
+                                "master=ovtest_sink.monitor"})
+                       : pactl({"load-module", "module-null-source", QString("source_name=") + kName});
+        pactl({"set-default-source", kName});
+    }
+    ~VirtualMicrophone()
+    {
+        if (!m_module.isEmpty())
+            pactl({"unload-module", m_module});
+        if (!QTest::qWaitFor([] { return GetAudioCaptureDefaultDevice() != kName; }, 3000))
+            qWarning("the test microphone is still listed");
+    }
+    // The engine's device list has it as the default microphone.
+    bool ready() const
+    {
+        return !m_module.isEmpty() &&
+               QTest::qWaitFor([] { return GetAudioCaptureDefaultDevice() == kName; }, 3000);
+    }
+
+private:
+    QString m_module;
+};
+
 VideoOpt videoOpt(int fps, int codec, CRect rect = {10, 10, 330, 250})
 {
     VideoOpt v{};
@@ -244,6 +286,8 @@ private slots:
     void removedFolder_isWrittenAgainOrReported_data();
     void removedFolder_isWrittenAgainOrReported();
     void lostMicrophone_reportsCode6AndGoesOn();
+    void microphone_isTheDefaultInputOrNone_data();
+    void microphone_isTheDefaultInputOrNone();
     void snapshot_writesStillOfRegion();
     void watermark_isBlendedIntoFrames();
     void audioOnly_recordsTwoTracksWithoutPauses();
@@ -548,26 +592,77 @@ void TestEngineRecording::removedFolder_isWrittenAgainOrReported()
     QVERIFY2(std::abs(duration - seconds) < 0.3, qPrintable(QString("%1 s of %2 s").arg(duration).arg(seconds)));
 }
 
-// The index of the recorder's microphone stream on the sound server, -1 when absent.
-static int microphoneStream()
+// The index of the recorder's microphone stream on the sound server, -1 when absent;
+// source: the index of the source it reads.
+static int microphoneStream(int* source = nullptr)
 {
-    QProcess p;
-    p.start("pactl", {"list", "source-outputs"});
-    p.waitForFinished();
-    int index = -1;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+    int index = -1, from = -1;
+    for (const QString& line : pactl({"list", "source-outputs"}).split('\n')) {
         const QString t = line.trimmed();
         if (t.startsWith("Source Output #"))
             index = t.mid(15).toInt();
-        else if (t == "media.name = \"microphone\"")
+        else if (t.startsWith("Source: "))
+            from = t.mid(8).toInt();
+        else if (t == "media.name = \"microphone\"") {
+            if (source)
+                *source = from;
             return index;
+        }
     }
     return -1;
+}
+
+void TestEngineRecording::microphone_isTheDefaultInputOrNone_data()
+{
+    QTest::addColumn<bool>("input");
+    QTest::newRow("no input, only the output's monitor") << false;
+    QTest::newRow("a silent input") << true;
+}
+
+// Catches: the microphone read from the server's default source when that is the
+// monitor of the output (system sound recorded twice), or from another source than the
+// default input.
+void TestEngineRecording::microphone_isTheDefaultInputOrNone()
+{
+    QFETCH(bool, input);
+    std::unique_ptr<VirtualMicrophone> microphone;
+    if (input) {
+        microphone = std::make_unique<VirtualMicrophone>(false);
+        QVERIFY(microphone->ready());
+    }
+    Tone tone(m_dir.path());
+    const QString file = path(QString("microphone-%1.mp4").arg(input));
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec =
+        recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(20, 1), audioOpt(true, true));
+    QVERIFY(rec);
+    countdown();
+    rec->Start();
+    QTest::qWait(1500);
+    int source = -1;
+    const int stream = microphoneStream(&source);
+    rec.reset();
+    QCOMPARE(cb.errors.load(), 0);
+    if (input) {
+        QVERIFY(stream >= 0);
+        const QString sources = pactl({"list", "short", "sources"});
+        QVERIFY2(sources.split('\n').filter(QString("\t") + VirtualMicrophone::kName + "\t").value(0).startsWith(
+                     QString::number(source) + "\t"),
+                 qPrintable(QString("the microphone reads source %1 of\n%2").arg(source).arg(sources)));
+    } else {
+        QCOMPARE(stream, -1);
+    }
+    // The tone (RMS about 11300) once: twice would be about 22600.
+    const double level = soundLevel(file);
+    qInfo("sound level %.0f", level);
+    QVERIFY2(level > 8000 && level < 15000, qPrintable(QString("sound level %1").arg(level)));
 }
 
 // Catches: a vanished microphone that hangs the recording or ends it silently.
 void TestEngineRecording::lostMicrophone_reportsCode6AndGoesOn()
 {
+    VirtualMicrophone microphone(false);
+    QVERIFY(microphone.ready());
     Tone tone(m_dir.path());
     const QString file = path("lostmic.mp4");
     Callback cb;
@@ -654,6 +749,8 @@ void TestEngineRecording::watermark_isBlendedIntoFrames()
 // does not grow while recording.
 void TestEngineRecording::audioOnly_recordsTwoTracksWithoutPauses()
 {
+    VirtualMicrophone microphone(true);   // hears the tone too
+    QVERIFY(microphone.ready());
     Tone tone(m_dir.path());
     Callback cb;
     CBasePtr<CAudioRecoderObject> rec = scAudioRecord(&cb, true, true, 2, nullptr);
