@@ -49,44 +49,60 @@ bool isOtherInstance(qint64 storedPid, qint64 currentPid)
     return theirs == Processes::executablePath(currentPid);
 }
 
+// The segment holds the product's native name and, from kPidOffset on, the
+// id of the instance that owns it, written and read only under the segment's
+// lock: whether another instance runs is decided there, so of any number of
+// programs started at once exactly one goes on.
+constexpr int kPidOffset = kSegmentSize / 2;
+
+qint64 pidInSegment(const QSharedMemory& segment)
+{
+    qint64 pid = 0;
+    std::memcpy(&pid, static_cast<const char*>(segment.constData()) + kPidOffset, sizeof pid);
+    return pid;
+}
+
+void claimSegment(QSharedMemory& segment, qint64 pid)
+{
+    char* data = static_cast<char*>(segment.data());
+    const QByteArray name = OvProductInfo::instance()->productNativeName(QString()).toLocal8Bit().left(kPidOffset - 1);
+    std::memcpy(data, name.constData(), static_cast<size_t>(name.size()));
+    data[name.size()] = '\0';
+    std::memcpy(data + kPidOffset, &pid, sizeof pid);
+}
+
 // The single-instance guard. Returns true when another instance runs (after
 // the warning has been shown); false when start-up goes on, with or without a
 // guard.
 bool anotherInstanceRuns(QSharedMemory& segment)
 {
-    bool existed = segment.attach(QSharedMemory::ReadWrite);
-    if (!existed && segment.error() == QSharedMemory::NotFound) {
-        segment.create(kSegmentSize, QSharedMemory::ReadWrite);
-        // Only when another process created it in between does this succeed.
-        existed = segment.attach(QSharedMemory::ReadWrite);
+    if (!segment.attach(QSharedMemory::ReadWrite) && segment.error() == QSharedMemory::NotFound) {
+        // Only when another process created it in between does the attach
+        // after a failed create succeed.
+        if (!segment.create(kSegmentSize, QSharedMemory::ReadWrite))
+            segment.attach(QSharedMemory::ReadWrite);
     }
-    if (!segment.isAttached())
+    if (!segment.isAttached() || segment.size() < kSegmentSize)
         return false;
 
     const qint64 currentPid = QCoreApplication::applicationPid();
-    const qint64 storedPid = OvSettings::instance()->applicationParam(QStringLiteral("pid"), 0).toLongLong();
-    qDebug() << "current pid" << currentPid << "setting pid" << storedPid;
-
     segment.lock();
-    const QByteArray held(static_cast<const char*>(segment.constData()),
-                          static_cast<int>(qstrnlen(static_cast<const char*>(segment.constData()), kSegmentSize)));
-    Q_UNUSED(held);
+    const qint64 ownerPid = pidInSegment(segment);
+    const qint64 storedPid = OvSettings::instance()->applicationParam(QStringLiteral("pid"), 0).toLongLong();
+    qDebug() << "current pid" << currentPid << "setting pid" << storedPid << "segment pid" << ownerPid;
+    const bool running = isOtherInstance(ownerPid, currentPid);
+    if (!running) {
+        claimSegment(segment, currentPid);
+        OvSettings::instance()->setApplicationParam(QStringLiteral("pid"), currentPid);
+    }
+    segment.unlock();
 
-    bool running = false;
-    if (existed && isOtherInstance(storedPid, currentPid)) {
+    if (running) {
         const QString product = OvProductInfo::instance()->productName(QString());
         QMessageBox::warning(nullptr, product,
                              QCoreApplication::translate("FrameworkExt", "%1 is running").arg(product),
                              QMessageBox::Ok, QMessageBox::NoButton);
-        running = true;
-    } else {
-        OvSettings::instance()->setApplicationParam(QStringLiteral("pid"), currentPid);
-        const QByteArray name = OvProductInfo::instance()->productNativeName(QString()).toLocal8Bit().left(kSegmentSize - 1);
-        char* data = static_cast<char*>(segment.data());
-        std::memcpy(data, name.constData(), static_cast<size_t>(name.size()));
-        data[name.size()] = '\0';
     }
-    segment.unlock();
     return running;
 }
 

@@ -25,6 +25,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSharedMemory>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -99,6 +100,11 @@ int main(int argc, char** argv)
     QJsonArray arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    // A start line for simultaneous starts: wait until the test creates it.
+    const QString startLine = env("OVTEST_START_FILE");
+    while (!startLine.isEmpty() && !QFile::exists(startLine))
+        QThread::usleep(500);
 
     const int exitCode = main_entry(argc, argv);
 

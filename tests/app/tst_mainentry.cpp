@@ -15,6 +15,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -177,6 +179,58 @@ private slots:
 
         first.askToQuit();
         QCOMPARE(first.finish().value("exitCode").toInt(), 0);
+    }
+
+    // Programs started at the same moment: exactly one shows its window, every
+    // other one shows the warning and ends. A lost race shows only now and
+    // then, so the start is tried in several rounds.
+    void simultaneousStarts_giveOneInstance_data()
+    {
+        QTest::addColumn<int>("round");
+        for (int round = 1; round <= 5; ++round)
+            QTest::newRow(qPrintable(QString("round %1").arg(round))) << round;
+    }
+    void simultaneousStarts_giveOneInstance()
+    {
+        constexpr int kStarts = 20;
+        QTemporaryDir dir;
+        const QString startLine = dir.filePath("go");
+        std::vector<std::unique_ptr<Child>> children;
+        for (int i = 0; i < kStarts; ++i)
+            children.push_back(std::make_unique<Child>(
+                dir, QString("c%1").arg(i),
+                QMap<QString, QString>{{"OVTEST_ANSWERS", QString::number(kOk)}, {"OVTEST_START_FILE", startLine}}));
+        for (auto& child : children)
+            QVERIFY(child->process.waitForStarted(10000));
+        QTest::qWait(300);   // every child waits at the start line
+        QFile(startLine).open(QIODevice::WriteOnly);
+        int refused = 0;
+        Child* winner = nullptr;
+        QDeadlineTimer deadline(90000);
+        while (refused + (winner ? 1 : 0) < kStarts && !deadline.hasExpired()) {
+            refused = 0;
+            for (auto& child : children) {
+                if (child->process.state() == QProcess::NotRunning) {
+                    ++refused;
+                } else if (QFile::exists(child->ready)) {
+                    QVERIFY2(!winner || winner == child.get(), "two instances showed their window");
+                    winner = child.get();
+                }
+            }
+            QTest::qWait(50);
+        }
+        QVERIFY(winner);
+        QCOMPARE(refused, kStarts - 1);
+        for (auto& child : children) {
+            if (child.get() == winner)
+                continue;
+            const QJsonObject report = child->finish();
+            QVERIFY(!QFile::exists(child->ready));
+            QCOMPARE(report.value("execs").toArray().size(), 1);
+        }
+        QCOMPARE(storedPid(), winner->process.processId());
+        winner->askToQuit();
+        QCOMPARE(winner->finish().value("exitCode").toInt(), 0);
     }
 
     // A crashed instance leaves its segment behind; whether the next start
