@@ -8,8 +8,10 @@
 #include "framework/ovtesthooks.h"
 #include "platform/hotkeybackend.h"
 #include "platform/hotkeystore.h"
+#include "preferences/dlghotkeymessage.h"
 #include "preferences/framemasshotcut.h"
 #include "preferences/masshortcut.h"
+#include "preferences/nsviewwidget.h"
 
 #include <QApplication>
 #include <QThread>
@@ -140,6 +142,7 @@ private slots:
     void grabbedByAnotherClient_staysUnregisteredSilently();
     void storeChange_movesTheHotkey();
     void noHolder_nothingFiresAndCombinationsAreFree();
+    void recordingField_suspendsEveryGrab();
 
 private:
     // Registers the stored hotkeys (the defaults on a first run).
@@ -148,7 +151,7 @@ private:
     QList<int> idsAfterPress(KeySym sym, int expected, int holdMs = 0);
 
     std::unique_ptr<OtherClient> m_other;
-    std::unique_ptr<FrameMASShotcut> m_holder;
+    std::unique_ptr<DlgHotKeyMessage> m_holder; // what the main window keeps
     QList<QThread*> m_threads;
 };
 
@@ -181,7 +184,7 @@ void GlobalHotkeysX11Test::cleanup()
 
 void GlobalHotkeysX11Test::makeHolder()
 {
-    m_holder = std::make_unique<FrameMASShotcut>();
+    m_holder = std::make_unique<DlgHotKeyMessage>(nullptr);
     QCoreApplication::processEvents(); // the defaults' store notices
 }
 
@@ -282,6 +285,21 @@ void GlobalHotkeysX11Test::noHolder_nothingFiresAndCombinationsAreFree()
     m_other->ungrab(XK_s, ControlMask | Mod4Mask);
     // A new holder registers them again.
     makeHolder();
+    QCOMPARE(idsAfterPress(XK_s, 1), QList<int>{1});
+}
+
+void GlobalHotkeysX11Test::recordingField_suspendsEveryGrab()
+{
+    makeHolder();
+    NsViewWidget* field = m_holder->form()->frmMASShortcut->form()->viewPause;
+    field->setRecording(true);
+    QVERIFY(HotkeyBackend::instance()->isSuspended());
+    // The combination reaches the focused window instead of the hotkey.
+    QCOMPARE(idsAfterPress(XK_s, 0), QList<int>{});
+    QVERIFY(m_other->grab(XK_s, ControlMask | Mod4Mask));
+    m_other->ungrab(XK_s, ControlMask | Mod4Mask);
+    field->setCellDisenabled();
+    QVERIFY(!HotkeyBackend::instance()->isSuspended());
     QCOMPARE(idsAfterPress(XK_s, 1), QList<int>{1});
 }
 

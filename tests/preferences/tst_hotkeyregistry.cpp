@@ -7,6 +7,7 @@
 #include "framework/ovsettings.h"
 #include "platform/fakehotkeybackend.h"
 #include "platform/hotkeystore.h"
+#include "platform/nullhotkeybackend.h"
 #include "preferences/framemasshotcut.h"
 #include "preferences/masshortcut.h"
 #include "preferences/masshortcuthotkey.h"
@@ -57,6 +58,8 @@ private slots:
     void heldElsewhere_staysUnregisteredOthersWork();
     void restoreDefaults_forcesEveryRow();
     void idOutsideRange_bindsEmptyKey();
+    void suspendedBackend_deliversNoPress();
+    void nullBackend_offscreen_refusesEveryGrab();
     void fontColour_followsSkin_data();
     void fontColour_followsSkin();
 
@@ -301,6 +304,42 @@ void HotkeyRegistryTest::idOutsideRange_bindsEmptyKey()
         for (const QString& key : kKeys)
             QVERIFY(!HotkeyStore::instance()->contains(key));
     }
+}
+
+void HotkeyRegistryTest::suspendedBackend_deliversNoPress()
+{
+    FrameMASShotcut frame;
+    turn();
+    NsViewWidget* first = frame.form()->viewStop;
+    NsViewWidget* second = frame.form()->viewFloat;
+    first->setRecording(true);
+    QVERIFY(m_backend->isSuspended());
+    QCOMPARE(pressesOf(XKB_KEY_s, kCtrlSuper), QList<int>{});
+    // Only one field records: starting another stops the first, the grabs stay suspended.
+    second->setRecording(true);
+    QVERIFY(!first->isRecording());
+    QVERIFY(m_backend->isSuspended());
+    frame.setCellDisenabled();
+    QVERIFY(!second->isRecording());
+    QVERIFY(!m_backend->isSuspended());
+    QCOMPARE(pressesOf(XKB_KEY_s, kCtrlSuper), QList<int>{1});
+}
+
+void HotkeyRegistryTest::nullBackend_offscreen_refusesEveryGrab()
+{
+    HotkeyBackend::setInstance(nullptr);
+    QVERIFY(dynamic_cast<NullHotkeyBackend*>(HotkeyBackend::instance()));
+    {
+        FrameMASShotcut frame;
+        turn();
+        // Nothing is registered, nothing fails: the values are stored as usual.
+        QVERIFY(MASShortcut::addGlobalHotkeyMonitorWithShortcut(MASShortcut(17, kCtrlCmd), [] {}).isEmpty());
+        QCOMPARE(HotkeyStore::instance()->read(QStringLiteral("keysStop"))->keyCode, 1);
+        QVERIFY(!MASShortcut(1, kCtrlCmd).isTakenError(nullptr));
+    }
+    auto backend = std::make_unique<FakeHotkeyBackend>();
+    m_backend = backend.get();
+    HotkeyBackend::setInstance(std::move(backend));
 }
 
 void HotkeyRegistryTest::fontColour_followsSkin_data()
