@@ -56,4 +56,9 @@ private:
     AVDictionary* m_dict = nullptr;
 };
 
+// Opens a local file for reading through the file protocol only (a path that looks like
+// a URL or a protocol chain is taken literally); nullptr (logged under function) when it
+// cannot be opened. Any thread.
+AVInputContextPtr openLocalInput(const char* path, const AVInputFormat* format, const char* function);
+
 } // namespace capengine

@@ -23,27 +23,6 @@ std::string errorText(int code)
     return text;
 }
 
-// Opens a local file for reading. The path goes to the file protocol only, so a path
-// that looks like a URL or a protocol chain ("concat:", "http://") is taken literally,
-// and a playlist inside the file cannot reach the network.
-AVInputContextPtr openInput(const char* path, const AVInputFormat* format, const char* function)
-{
-    if (!path || !*path) {
-        EngineLog::write(2, "mediainfo", "%s: no path", function);
-        return nullptr;
-    }
-    const std::string url = std::string("file:") + path;
-    AVOptionsDict options;
-    options.set("protocol_whitelist", "file");
-    AVFormatContext* raw = nullptr;
-    const int rc = avformat_open_input(&raw, url.c_str(), format, options.out());
-    if (rc < 0) {
-        EngineLog::write(2, "mediainfo", "%s: cannot open %s: %s", function, path, errorText(rc).c_str());
-        return nullptr;
-    }
-    return AVInputContextPtr(raw);
-}
-
 // Ticks to seconds, dividing last so that 70 centiseconds give exactly 0.7.
 double seconds(int64_t ticks, AVRational timeBase)
 {
@@ -100,10 +79,32 @@ double durationFromPackets(AVFormatContext* ic)
 
 } // namespace
 
+// Opens a local file for reading. The path goes to the file protocol only, so a path
+// that looks like a URL or a protocol chain ("concat:", "http://") is taken literally,
+// and a playlist inside the file cannot reach the network.
+AVInputContextPtr openLocalInput(const char* path, const AVInputFormat* format, const char* function)
+{
+    if (!path || !*path) {
+        EngineLog::write(2, "mediainfo", "%s: no path", function);
+        return nullptr;
+    }
+    const std::string url = std::string("file:") + path;
+    AVOptionsDict options;
+    options.set("protocol_whitelist", "file");
+    AVFormatContext* raw = nullptr;
+    const int rc = avformat_open_input(&raw, url.c_str(), format, options.out());
+    if (rc < 0) {
+        EngineLog::write(2, "mediainfo", "%s: cannot open %s: %s", function, path, errorText(rc).c_str());
+        return nullptr;
+    }
+    return AVInputContextPtr(raw);
+}
+
+
 MediaProbe::Media MediaProbe::probe(const char* path)
 {
     Media media;
-    AVInputContextPtr ic = openInput(path, nullptr, "GetMediaFileInfo");
+    AVInputContextPtr ic = openLocalInput(path, nullptr, "GetMediaFileInfo");
     if (!ic)
         return media;
     // Plain text opens as "tty" art by its suffix (.txt, .nfo); it is never a recording.
@@ -171,7 +172,7 @@ MediaProbe::Gif MediaProbe::probeGif(const char* path)
     Gif gif;
     // The GIF demuxer checks the signature itself, so a file that only carries the suffix
     // fails here.
-    AVInputContextPtr ic = openInput(path, av_find_input_format("gif"), "GetGIFFileInfo");
+    AVInputContextPtr ic = openLocalInput(path, av_find_input_format("gif"), "GetGIFFileInfo");
     if (!ic)
         return gif;
     if (ic->nb_streams < 1) {

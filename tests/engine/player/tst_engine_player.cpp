@@ -1,0 +1,395 @@
+// The real players, trimming interface, export and conversion on a private Xvfb with a
+// private sound server: playback paints advancing frames and the tone reaches the null
+// sink's monitor, pause stops both, Release closes the file, a damaged file gives status
+// 2; the trimming bar driven by the mouse; the export table checked frame by frame; a
+// cancelled or released export leaves nothing; conversion of a two-track recording to all
+// seven formats with the microphone at volume 0.
+#include "engine/capengine.h"
+#include "engine/mediainfo/audiorecording.h"
+#include "engine/mediainfo/audiorecordstate.h"
+#include "engine/player/playerobjects.h"
+#include "engine/player/playerview.h"
+#include "engine/player/videoexport.h"
+
+#include "mediaprobe.h"
+#include "playertestutil.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+using namespace PlayerTest;
+
+namespace {
+
+struct StatusCallback : CAVPlayerCallback
+{
+    QList<int> statuses;
+    QList<QPair<double, double>> trims;
+    int cancels = 0;
+    void OnStatueChanged(AVPlayerItemStatus s) override { statuses << int(s); }
+    void OnTrimCancel() override { ++cancels; }
+    void OnTrimOK(double b, double e) override { trims << qMakePair(b, e); }
+};
+
+struct ExportCallback : CAVPlayerExportCallback
+{
+    QList<bool> results;
+    void OnExportCompleted(bool ok) override { results << ok; }
+};
+
+struct ConvertCallback : CAudioConvertCallback
+{
+    QList<int> codes;
+    void OnComplete(int code) override { codes << code; }
+};
+
+bool fileIsOpen(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget() == target)
+            return true;
+    return false;
+}
+
+// Mono 16-bit sound from the null sink's monitor while fn runs.
+std::vector<float> recordSink(const std::function<void()>& fn)
+{
+    QProcess rec;
+    rec.start("parec", {"--device=ovtest_sink.monitor", "--format=s16le", "--rate=48000", "--channels=2", "--raw",
+                        "--latency-msec=20"});
+    if (!rec.waitForStarted(5000))
+        return {};
+    QTest::qWait(150);
+    rec.readAllStandardOutput();   // what came before
+    fn();
+    const QByteArray data = rec.readAllStandardOutput();
+    rec.terminate();
+    rec.waitForFinished(3000);
+    std::vector<float> out(size_t(data.size() / 2));
+    const auto* s = reinterpret_cast<const int16_t*>(data.constData());
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = s[i] / 32768.0f;
+    return out;
+}
+
+capengine::PlayerView* viewOf(CAVPlayerObject* player)
+{
+    auto* object = dynamic_cast<capengine::VideoPlayerObject*>(player);
+    return object ? object->view() : nullptr;
+}
+
+} // namespace
+
+class TestEnginePlayer : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_video;   // 6 s, key frame every 30 frames
+    QWidget* m_view = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QCOMPARE(scInitialize(), 0);
+        m_video = m_dir.filePath("indexed.mp4");
+        QVERIFY(makeIndexedVideo(m_video, 6.0));
+    }
+    void init()
+    {
+        m_view = new QWidget;
+        m_view->resize(640, 400);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    }
+    void cleanup()
+    {
+        delete m_view;
+        capengine::VideoExport::setFrameDelayForTest(0);
+    }
+    void cleanupTestCase() { scUninitialize(); }
+
+    void playbackPaintsAdvancingFramesAndPlaysTheTone()
+    {
+        StatusCallback cb;
+        CBasePtr<CAVPlayerObject> player = CreateAVPlayer(&cb, m_video.toUtf8().constData(), m_view);
+        QVERIFY(player);
+        QTRY_COMPARE(cb.statuses, QList<int>{1});
+        player->SetControlsStyle(contralsStyle(2));
+        capengine::PlayerView* view = viewOf(player.get());
+        QVERIFY(view);
+        QTRY_COMPARE(indexOf(view->currentPicture()), 0);   // paused at the start, first frame shown
+
+        // The pictures follow the sound's clock; the test server's null sink starts with
+        // a long latency, so the first frames come once its sound flows.
+        player->Resume();
+        QTRY_VERIFY_WITH_TIMEOUT(indexOf(view->currentPicture()) > 0, 5000);
+        int early = -1;
+        int late = -1;
+        const int paintedBefore = view->paintedPictures();
+        const std::vector<float> playing = recordSink([&] {
+            early = indexOf(view->currentPicture());
+            QTest::qWait(1000);
+            late = indexOf(view->currentPicture());
+        });
+        // About 30 frames a second: real time, neither frozen nor faster.
+        QVERIFY2(late >= early + 18 && late <= early + 42, qPrintable(QString("%1 then %2").arg(early).arg(late)));
+        QVERIFY(view->paintedPictures() > paintedBefore + 10);
+        QVERIFY2(toneLevel(playing, 1000) > 0.02, qPrintable(QString::number(toneLevel(playing, 1000))));
+
+        player->Pause();
+        const int pausedAt = indexOf(view->currentPicture());
+        const std::vector<float> paused = recordSink([] { QTest::qWait(500); });
+        QCOMPARE(indexOf(view->currentPicture()), pausedAt);
+        QVERIFY2(toneLevel(paused, 1000) < 0.005, qPrintable(QString::number(toneLevel(paused, 1000))));
+
+        QVERIFY(fileIsOpen(m_video));
+        player.reset();
+        QVERIFY(!fileIsOpen(m_video));
+        QVERIFY(m_view->children().isEmpty() || !m_view->findChild<QWidget*>("ovPlayerView"));
+    }
+
+    void damagedFileStillGivesAHandleWithStatus2()
+    {
+        const QString bad = m_dir.filePath("damaged.mp4");
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(50000, '\x17'));
+        f.close();
+        StatusCallback cb;
+        ExportCallback ecb;
+        CBasePtr<CAVPlayerObject> player = CreateAVPlayer(&cb, bad.toUtf8().constData(), m_view);
+        QVERIFY(player);
+        QTRY_COMPARE(cb.statuses, QList<int>{2});
+        QVERIFY(player->BeginTrimming() != 0);
+        QVERIFY(player->Export(m_dir.filePath("x.mp4").toUtf8().constData(), OutputVideo_MP4, &ecb) != 0);
+        QVERIFY(!CreateAVPlayer(nullptr, bad.toUtf8().constData(), m_view));
+        QVERIFY(!CreateAVPlayer(&cb, bad.toUtf8().constData(), nullptr));
+    }
+
+    // Handles left at the ends give exactly 0 and the duration of GetMediaFileInfo; a
+    // dragged handle gives the time under it and shows the frame there.
+    void trimmingByMouse()
+    {
+        StatusCallback cb;
+        CBasePtr<CAVPlayerObject> player = CreateAVPlayer(&cb, m_video.toUtf8().constData(), m_view);
+        QTRY_COMPARE(cb.statuses, QList<int>{1});
+        const double duration = GetMediaFileInfo(m_video.toUtf8().constData()).duration;
+        QVERIFY(duration > 5.9);
+        capengine::PlayerView* view = viewOf(player.get());
+
+        QCOMPARE(player->BeginTrimming(), 0);
+        QVERIFY(player->BeginTrimming() != 0);   // already open
+        capengine::TrimBar* bar = view->trimBar();
+        QTRY_VERIFY(bar->isVisible());
+        QTest::mouseClick(bar->okButton(), Qt::LeftButton);
+        QTRY_COMPARE(cb.trims.size(), 1);
+        QCOMPARE(cb.trims.at(0).first, 0.0);
+        QCOMPARE(cb.trims.at(0).second, duration);
+        QVERIFY(!bar->isVisible());
+
+        // Drag the begin handle to the middle and the end handle past the right end.
+        QCOMPARE(player->BeginTrimming(), 0);
+        const QRect line = bar->timelineRect();
+        const int y = line.center().y();
+        QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(line.left(), y));
+        QMouseEvent move(QEvent::MouseMove, QPointF(line.center().x(), y), QPointF(bar->mapToGlobal(QPoint(line.center().x(), y))),
+                         Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(bar, &move);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(line.center().x(), y));
+        const double begin = bar->begin();
+        QVERIFY2(begin > duration * 0.4 && begin < duration * 0.6, qPrintable(QString::number(begin)));
+        // The frame under the handle is shown.
+        QTRY_VERIFY(std::abs(indexOf(view->currentPicture()) - int(begin * kFps)) <= 1);
+        QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(line.right(), y));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(line.right() + 40, y));
+        QTest::mouseClick(bar->okButton(), Qt::LeftButton);
+        QTRY_COMPARE(cb.trims.size(), 2);
+        QCOMPARE(cb.trims.at(1).first, begin);
+        QCOMPARE(cb.trims.at(1).second, duration);
+
+        QCOMPARE(player->BeginTrimming(), 0);
+        QTest::mouseClick(bar->cancelButton(), Qt::LeftButton);
+        QTRY_COMPARE(cb.cancels, 1);
+        QTest::qWait(50);
+        QCOMPARE(cb.trims.size(), 2);
+        QCOMPARE(cb.cancels, 1);
+        // Direct range checks.
+        QVERIFY(player->SetTrimBegin(-1) != 0);
+        QVERIFY(player->SetTrimEnd(duration + 1) != 0);
+        QCOMPARE(player->SetTrimBegin(1.0), 0);
+        QVERIFY(player->SetTrimEnd(0.5) != 0);
+    }
+
+    void exportIsFrameExact_data()
+    {
+        QTest::addColumn<double>("begin");
+        QTest::addColumn<double>("end");     // < 0: the duration
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("off key frames, mp4") << 1.27 << 4.61 << 0 << "mp4";
+        QTest::newRow("off key frames, mov") << 1.27 << 4.61 << 1 << "mov";
+        QTest::newRow("inside one key-frame interval") << 2.10 << 2.60 << 0 << "mp4";
+        QTest::newRow("from 0") << 0.0 << 3.5 << 1 << "mov";
+        QTest::newRow("to the end") << 2.5 << -1.0 << 0 << "mp4";
+    }
+    void exportIsFrameExact()
+    {
+        QFETCH(double, begin);
+        QFETCH(double, end);
+        QFETCH(int, type);
+        QFETCH(QString, suffix);
+        StatusCallback cb;
+        ExportCallback ecb;
+        CBasePtr<CAVPlayerObject> player = CreateAVPlayer(&cb, m_video.toUtf8().constData(), m_view);
+        QTRY_COMPARE(cb.statuses, QList<int>{1});
+        const double duration = GetMediaFileInfo(m_video.toUtf8().constData()).duration;
+        if (end < 0)
+            end = duration;
+        QCOMPARE(player->SetTrimEnd(end), 0);
+        QCOMPARE(player->SetTrimBegin(begin), 0);
+        const QString out = m_dir.filePath("clip." + suffix);
+        QFile::remove(out);
+        QCOMPARE(player->Export(out.toUtf8().constData(), OutputVideoFileType(type), &ecb), 0);
+        double last = 0;
+        bool monotonic = true;
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                     const double p = player->ExportProgress();
+                                     monotonic = monotonic && p >= last;
+                                     last = p;
+                                     return !ecb.results.isEmpty();
+                                 }()),
+                                 30000);
+        QCOMPARE(ecb.results, QList<bool>{true});
+        QVERIFY(monotonic);
+        QCOMPARE(player->ExportProgress(), 1.0);
+
+        const MediaProbe::Probe probe = MediaProbe::probe(out);
+        QVERIFY(probe.ok);
+        QVERIFY2(probe.format.value("format_name").toString().contains(type == 1 ? "mov" : "mp4"),
+                 qPrintable(probe.format.value("format_name").toString()));
+        QCOMPARE(probe.video.value("codec_name").toString(), QString("h264"));
+        QCOMPARE(probe.audio.value("codec_name").toString(), QString("aac"));
+
+        const std::vector<Frame> frames = framesOf(out);
+        QVERIFY(!frames.empty());
+        const int firstExpected = int(std::floor(begin * kFps + 1e-6));
+        const int lastExpected = int(std::ceil(end * kFps - 1e-6)) - 1;
+        QCOMPARE(frames.front().index, firstExpected % 256);
+        QCOMPARE(frames.back().index, lastExpected % 256);
+        QCOMPARE(int(frames.size()), lastExpected - firstExpected + 1);
+        QCOMPARE(frames.front().time, 0.0);
+        for (size_t i = 1; i < frames.size(); ++i)   // evenly spaced, as in the source
+            QVERIFY(std::abs(frames[i].time - frames[i - 1].time - 1.0 / kFps) < 1e-3);
+        const double videoLength = frames.size() / double(kFps);
+        QVERIFY2(std::abs(videoLength - (end - begin)) <= 1.0 / kFps + 1e-6, qPrintable(QString::number(videoLength)));
+        // The sound starts with the first frame (the one on screen at begin) and ends at end.
+        double soundSeconds = 0;
+        const std::vector<float> sound = soundOf(out, &soundSeconds);
+        const double fromFirstFrame = end - firstExpected / double(kFps);
+        QVERIFY2(std::abs(soundSeconds - fromFirstFrame) < 0.03, qPrintable(QString::number(soundSeconds)));
+        QVERIFY(toneLevel(sound, 1000) > 0.05);
+        QVERIFY(QDir(m_dir.path()).entryList({".*.part"}, QDir::Hidden | QDir::Files).isEmpty());
+    }
+
+    void cancelledOrReleasedExportLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("release");
+        QTest::newRow("CancelExport") << false;
+        QTest::newRow("Release") << true;
+    }
+    void cancelledOrReleasedExportLeavesNothing()
+    {
+        QFETCH(bool, release);
+        capengine::VideoExport::setFrameDelayForTest(30000);
+        StatusCallback cb;
+        ExportCallback ecb;
+        CBasePtr<CAVPlayerObject> player = CreateAVPlayer(&cb, m_video.toUtf8().constData(), m_view);
+        QTRY_COMPARE(cb.statuses, QList<int>{1});
+        const QString out = m_dir.filePath("cancelled.mp4");
+        QCOMPARE(player->Export(out.toUtf8().constData(), OutputVideo_MP4, &ecb), 0);
+        QTRY_VERIFY(player->ExportProgress() > 0.05);
+        QVERIFY(player->ExportFileSize() > 0);
+        if (release)
+            player.reset();
+        else
+            player->CancelExport();
+        QTest::qWait(200);
+        QVERIFY(ecb.results.isEmpty());
+        QVERIFY(!QFile::exists(out));
+        QVERIFY(QDir(m_dir.path()).entryList({".*.part"}, QDir::Hidden | QDir::Files).isEmpty());
+    }
+
+    // Two tone tracks (system 440 Hz, microphone 1 kHz), microphone at volume 0, kept
+    // range 0.5..2.5 s: every format has the system tone alone for 2 s.
+    void conversionToEveryFormat_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("codec");
+        QTest::newRow("M4A") << 0 << "m4a" << "mp4" << "aac";
+        QTest::newRow("CAF") << 1 << "caf" << "caf" << "alac";
+        QTest::newRow("MP3") << 2 << "mp3" << "mp3" << "mp3";
+        QTest::newRow("OGG") << 3 << "ogg" << "ogg" << "vorbis";
+        QTest::newRow("OPUS") << 4 << "opus" << "ogg" << "opus";
+        QTest::newRow("FLAC") << 5 << "flac" << "flac" << "flac";
+        QTest::newRow("WMA") << 6 << "wma" << "asf" << "wmav2";
+    }
+    void conversionToEveryFormat()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, suffix);
+        QFETCH(QString, format);
+        QFETCH(QString, codec);
+        std::shared_ptr<capengine::AudioRecording> rec = capengine::AudioRecordState::begin(true, true, "wav");
+        QVERIFY(rec);
+        QVERIFY(makeTone(rec->trackPath(0), 3.0, 440));
+        QVERIFY(makeTone(rec->trackPath(1), 3.0, 1000));
+        QVERIFY(rec->finish());
+        rec.reset();
+        QVERIFY(std::abs(GetAudioRecordDuration() - 3.0) < 0.01);
+
+        StatusCallback cb;
+        CBasePtr<CAudioPlayerObject> player = CreateAudioPlayer(&cb, m_view);
+        QTRY_COMPARE(cb.statuses, QList<int>{1});
+        player->SetVolume(1, 0.0f);
+        QCOMPARE(player->SetTrimEnd(2.5), 0);
+        QCOMPARE(player->SetTrimBegin(0.5), 0);
+        player.reset();   // the range and volumes stay with the recording
+
+        ConvertCallback ccb;
+        const QString out = m_dir.filePath("converted." + suffix);
+        CBasePtr<CAudioConvertObject> convert =
+            scAudioConvert(&ccb, out.toUtf8().constData(), OutputAudioFileType(type), 3);
+        QVERIFY(convert);
+        QTRY_COMPARE_WITH_TIMEOUT(ccb.codes, QList<int>{0}, 30000);
+        QCOMPARE(convert->Progress(), 100.0);
+
+        QProcess p;
+        p.start("ffprobe", {"-v", "error", "-of", "json", "-show_streams", "-show_format", out});
+        p.waitForFinished(30000);
+        const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        QVERIFY2(root.value("format").toObject().value("format_name").toString().contains(format),
+                 qPrintable(root.value("format").toObject().value("format_name").toString()));
+        QCOMPARE(root.value("streams").toArray().at(0).toObject().value("codec_name").toString(), codec);
+        double seconds = 0;
+        const std::vector<float> sound = soundOf(out, &seconds);
+        QVERIFY2(std::abs(seconds - 2.0) < 0.08, qPrintable(QString::number(seconds)));
+        QVERIFY2(toneLevel(sound, 440) > 0.05, qPrintable(QString::number(toneLevel(sound, 440))));
+        QVERIFY2(toneLevel(sound, 1000) < 0.01, qPrintable(QString::number(toneLevel(sound, 1000))));
+        convert.reset();
+        DeleteAudioRecordTempFiles();
+        QCOMPARE(GetAudioRecordDuration(), 0.0);
+    }
+};
+
+QTEST_MAIN(TestEnginePlayer)
+#include "tst_engine_player.moc"
