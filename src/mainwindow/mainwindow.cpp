@@ -5,6 +5,7 @@
 #include "mainwindow/mainwindow_ui.h"
 #include "mainwindow/mainwindowbase.h"
 #include "mainwindow/persetmenu.h"
+#include "mainwindow/systemstatusbar.h"
 #include "mainwindow/videorecctlwdg.h"
 
 #include "capture/cameramanager.h"
@@ -110,6 +111,18 @@ MainWindow::MainWindow(QWidget* parent)
                        static_cast<QWidget*>(ui->frameAVInfo)})
         w->installEventFilter(this);
     starMachine();
+
+    SystemStatusBar* status = SystemStatusBar::instance();
+    connect(status, &SystemStatusBar::sigSnap, this, &MainWindow::onHotkeySnap);
+    connect(status, &SystemStatusBar::sigStartOrStop, this, &MainWindow::onHotkeyStartOrStop);
+    connect(status, &SystemStatusBar::sigPauseOrResume, this, &MainWindow::onHotkeyPauseOrResume);
+    connect(status, &SystemStatusBar::sigSetting, this, &MainWindow::onShowOption);
+    connect(status, &SystemStatusBar::sigHide, this, &MainWindow::onHotkeyRecbar);
+    connect(status, &SystemStatusBar::sigHome, this, &MainWindow::onShowHome);
+    connect(status, &SystemStatusBar::sigShowRecBar, this, [this] {
+        if (m_pVideoRecCtl && m_pVideoRecCtl->isHidden())
+            m_pVideoRecCtl->show();
+    });
     Utils::setTopWindowLevel(ui->cmbDisplay->view()->window(), false);
 
     // A long window title is elided to the width its label has.
@@ -281,6 +294,7 @@ void MainWindow::enterMode(int mode, const QString& name)
     if (m_pMainWindowBase)
         m_pMainWindowBase->saveWindowPos();
     emit inited();
+    SystemStatusBar::instance()->setHomeEnable(true);
     changeToAVContent();
 }
 
@@ -292,6 +306,7 @@ void MainWindow::onShowHome()
     closeCamera();
     emit goHome();
     onCheckCanRec();
+    SystemStatusBar::instance()->setHomeEnable(false);
 }
 
 void MainWindow::onSaveFramePos()

@@ -5,6 +5,7 @@
 #include "mainwindow/mainwindow_ui.h"
 #include "mainwindow/mainwindowbase.h"
 #include "mainwindow/persetmenu.h"
+#include "mainwindow/systemstatusbar.h"
 #include "mainwindow/videorecctlwdg.h"
 
 #include "capture/screenregion.h"
@@ -208,6 +209,7 @@ void MainWindow::onWindowSelectClose(int result)
     if (m_bCameraOpened)
         openCamera();
     ui->actionOptions->setEnabled(true);
+    SystemStatusBar::instance()->setActionEnable(true);
     if (m_pMainWindowBase)
         m_pMainWindowBase->show();
 }

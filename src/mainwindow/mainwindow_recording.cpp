@@ -4,6 +4,7 @@
 
 #include "mainwindow/mainwindow_ui.h"
 #include "mainwindow/mainwindowbase.h"
+#include "mainwindow/systemstatusbar.h"
 #include "mainwindow/videorecctlwdg.h"
 
 #include "capture/audiodrivermanager.h"
@@ -18,6 +19,7 @@
 #include "core/signalstransfer.h"
 #include "core/utils.h"
 #include "feedback/feedbackdialog.h"
+#include "history/dlgvideoclip.h"
 #include "scheduler/taskmanage.h"
 #include "widgets/customspin.h"
 #include "widgets/ffswitchbutton.h"
@@ -56,6 +58,7 @@ bool MainWindow::onCheckCanRec()
     default:
         break;
     }
+    SystemStatusBar::instance()->setCanRec(can);
     return can;
 }
 
@@ -148,6 +151,7 @@ void MainWindow::abortStart(bool accepted)
     rp->setAroundMouse(false);
     if (accepted)
         rp->m_bRecording = false;
+    SystemStatusBar::instance()->setActionEnable(true);
 }
 
 void MainWindow::onBtnRecClicked()
@@ -155,6 +159,7 @@ void MainWindow::onBtnRecClicked()
     RecordParameter* rp = RecordParameter::instance();
     TaskManage* tasks = TaskManage::instance();
 
+    SystemStatusBar::instance()->setActionEnable(false);
     reUpdateMainData();
 
     if (tasks->m_bTaskRecording && !onCheckCanRec()) {
@@ -279,6 +284,8 @@ void MainWindow::startRec()
     // failed start): nothing to start then.
     if (!m_pVideoRecCtl)
         return;
+    SystemStatusBar::instance()->setActionEnable(true);
+    SystemStatusBar::instance()->setSysBarState(SysBarState_Recording);
     hideMainWindowBase();
     m_pVideoRecCtl->start();
 
@@ -298,6 +305,7 @@ void MainWindow::onCreateRecordError()
         m_pVideoRecCtl = nullptr;
     }
     abortStart(true);
+    SystemStatusBar::instance()->setSysBarState(SysBarState_Normal);
     // Undo what the start road changed, as the stop road does.
     OSServiceUtils::setDockHide(true);
     OSServiceUtils::setHideDesktopIcon(true);
@@ -328,11 +336,19 @@ void MainWindow::onDealRecordStopUI()
         int(rp->isOnlyRecordCamera()), int(rp->isWindowRecord()));
     const bool autoSave = QFileInfo(path).suffix() == QLatin1String("gif") || rp->isAutoSave() || rp->timerEnable()
         || TaskManage::instance()->m_bTaskRecording;
-    Q_UNUSED(isVideo);
-    Q_UNUSED(autoSave);
+    const bool timerOrTask = rp->timerEnable() || TaskManage::instance()->m_bTaskRecording;
+
+    SystemStatusBar::instance()->setSysBarState(SysBarState_Preview);
     onChildeDlgShow(false);
+    auto* preview = new DlgVideoClip(path, m_pMainWindowBase, m_pMainWindowBase, isVideo, autoSave);
+    preview->show();
+    const int result = preview->exec();
+    if (result == 1 && !timerOrTask)
+        emit SignalsTransfer::instance()->showHistory();
     onChildeDlgShow(true);
     emit SignalsTransfer::instance()->recordStop();
+    SystemStatusBar::instance()->setSysBarState(SysBarState_Normal);
+    preview->deleteLater();
 }
 
 void MainWindow::onRecordStop()

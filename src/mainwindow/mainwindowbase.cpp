@@ -2,6 +2,7 @@
 
 #include "mainwindow/mainwindowbase_ui.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/systemstatusbar.h"
 #include "mainwindow/titletool.h"
 
 #include "capture/windowlaval.h"
@@ -9,6 +10,7 @@
 #include "core/signalstransfer.h"
 #include "core/utils.h"
 #include "feedback/feedbackdialog.h"
+#include "history/dlgvideoclip.h"
 #include "scheduler/taskmanage.h"
 
 #include "framework/ovdialogbase.h"
@@ -70,6 +72,7 @@ MainWindowBase::MainWindowBase(QWidget* parent)
 
     fillTitle();
     m_pMainWindow->initCore();
+    SystemStatusBar::instance()->setVisible(true);
 
     Utils::setTopWindowLevel(this, false);
     installEventFilter(this);
@@ -97,6 +100,21 @@ void MainWindowBase::fillTitle()
     m_pTitleUi->btnFeedback->setToolTip(tr("Feedback"));
     m_pTitleUi->btnTopHint->setToolTip(tr("Set/Cancel interface always in front"));
     m_pTitleUi->btnMiniBar->setToolTip(QString());
+
+    connect(SystemStatusBar::instance(), &SystemStatusBar::sigShowMain, this, [this] {
+        if (m_pMainWindow->isWindowChooserOpen())
+            return;
+        QWidget* target = nullptr;
+        if (OvDialogBase::getPopupDialogCount() == 0) {
+            target = this;
+        } else {
+            const QList<QDialog*> running = OvDialogBase::getAllExecDialogs();
+            if (running.size() == 1)
+                target = running.first();
+        }
+        if (target && (target->isHidden() || target->isMinimized()))
+            target->showNormal();
+    });
 }
 
 void MainWindowBase::retranslateTitleTips()
@@ -119,6 +137,10 @@ void MainWindowBase::checkUnSaveFile()
     if (answer != QMessageBox::Yes)
         return;
     hide();
+    DlgVideoClip preview(path, this, this, exists, false);
+    preview.show();
+    if (preview.exec() == 1)
+        emit SignalsTransfer::instance()->showHistory();
     show();
 }
 
@@ -210,16 +232,19 @@ void MainWindowBase::startM1CrashCommit()
 void MainWindowBase::setNormalIcon(const QString& name)
 {
     m_strNormalIcon = name;
+    SystemStatusBar::instance()->setNormalIcon(name);
 }
 
 void MainWindowBase::setPauseIcon(const QString& name)
 {
     m_strPauseIcon = name;
+    SystemStatusBar::instance()->setPauseIcon(name);
 }
 
 void MainWindowBase::setRecordingIcon(const QString& name)
 {
     m_strRecordingIcon = name;
+    SystemStatusBar::instance()->setRecordingIcon(name);
 }
 
 void MainWindowBase::setupDockClickHandler()
@@ -273,8 +298,10 @@ void MainWindowBase::showEvent(QShowEvent* event)
 void MainWindowBase::changeEvent(QEvent* event)
 {
     OvMainWindowBase::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange && m_pTitleUi)
+    if (event->type() == QEvent::LanguageChange && m_pTitleUi) {
+        SystemStatusBar::instance()->changeLanguage();
         retranslateTitleTips();
+    }
 }
 
 bool MainWindowBase::derivedProcGenerateWindowTitle(QString& /*title*/)

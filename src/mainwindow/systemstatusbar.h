@@ -51,6 +51,7 @@ public:
     void setActionEnable(bool enable);
     bool isActionEnabled() const { return m_bActionEnable; }
     void setCanRec(bool can);
+    bool canRec() const { return m_bCanRec; }
     void setHomeEnable(bool enable);
     void setStopEnable(bool enable);
     void changeLanguage();

@@ -6,6 +6,7 @@
 #include "core/signalstransfer.h"
 #include "core/utils.h"
 #include "mainwindow/mainwindowbase.h"
+#include "mainwindow/systemstatusbar.h"
 #include "scheduler/taskmanage.h"
 #include "snapshot/dlgpainttoscreen.h"
 #include "snapshot/ffcolor.h"
@@ -267,6 +268,7 @@ void VideoRecCtlWdg::start()
     restartSegment();
     m_pTimer->start(1000);
     ui->btnStop->setEnabled(false);
+    SystemStatusBar::instance()->setStopEnable(false);
 }
 
 void VideoRecCtlWdg::onShowMessage()
@@ -280,8 +282,10 @@ void VideoRecCtlWdg::onShowMessage()
     // timer) must see the lock already lifted at second 4.
     const qint64 elapsed = (m_nRecordedMs + segmentMs()) / 1000;
     m_nElapsed = int(elapsed);
-    if (elapsed >= kStopLockSeconds)
+    if (elapsed >= kStopLockSeconds) {
         ui->btnStop->setEnabled(true);
+        SystemStatusBar::instance()->setStopEnable(true);
+    }
 
     qint64 size = 0;
     if (isAudioOnlyRecording()) {
@@ -315,6 +319,7 @@ void VideoRecCtlWdg::onShowMessage()
         if (m_nFreeDisk <= kMinFreeDisk) {
             Log(kModule, 1, "disk size is full");
             recorder->pause();
+            SystemStatusBar::instance()->setActionEnable(false);
             QPointer<VideoRecCtlWdg> self(this);
             OvMessageBox::warning(nullptr, OvProductInfo::instance()->productName(),
                                   tr("The recording has automatically stopped due to insufficient recording "
@@ -322,6 +327,7 @@ void VideoRecCtlWdg::onShowMessage()
                                      "temporary directory (which can be changed in the Settings) has enough disk "
                                      "space before recording."),
                                   QMessageBox::Ok);
+            SystemStatusBar::instance()->setActionEnable(true);
             if (!self)
                 return;
             stopRecording(true);
@@ -342,6 +348,7 @@ void VideoRecCtlWdg::onShowMessage()
                                  .arg(QString::number(sizeValue, 'f', 2), sizeUnit,
                                       QString::number(freeValue, 'f', 2), freeUnit);
     ui->lblSize->setText(sizeText);
+    SystemStatusBar::instance()->setRecordInfo(timeText, sizeText);
 
     bool stop = false;
     if (TaskManage::instance()->m_bTaskRecording)
@@ -354,14 +361,17 @@ void VideoRecCtlWdg::onShowMessage()
 
 void VideoRecCtlWdg::showPlayerWarning()
 {
+    SystemStatusBar::instance()->setActionEnable(false);
     OvMessageBox::warning(nullptr, OvProductInfo::instance()->productName(),
                           tr("Golden Lion player does not allow program recording, please close the Golden Lion "
                              "player before continuing to record other content."),
                           QMessageBox::Ok);
+    SystemStatusBar::instance()->setActionEnable(true);
 }
 
 void VideoRecCtlWdg::onBtnPauseClicked()
 {
+    SystemStatusBar::instance()->setSysBarState(SysBarState_Pause);
     RecordParameter::instance()->m_bPaused = true;
     m_pTimer->stop();
     m_nRecordedMs += segmentMs();
@@ -373,6 +383,7 @@ void VideoRecCtlWdg::onBtnPauseClicked()
 
 void VideoRecCtlWdg::onBtnResumeClicked()
 {
+    SystemStatusBar::instance()->setSysBarState(SysBarState_Recording);
     RecordParameter::instance()->m_bPaused = false;
     restartSegment();
     m_pTimer->start(1000);
@@ -419,6 +430,7 @@ void VideoRecCtlWdg::onRecordErrorOccur(int code)
     hide();
     m_pTimer->stop();
     ScreenRecorder::instance()->stop();
+    SystemStatusBar::instance()->setActionEnable(false);
 
     QString reason;
     QString codeText;
@@ -435,6 +447,7 @@ void VideoRecCtlWdg::onRecordErrorOccur(int code)
                                  "(error code: %2).")
                                   .arg(reason, codeText),
                               QMessageBox::Ok, QMessageBox::NoButton, QMessageBox::Cancel);
+    SystemStatusBar::instance()->setActionEnable(true);
     if (!self)
         return;
     QTimer::singleShot(1, this, [this] { stopRecording(true); });
