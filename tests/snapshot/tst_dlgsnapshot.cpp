@@ -13,6 +13,8 @@
 #include "snapshot/ffcolor_ui.h"
 #include "watermark/watermarkdatamanage.h"
 
+#include "../widgets/widgettestutil.h"
+#include "snapshot/dlgpainttoscreen.h"
 #include "engine/fake/fakeengine.h"
 #include "engine/fake/fakeimagecapture.h"
 
@@ -467,6 +469,44 @@ private slots:
         QCOMPARE(custom.at(0).at(0).toString(), QString());
         QCOMPARE(custom.at(0).at(1).toRect(), QRect());
         QCOMPARE(finished.size(), 0);
+    }
+
+    // Last: the default skin stays applied. Every button of the palette, the bar and the
+    // pinned window shows its picture, and the swatches take their size from the skin.
+    void skin_picturesShown()
+    {
+        WidgetTest::applyDefaultSkin();
+        DlgSnapshot dialog(nullptr, false);
+        FakeImageCapture* capture = startSelection(dialog);
+        completeSelection(capture, CRect{100, 100, 500, 400});
+        QTRY_VERIFY(dialog.isVisible());
+        dialog.palette()->form()->btnNumber->click();
+        dialog.adjustSize();
+        QTest::qWait(20);
+        WidgetTest::shot(&dialog, "dlgsnapshot");
+        const auto dark = [](const QColor& c) { return c.alpha() > 0 && (c.lightness() < 120 || c.hsvSaturation() > 150); };
+        for (QToolButton* b : dialog.findChildren<QToolButton*>()) {
+            if (b->objectName() == "btnColor" || b->objectName() == "btnFontColor"
+                || b->objectName() == "btnBackgroundColor" || !b->isVisibleTo(&dialog))
+                continue;
+            QVERIFY2(WidgetTest::countPixels(b, dark) > 4, qPrintable(b->objectName()));
+            QVERIFY2(b->width() >= 16 && b->height() >= 16, qPrintable(b->objectName()));
+        }
+        const auto swatches = dialog.findChildren<QToolButton*>("btnColor");
+        QCOMPARE(swatches.size(), 16);
+        QCOMPARE(swatches.first()->size(), QSize(14, 14));
+
+        DlgPaintToScreen pin;
+        QImage picture(200, 100, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        pin.setImg(picture);
+        pin.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pin));
+        pin.form()->btnClose->show();
+        QTest::qWait(20);
+        WidgetTest::shot(&pin, "dlgpainttoscreen");
+        QVERIFY(WidgetTest::countPixels(pin.form()->btnClose, dark) > 4);
+        dialog.form()->btnClose->click();
     }
 };
 
