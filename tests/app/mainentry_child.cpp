@@ -15,10 +15,12 @@
 // whether a restart was started and whether the single-instance segment still
 // existed at that moment ("relaunch").
 #include "app/relaunch.h"
+#include "framework/framework.h"
 #include "framework/ovproductinfo.h"
 #include "framework/ovtesthooks.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -82,6 +84,40 @@ void watchTopLevelWindow()
     timer->start(20);
 }
 
+// Pages main_entry asks the desktop to open, in order.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QJsonArray opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url.toString()); }
+};
+
+// OVTEST_EXTEND: product-file "extend" values laid over the shipped ones, in
+// a copy of the product file the framework then reads.
+void applyProductExtend()
+{
+    const QJsonObject extra = QJsonDocument::fromJson(env("OVTEST_EXTEND").toUtf8()).object();
+    if (extra.isEmpty())
+        return;
+    QFile shipped(QStringLiteral(":/product/product.json"));
+    if (!shipped.open(QIODevice::ReadOnly))
+        return;
+    QJsonObject root = QJsonDocument::fromJson(shipped.readAll()).object();
+    QJsonObject extend = root.value("extend").toObject();
+    QJsonObject common = extend.value("").toObject();
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        common.insert(it.key(), it.value());
+    extend.insert("", common);
+    root.insert("extend", extend);
+    QFile copy(env("OVTEST_REPORT") + QStringLiteral(".product.json"));
+    if (copy.open(QIODevice::WriteOnly)) {
+        copy.write(QJsonDocument(root).toJson());
+        copy.close();
+        OvTest::setProductFile(copy.fileName());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -100,6 +136,11 @@ int main(int argc, char** argv)
     QJsonArray arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    applyProductExtend();
+    UrlRecorder urls;
+    for (const char* scheme : { "http", "https" })
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &urls, "open");
 
     // A start line for simultaneous starts: wait until the test creates it.
     const QString startLine = env("OVTEST_START_FILE");
@@ -122,6 +163,7 @@ int main(int argc, char** argv)
         ceip.append(QJsonObject{{"category", e.category}, {"action", e.action}, {"type", e.type}});
     const QJsonObject report{{"exitCode", exitCode}, {"pid", QCoreApplication::applicationPid()},
                              {"uninitCount", OvTest::uninitCount()}, {"execs", execs}, {"ceip", ceip},
+                             {"aboutIconShown", Framework::aboutIcnShow()}, {"openedUrls", urls.opened},
                              {"arguments", arguments},
                              {"relaunch", QJsonObject{{"started", g_relaunchStarted},
                                                       {"guardHeld", g_guardHeldAtRelaunch}}}};
@@ -130,3 +172,5 @@ int main(int argc, char** argv)
         out.write(QJsonDocument(report).toJson());
     return exitCode;
 }
+
+#include "mainentry_child.moc"

@@ -263,6 +263,44 @@ private slots:
         QCOMPARE(report.value("execs").toArray().size(), 0);   // strict: any box would be listed
     }
 
+    // What the product file says about the about icon and the pages opened
+    // when the window first shows and after the event loop ends.
+    void productPages_data()
+    {
+        QTest::addColumn<QString>("extend");
+        QTest::addColumn<bool>("aboutIcon");
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("shipped: icon, no pages") << "{}" << true << QStringList();
+        QTest::newRow("icon switched off") << R"({"isAboutIconShow": "0"})" << false << QStringList();
+        QTest::newRow("icon value empty keeps it") << R"({"isAboutIconShow": ""})" << true << QStringList();
+        QTest::newRow("icon value 2 keeps it") << R"({"isAboutIconShow": "2"})" << true << QStringList();
+        QTest::newRow("page at start")
+            << R"({"previewPostUrl": "https://example.org/start"})" << true << QStringList{"https://example.org/start"};
+        QTest::newRow("page at the end")
+            << R"({"previewPostUrlEx": "https://example.org/end"})" << true << QStringList{"https://example.org/end"};
+        QTest::newRow("both pages, in order, trimmed")
+            << R"({"previewPostUrl": " https://example.org/a ", "previewPostUrlEx": "http://example.org/b"})" << true
+            << QStringList{"https://example.org/a", "http://example.org/b"};
+        QTest::newRow("blank page opens nothing") << R"({"previewPostUrl": "   "})" << true << QStringList();
+    }
+    void productPages()
+    {
+        QFETCH(QString, extend);
+        QFETCH(bool, aboutIcon);
+        QFETCH(QStringList, opened);
+        QTemporaryDir dir;
+        Child child(dir, "pages", {{"OVTEST_EXTEND", extend}});
+        QVERIFY(child.waitReady());
+        child.askToQuit();
+        const QJsonObject report = child.finish();
+        QCOMPARE(report.value("exitCode").toInt(), 0);
+        QCOMPARE(report.value("aboutIconShown").toBool(), aboutIcon);
+        QStringList urls;
+        for (const QJsonValue& v : report.value("openedUrls").toArray())
+            urls << v.toString();
+        QCOMPARE(urls, opened);
+    }
+
     void earlyExits_data()
     {
         QTest::addColumn<QString>("variable");
