@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace capengine {
@@ -51,21 +52,58 @@ AudioSource::~AudioSource()
 
 void AudioSource::start()
 {
-    if (m_thread.joinable())
+    if (m_thread.joinable() || m_threadState)
         return;
     m_stop = false;
-    m_thread = std::thread([this] { run(); });
+    auto state = std::make_shared<ThreadState>();
+    m_threadState = state;
+    m_thread = std::thread([this, state] {
+        run(state);
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->finished = true;
+        state->done.notify_all();
+    });
 }
 
 void AudioSource::stop()
 {
-    m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
+    stop(std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs));
 }
 
-void AudioSource::run()
+void AudioSource::stop(std::chrono::steady_clock::time_point deadline)
 {
+    m_stop = true;
+    if (!m_thread.joinable())
+        return;
+    std::shared_ptr<ThreadState> state = m_threadState;
+    std::unique_lock<std::mutex> lock(state->mutex);
+    if (state->done.wait_until(lock, deadline, [&] { return state->finished; })) {
+        lock.unlock();
+        m_thread.join();
+        return;
+    }
+    // Stuck in the sound server: leave the thread behind. Holding the mutex here means it
+    // is not inside this object now, and it checks the flag before it enters again.
+    state->abandoned = true;
+    lock.unlock();
+    m_thread.detach();
+    EngineLog::write(2, "recording", "the %s does not answer; it is left behind",
+                     m_kind == SystemSound ? "system sound" : "microphone");
+}
+
+bool AudioSource::whileOwned(ThreadState& state, const std::function<void()>& fn)
+{
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.abandoned)
+        return false;
+    fn();
+    return true;
+}
+
+void AudioSource::run(const std::shared_ptr<ThreadState>& state)
+{
+    // Everything that can block on the sound server (connecting, reading, freeing the
+    // stream) works on locals only; this object is touched only through whileOwned.
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(kSampleRate), uint8_t(kChannels)};
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
@@ -73,57 +111,76 @@ void AudioSource::run()
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(kBlockFrames * kChannels * sizeof(float));
-    const char* streamName = m_kind == SystemSound ? "system sound" : "microphone";
-    if (m_kind == Microphone && m_microphone.empty()) {
+    const Kind kind = m_kind;
+    const char* streamName = kind == SystemSound ? "system sound" : "microphone";
+    if (kind == Microphone && m_microphone.empty()) {
         EngineLog::write(1, "recording", "no microphone: nothing is recorded as microphone sound");
         return;
     }
-    const char* device = m_kind == SystemSound ? "@DEFAULT_MONITOR@" : m_microphone.c_str();
+    const std::string device = m_kind == SystemSound ? "@DEFAULT_MONITOR@" : m_microphone;
+    const std::function<void()> lost = m_lostCallback;
     int error = 0;
     std::unique_ptr<pa_simple, SimpleDeleter> stream(pa_simple_new(
-        nullptr, "recording", PA_STREAM_RECORD, device, streamName, &spec, nullptr, &attr, &error));
+        nullptr, "recording", PA_STREAM_RECORD, device.c_str(), streamName, &spec, nullptr, &attr, &error));
     if (!stream) {
-        EngineLog::write(2, "recording", "cannot open the %s: %s", streamName, pa_strerror(error));
-        m_lost = true;
-        if (m_lostCallback)
-            m_lostCallback();
+        whileOwned(*state, [&] {
+            EngineLog::write(2, "recording", "cannot open the %s: %s", streamName, pa_strerror(error));
+            m_lost = true;
+            if (lost)
+                lost();
+        });
         return;
     }
 
     // Stretch or squeeze by up to 1 % (480 samples a second) to follow the clock; jumps
     // over 100 ms are filled with silence or cut.
-    m_swr = swr_alloc();
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    av_opt_set_chlayout(m_swr, "in_chlayout", &stereo, 0);
-    av_opt_set_chlayout(m_swr, "out_chlayout", &stereo, 0);
-    av_opt_set_int(m_swr, "in_sample_rate", kSampleRate, 0);
-    av_opt_set_int(m_swr, "out_sample_rate", kSampleRate, 0);
-    av_opt_set_sample_fmt(m_swr, "in_sample_fmt", AV_SAMPLE_FMT_FLT, 0);
-    av_opt_set_sample_fmt(m_swr, "out_sample_fmt", AV_SAMPLE_FMT_FLT, 0);
-    av_opt_set_double(m_swr, "async", kSampleRate / 100.0, 0);
-    if (swr_init(m_swr) < 0) {
-        EngineLog::write(2, "recording", "cannot set up the resampler of the %s", streamName);
+    bool ready = false;
+    if (!whileOwned(*state, [&] {
+            m_swr = swr_alloc();
+            AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+            av_opt_set_chlayout(m_swr, "in_chlayout", &stereo, 0);
+            av_opt_set_chlayout(m_swr, "out_chlayout", &stereo, 0);
+            av_opt_set_int(m_swr, "in_sample_rate", kSampleRate, 0);
+            av_opt_set_int(m_swr, "out_sample_rate", kSampleRate, 0);
+            av_opt_set_sample_fmt(m_swr, "in_sample_fmt", AV_SAMPLE_FMT_FLT, 0);
+            av_opt_set_sample_fmt(m_swr, "out_sample_fmt", AV_SAMPLE_FMT_FLT, 0);
+            av_opt_set_double(m_swr, "async", kSampleRate / 100.0, 0);
+            ready = swr_init(m_swr) >= 0;
+            if (!ready)
+                EngineLog::write(2, "recording", "cannot set up the resampler of the %s", streamName);
+        }) || !ready)
         return;
-    }
 
     std::vector<float> block(size_t(kBlockFrames) * kChannels);
-    while (!m_stop.load()) {
-        if (pa_simple_read(stream.get(), block.data(), block.size() * sizeof(float), &error) < 0) {
-            EngineLog::write(2, "recording", "the %s stopped: %s", streamName, pa_strerror(error));
-            m_lost = true;
-            if (m_lostCallback)
-                m_lostCallback();
-            return;
-        }
-        if (!m_clock->isStarted() || m_clock->isPaused())
-            continue;   // sound before Start and while paused is not recorded
+    for (;;) {
+        const bool read = pa_simple_read(stream.get(), block.data(), block.size() * sizeof(float), &error) >= 0;
         // A microphone block ended "latency" ago. A monitor reports the latency of the
         // output it listens to, which says nothing of when its blocks were rendered
         // (measured: 0.7 s reported for blocks that arrived at once): its blocks are
         // stamped by their arrival.
-        const int64_t latency = m_kind == Microphone ? int64_t(pa_simple_get_latency(stream.get(), &error)) : 0;
-        const int64_t blockStartUs = m_clock->nowUs() - latency - kBlockFrames * 1000000LL / kSampleRate;
-        append(block.data(), kBlockFrames, blockStartUs);
+        const int64_t latency =
+            read && kind == Microphone ? int64_t(pa_simple_get_latency(stream.get(), &error)) : 0;
+        bool go = true;
+        const bool owned = whileOwned(*state, [&] {
+            if (m_stop.load()) {
+                go = false;
+                return;
+            }
+            if (!read) {
+                EngineLog::write(2, "recording", "the %s stopped: %s", streamName, pa_strerror(error));
+                m_lost = true;
+                if (lost)
+                    lost();
+                go = false;
+                return;
+            }
+            if (!m_clock->isStarted() || m_clock->isPaused())
+                return;   // sound before Start and while paused is not recorded
+            const int64_t blockStartUs = m_clock->nowUs() - latency - kBlockFrames * 1000000LL / kSampleRate;
+            append(block.data(), kBlockFrames, blockStartUs);
+        });
+        if (!owned || !go)
+            return;
     }
 }
 

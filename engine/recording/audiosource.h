@@ -8,6 +8,9 @@
 #include "engine/recording/mediaclock.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -45,7 +48,14 @@ public:
     Kind kind() const { return m_kind; }
     // Connects on the source's own thread, so a slow sound server does not delay Start.
     void start();
+    // Waits at most kStopWaitMs for the source's thread: a stalled sound server can hold
+    // it in a read for ever. Past that the thread is left to end on its own and never
+    // touches this object again; what was delivered stays available.
     void stop();
+    static constexpr int kStopWaitMs = 1000;
+    // The same, waiting until the deadline at most (several sources stopped together
+    // share one wait).
+    void stop(std::chrono::steady_clock::time_point deadline);
 
     bool isLost() const { return m_lost.load(); }
     // The time-line position (in samples) up to which this source has delivered.
@@ -56,13 +66,26 @@ public:
     void mixInto(float* out, int64_t position, int count, float gain);
 
 private:
-    void run();
     void append(const float* samples, int count, int64_t clockUs);
 
     const Kind m_kind;
     const MediaClock* m_clock;
     const std::string m_microphone;
     std::function<void()> m_lostCallback;
+    // What the source's thread shares with stop(), kept alive by the thread itself when
+    // it is abandoned.
+    struct ThreadState
+    {
+        std::mutex mutex;              // held while the thread works on this object
+        std::condition_variable done;
+        bool finished = false;
+        bool abandoned = false;
+    };
+    // Runs fn (work on this object) unless the thread was abandoned; false then.
+    static bool whileOwned(ThreadState& state, const std::function<void()>& fn);
+    void run(const std::shared_ptr<ThreadState>& state);
+
+    std::shared_ptr<ThreadState> m_threadState;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_lost{false};

@@ -448,10 +448,13 @@ void ScreenRecorderObject::shutdown()
     const auto encoded = std::chrono::steady_clock::now();
     if (m_audio)
         m_audio->finish();
+    // A stalled sound server must not hold Release: the sources get what is left of a
+    // second from the start of the stop, together.
+    const auto sourcesDeadline = stopping + std::chrono::milliseconds(AudioSource::kStopWaitMs);
     if (m_systemSource)
-        m_systemSource->stop();
+        m_systemSource->stop(sourcesDeadline);
     if (m_micSource)
-        m_micSource->stop();
+        m_micSource->stop(sourcesDeadline);
     if (!m_file.finish())
         EngineLog::write(2, "recording", "no complete recording at \"%s\"", m_setup.path.c_str());
     const auto ms = [](auto from, auto to) {

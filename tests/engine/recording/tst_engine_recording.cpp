@@ -286,6 +286,7 @@ private slots:
     void removedFolder_isWrittenAgainOrReported_data();
     void removedFolder_isWrittenAgainOrReported();
     void lostMicrophone_reportsCode6AndGoesOn();
+    void stalledSoundServer_doesNotHoldRelease();
     void microphone_isTheDefaultInputOrNone_data();
     void microphone_isTheDefaultInputOrNone();
     void snapshot_writesStillOfRegion();
@@ -610,6 +611,48 @@ static int microphoneStream(int* source = nullptr)
         }
     }
     return -1;
+}
+
+// The test's own sound server (run-isolated starts it with its pid file in the private
+// runtime folder); 0 when unknown.
+static pid_t soundServerPid()
+{
+    QFile f(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/pid");
+    return f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().trimmed().toInt()) : 0;
+}
+
+// Catches: Release waiting for ever (or for long) on a sound server that stopped
+// answering, and the recording lost with it.
+void TestEngineRecording::stalledSoundServer_doesNotHoldRelease()
+{
+    const pid_t server = soundServerPid();
+    QVERIFY(server > 0);
+    Tone tone(m_dir.path());
+    const QString file = path("stalled.mp4");
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec =
+        recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(20, 1), audioOpt(true, false));
+    QVERIFY(rec);
+    countdown();
+    rec->Start();
+    QTest::qWait(1200);
+    QCOMPARE(::kill(server, SIGSTOP), 0);
+    QTest::qWait(600);
+    QElapsedTimer timer;
+    timer.start();
+    rec.reset();
+    const qint64 releaseMs = timer.elapsed();
+    QCOMPARE(::kill(server, SIGCONT), 0);
+    qInfo("Release took %lld ms with the sound server stopped", (long long)releaseMs);
+    QVERIFY2(releaseMs < 1500, qPrintable(QString("Release took %1 ms").arg(releaseMs)));
+
+    const Probe p = probe(file);
+    QVERIFY2(p.ok, "no playable file");
+    QVERIFY2(number(p.video, "duration") > 1.6, qPrintable(QString::number(number(p.video, "duration"))));
+    QVERIFY(!p.audio.isEmpty());
+    double seconds = 0;
+    QVERIFY(soundLevel(file, &seconds) > 2000);   // the sound up to the stall
+    QVERIFY(seconds > 1.0);
 }
 
 void TestEngineRecording::microphone_isTheDefaultInputOrNone_data()
