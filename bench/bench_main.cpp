@@ -269,7 +269,7 @@ RecorderFigures runEngine(const Options& o, const std::string& dir, Sampler& sam
                   "    scVideoRecord %s ms, then Start -> first frame %.1f ms; GetFrameCount %s "
                   "at Release (%s repeated for late ticks; the capture waited for the encoder %s times); CPU from "
                   "scVideoRecord to after Release %s s\n",
-                  v["prepare_ms"].c_str(), r.startMs - std::atof(v["prepare_ms"].c_str()),
+                  v["prepare_ms"].c_str(), r.startMs,
                   v["frames"].c_str(), v["repeated"].c_str(), v["waits"].c_str(), v["cpu_s"].c_str());
     r.detail = detail;
     r.ran = probe(file, dir, r);

@@ -10,7 +10,7 @@ namespace {
 constexpr double kCpuRatioGoal = 0.9;       // × the command line's CPU time
 constexpr double kMemoryRatioGoal = 0.6;    // × the command line's peak memory
 constexpr double kFramesGoal = 0.995;       // frames delivered / expected
-constexpr double kStartGoalMs = 150;
+constexpr double kStartGoalMs = 50;    // Start → first frame
 constexpr double kStopGoalMs = 500;
 
 // The figures the report shows for one recorder, from one round or the medians over the

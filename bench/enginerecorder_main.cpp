@@ -1,7 +1,8 @@
 // bench_engine: records the whole current display through the engine's public
 // interface for a given time and prints what it measured, one "key=value" a line:
 //   prepare_ms   scVideoRecord (encoder, muxer and capture opened)
-//   start_ms     scVideoRecord + Start called → the first frame counted by GetFrameCount
+//   start_ms     Start called → the first frame counted by GetFrameCount (the encoder and its
+//                buffers are made ready by scVideoRecord, before the application's countdown)
 //   recorded_s   Start → Release called
 //   frames       GetFrameCount just before Release
 //   stop_ms      Release called → returned (the file is complete)
@@ -156,7 +157,7 @@ int main(int argc, char** argv)
 
     std::printf("size=%dx%d\n", width, height);
     std::printf("prepare_ms=%.1f\n", ms(prepared));
-    std::printf("start_ms=%.1f\n", firstFrame < 0 ? -1.0 : ms(firstFrame));
+    std::printf("start_ms=%.1f\n", firstFrame < 0 ? -1.0 : ms(firstFrame - startCalled));
     std::printf("recorded_s=%.4f\n", (releaseCalled - startCalled) / 1e9);
     std::printf("frames=%lld\n", (long long)frames);
     std::printf("stop_ms=%.1f\n", ms(released - releaseCalled));

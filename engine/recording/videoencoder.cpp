@@ -22,6 +22,8 @@ namespace {
 // Frames in flight between capture and encoder come from this pool; the queue between
 // them (see the recorder) holds fewer, so the pool rarely grows past it.
 constexpr size_t kFramePoolSize = 8;
+// Frames made ready when the encoder opens: the first tick and its repeat.
+constexpr size_t kFramesReadyAtOpen = 2;
 
 int crfFor(int quality)
 {
@@ -159,6 +161,17 @@ bool VideoEncoder::open(const Settings& s)
             const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
             sws_setColorspaceDetails(m_sws, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
         }
+    }
+    // The first frames' buffers are made and touched now, while the application counts
+    // down, so the first tick after Start does not wait for the kernel to fault them in.
+    std::vector<AVFramePtr> ready;
+    for (size_t i = 0; i < kFramesReadyAtOpen; ++i) {
+        AVFramePtr frame(takeFrame());
+        if (!frame)
+            return false;
+        for (int plane = 0; plane < AV_NUM_DATA_POINTERS && frame->buf[plane]; ++plane)
+            std::memset(frame->buf[plane]->data, 0, frame->buf[plane]->size);
+        ready.push_back(std::move(frame));
     }
     return true;
 }
