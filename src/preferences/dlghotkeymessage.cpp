@@ -120,10 +120,21 @@ DlgHotKeyMessage::~DlgHotKeyMessage()
     delete ui;
 }
 
-void DlgHotKeyMessage::closeEvent(QCloseEvent* event)
+void DlgHotKeyMessage::storeRemindChoice()
 {
     OvSettings::instance()->setApplicationParam(QStringLiteral("HotkeyRemind"), ui->chbRemindAgain->isChecked());
+}
+
+void DlgHotKeyMessage::closeEvent(QCloseEvent* event)
+{
+    storeRemindChoice();
     OvDialogBase::closeEvent(event);
+}
+
+void DlgHotKeyMessage::reject()
+{
+    storeRemindChoice();
+    OvDialogBase::reject();
 }
 
 void DlgHotKeyMessage::changeEvent(QEvent* event)

@@ -52,11 +52,17 @@ public:
 
     Ui_DlgHotKeyMessage* form() const { return ui; }
 
+public slots:
+    // Escape ends the dialog without a close event: the choice is kept too.
+    void reject() override;
+
 protected:
     // Stores "HotkeyRemind" (true: not shown again) from the check box.
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    void storeRemindChoice();
+
     Ui_DlgHotKeyMessage* ui;
 };

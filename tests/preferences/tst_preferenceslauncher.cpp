@@ -209,20 +209,27 @@ void PreferencesLauncherTest::reminder_storesRemindChoice_data()
 {
     QTest::addColumn<bool>("before");
     QTest::addColumn<bool>("tick");
-    QTest::newRow("ticked") << false << true;
-    QTest::newRow("left clear") << true << false;
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("ticked, OK") << false << true << false;
+    QTest::newRow("left clear, OK") << true << false << false;
+    // Escape ends the dialog without a close event; the choice is not lost.
+    QTest::newRow("ticked, Escape") << false << true << true;
 }
 
 void PreferencesLauncherTest::reminder_storesRemindChoice()
 {
     QFETCH(bool, before);
     QFETCH(bool, tick);
+    QFETCH(bool, escape);
     OvSettings::instance()->setApplicationParam(QStringLiteral("HotkeyRemind"), before);
     OvTest::setExecHandler([&](QDialog* d) -> std::optional<int> {
         auto* box = d->findChild<QCheckBox*>(QStringLiteral("chbRemindAgain"));
         if (box->isChecked() != tick)
             QTest::mouseClick(box, Qt::LeftButton);
-        d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        if (escape)
+            QTest::keyClick(d, Qt::Key_Escape);
+        else
+            d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
         return std::nullopt;
     });
     DlgHotKeyMessage reminder(nullptr);
