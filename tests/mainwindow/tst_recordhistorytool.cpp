@@ -1,0 +1,351 @@
+// The bottom tool bar, offscreen, every modal run answered through the framework's
+// seam: the watermark button's texts and stored choice, the elide rule at two zoom
+// factors, the task daemon's install/fix box in front of the scheduler, the history
+// link, the manager dialog's results, a save while the history is filtered, and a
+// language change.
+#include "mainwindow/recordhistorytool.h"
+
+#include "core/recordparameter.h"
+#include "core/signalstransfer.h"
+#include "framework/ovmessagebox.h"
+#include "framework/ovresourcemgr.h"
+#include "framework/ovsettings.h"
+#include "framework/ovtesthooks.h"
+#include "history/historyfilelistwidget.h"
+#include "history/recordhistorydlg.h"
+#include "watermark/dlgwatermarkmanage.h"
+#include "watermark/watermarkdatamanage.h"
+#include "watermark/whatermarkmenudlg.h"
+#include "watermark/wmcustomlistwidget.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTranslator>
+#include <QtTest>
+
+namespace {
+
+class BarTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (qstrcmp(context, "RecordHistoryTool") == 0)
+            return QStringLiteral("[") + QString::fromUtf8(source) + QStringLiteral("]");
+        return QString();
+    }
+};
+
+WaterMarkData mark(const QString& name, bool picture)
+{
+    WaterMarkData d;
+    d.m_strWaterMarkName = name;
+    d.m_bPic = picture;
+    return d;
+}
+
+} // namespace
+
+class RecordHistoryToolTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void watermark_choiceShowsAndStores_data();
+    void watermark_choiceShowsAndStores();
+    void watermark_elideRule_data();
+    void watermark_elideRule();
+    void task_installBox_data();
+    void task_installBox();
+    void task_fixTextsAfterFirstUse();
+    void history_opensOnRelease_data();
+    void history_opensOnRelease();
+    void history_saveWhileFilteredReturnsToShowAll();
+    void manager_finished_data();
+    void manager_finished();
+    void languageChange_keepsWatermarkName();
+
+private:
+    std::unique_ptr<RecordHistoryTool> m_bar;
+    QString listFile() const { return WaterMarkDataManage::getWaterMarkDataSavePath(false); }
+};
+
+void RecordHistoryToolTest::initTestCase()
+{
+    OvResourceMgr::setCurrentSkin(QStringLiteral("Elegance"));
+}
+
+void RecordHistoryToolTest::init()
+{
+    OvTest::reset();
+    OvTest::setStrict(true);
+    static int n = 0;
+    OvTest::setSettingsFile(QDir::tempPath() + QStringLiteral("/toolbar-%1.ini").arg(++n));
+    RecordParameter::instance()->setOnlyRecordCamera(false);
+    WaterMarkDataManage* store = WaterMarkDataManage::instance();
+    store->m_lstWaterMark = { mark(QStringLiteral("Logo"), true), mark(QStringLiteral("Text"), false),
+                              mark(QStringLiteral("Company watermark with a rather long name"), false) };
+    store->m_nCurIndex = -1;
+    QFile::remove(listFile());
+    m_bar = std::make_unique<RecordHistoryTool>();
+    m_bar->resize(900, 32);
+    m_bar->show();
+    m_bar->setMainWindowBase(nullptr);
+}
+
+void RecordHistoryToolTest::cleanup()
+{
+    m_bar.reset();
+    OvTest::reset();
+    OvTest::setZoom(1.0);
+}
+
+void RecordHistoryToolTest::watermark_choiceShowsAndStores_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("shownButton");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no watermark") << -1 << "btnWatermarkOff" << "Record Watermark (OFF)";
+    QTest::newRow("picture") << 0 << "btnWatermark" << "Logo (ON)";
+    QTest::newRow("text") << 1 << "btnWatermark" << "Text (ON)";
+}
+
+void RecordHistoryToolTest::watermark_choiceShowsAndStores()
+{
+    QFETCH(int, index);
+    QFETCH(QString, shownButton);
+    QFETCH(QString, text);
+    WaterMarkDataManage::instance()->m_nCurIndex = index == -1 ? 0 : -1; // start from the other state
+    m_bar->onInitWaterMark();
+    // Picked in the menu's list, as a user's click does.
+    WhaterMarkMenuDlg* menu = m_bar->watermarkMenu();
+    menu->onLoadData(WaterMarkDataManage::instance()->m_nCurIndex);
+    WMCustomListWidget* list = menu->form()->listWidget;
+    list->onPopViewCheckboxListItemClicked(list->rowAt(index + 1));
+    Ui_RecordHistoryTool* ui = m_bar->form();
+    auto* shown = m_bar->findChild<QPushButton*>(shownButton);
+    QPushButton* other = shown == ui->btnWatermark ? ui->btnWatermarkOff : ui->btnWatermark;
+    QVERIFY(!shown->isHidden());
+    QVERIFY(other->isHidden());
+    QCOMPARE(shown->text(), text);
+    QCOMPARE(WaterMarkDataManage::instance()->m_nCurIndex, index);
+    QCOMPARE(OvSettings::instance()->applicationParam(QStringLiteral("WatermarkIndex")).toInt(), index);
+}
+
+void RecordHistoryToolTest::watermark_elideRule_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::newRow("zoom 1") << 1.0;
+    QTest::newRow("zoom 2") << 2.0;
+}
+
+void RecordHistoryToolTest::watermark_elideRule()
+{
+    QFETCH(double, zoom);
+    OvTest::setZoom(zoom);
+    QPushButton* button = m_bar->form()->btnWatermark;
+    button->setFixedWidth(220);
+    const int room = int(220 - 35 * zoom);
+    const QFontMetrics metrics(m_bar->font());
+    const QString longName = QStringLiteral("Company watermark with a rather long name (ON)");
+    QVERIFY(metrics.horizontalAdvance(longName) > room);
+    m_bar->onPopViewListItemClicked(2, QStringLiteral("Company watermark with a rather long name"));
+    QCOMPARE(button->toolTip(), longName);
+    QVERIFY(button->text() != longName);
+    QVERIFY(button->text().endsWith(QChar(0x2026)));
+    QVERIFY(metrics.horizontalAdvance(button->text()) <= room);
+    QCOMPARE(button->text(), metrics.elidedText(longName, Qt::ElideRight, room));
+
+    // A short name shows whole; the tool tip is left as it was.
+    m_bar->onPopViewListItemClicked(0, QStringLiteral("Logo"));
+    QCOMPARE(button->text(), QStringLiteral("Logo (ON)"));
+    QCOMPARE(button->toolTip(), longName);
+}
+
+void RecordHistoryToolTest::task_installBox_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("schedulerOpens");
+    QTest::newRow("Install later") << "ok" << false;
+    QTest::newRow("Install now") << "now" << true;
+    QTest::newRow("Escape") << "escape" << true;
+    QTest::newRow("closing") << "close" << true;
+}
+
+void RecordHistoryToolTest::task_installBox()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, schedulerOpens);
+    QStringList laterTexts;
+    OvTest::setExecHandler([&](QDialog* d) -> std::optional<int> {
+        auto* box = qobject_cast<OvMessageBox*>(d);
+        if (!box)
+            return 0; // the scheduler: closed at once
+        laterTexts << box->button(QMessageBox::Ok)->text() << box->button(QMessageBox::Cancel)->text();
+        if (how == QLatin1String("ok"))
+            return int(QMessageBox::Ok);
+        if (how == QLatin1String("now"))
+            return int(QMessageBox::Cancel);
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->close();
+        return std::nullopt;
+    });
+    QSignalSpy child(m_bar.get(), &RecordHistoryTool::sigShowChildeDlg);
+    m_bar->form()->btnTaskOff->click();
+    const QList<OvTest::ExecRecord> log = OvTest::execLog();
+    QCOMPARE(laterTexts, (QStringList{ "Install later", "Install now" }));
+    QCOMPARE(log.at(0).text, QStringLiteral("If it's your first time using Task Schedule, please click the Install "
+                                            "now button to configure it."));
+    QCOMPARE(log.at(0).icon, 2);
+    QCOMPARE(log.at(0).title, QStringLiteral("Screen Recorder"));
+    QCOMPARE(log.size(), schedulerOpens ? 2 : 1);
+    if (schedulerOpens) {
+        QCOMPARE(log.at(1).className, QStringLiteral("dlgTaskScheduler"));
+        QCOMPARE(child.count(), 2);
+        QCOMPARE(child.at(0).at(0).toBool(), false);
+        QCOMPARE(child.at(1).at(0).toBool(), true);
+        QCOMPARE(OvSettings::instance()->applicationParam(QStringLiteral("ShowTaskDlg"), true).toBool(), false);
+    } else {
+        QCOMPARE(child.count(), 0);
+        QVERIFY(OvSettings::instance()->applicationParam(QStringLiteral("ShowTaskDlg"), true).toBool());
+    }
+    // Without a daemon no task can be on.
+    QVERIFY(m_bar->form()->btnTask->isHidden());
+    QVERIFY(!m_bar->form()->btnTaskOff->isHidden());
+}
+
+void RecordHistoryToolTest::task_fixTextsAfterFirstUse()
+{
+    OvSettings::instance()->setApplicationParam(QStringLiteral("ShowTaskDlg"), false);
+    QStringList texts;
+    OvTest::setExecHandler([&](QDialog* d) -> std::optional<int> {
+        auto* box = qobject_cast<OvMessageBox*>(d);
+        texts << box->button(QMessageBox::Ok)->text() << box->button(QMessageBox::Cancel)->text();
+        return int(QMessageBox::Ok);
+    });
+    m_bar->form()->btnTask->click();
+    QCOMPARE(texts, (QStringList{ "Fix later", "Fix now" }));
+    QVERIFY(OvTest::execLog().at(0).text.startsWith(QStringLiteral("Detected that the Task Schedule configuration")));
+    QCOMPARE(OvTest::execLog().size(), 1);
+}
+
+void RecordHistoryToolTest::history_opensOnRelease_data()
+{
+    QTest::addColumn<bool>("cameraOnly");
+    QTest::newRow("screen") << false;
+    QTest::newRow("camera-only") << true;
+}
+
+void RecordHistoryToolTest::history_opensOnRelease()
+{
+    QFETCH(bool, cameraOnly);
+    RecordParameter::instance()->setOnlyRecordCamera(cameraOnly);
+    bool openInside = false;
+    OvTest::setExecHandler([&](QDialog* d) -> std::optional<int> {
+        openInside = m_bar->isShowHistory() && d == m_bar->historyDlg();
+        return 0;
+    });
+    QSignalSpy child(m_bar.get(), &RecordHistoryTool::sigShowChildeDlg);
+    QLabel* link = m_bar->form()->label;
+    QTest::mousePress(link, Qt::LeftButton);
+    QVERIFY(OvTest::execLog().isEmpty());
+    QVERIFY(link->property("selected").toBool());
+    QTest::mouseRelease(link, Qt::LeftButton);
+    QCOMPARE(OvTest::execLog().size(), 1);
+    QCOMPARE(OvTest::execLog().at(0).className, QStringLiteral("RecordHistoryDlg"));
+    QVERIFY(openInside);
+    QVERIFY(!m_bar->isShowHistory());
+    QVERIFY(!link->property("selected").toBool());
+    QCOMPARE(m_bar->historyDlg()->windowTitle(), QStringLiteral("Screen Recorder"));
+    QCOMPARE(child.count(), cameraOnly ? 1 : 2);
+    QCOMPARE(child.at(0).at(0).toBool(), false);
+    if (!cameraOnly)
+        QCOMPARE(child.at(1).at(0).toBool(), true);
+}
+
+void RecordHistoryToolTest::history_saveWhileFilteredReturnsToShowAll()
+{
+    RecordHistoryDlg* history = m_bar->historyDlg();
+    history->form()->cmbType->setCurrentIndex(3); // Image
+    const QString saved = QDir::tempPath() + QStringLiteral("/Video_saved.mp4");
+    SignalsTransfer::instance()->addHistoryFile(saved, 1, QStringLiteral("1280*720"), QStringLiteral("00:00:02"),
+                                                QStringLiteral("1 MB"));
+    HistoryFileListWidget* list = history->form()->lstFile;
+    QCOMPARE(list->item(0)->data(HistoryFileListWidget::PathRole).toString(), saved);
+    QVERIFY(!list->isRowHidden(0));
+    QCOMPARE(history->form()->cmbType->currentIndex(), 0);
+}
+
+void RecordHistoryToolTest::manager_finished_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("useSelection");
+    QTest::addColumn<int>("expectedIndex");
+    QTest::addColumn<bool>("fileWritten");
+    // The store's current index is 0 and the manager applied index 2.
+    QTest::newRow("rejected, not saved") << 0 << false << true << 0 << false;
+    QTest::newRow("rejected, not saved, no selection") << 0 << false << false << 0 << false;
+    QTest::newRow("rejected, saved, selection") << 0 << true << true << 2 << true;
+    QTest::newRow("rejected, saved, no selection") << 0 << true << false << 0 << true;
+    QTest::newRow("accepted, selection") << 1 << false << true << 2 << true;
+    QTest::newRow("accepted, no selection") << 1 << false << false << 0 << true;
+    QTest::newRow("accepted, saved, selection") << 1 << true << true << 2 << true;
+    QTest::newRow("accepted, saved, no selection") << 1 << true << false << 0 << true;
+}
+
+void RecordHistoryToolTest::manager_finished()
+{
+    QFETCH(int, result);
+    QFETCH(bool, saved);
+    QFETCH(bool, useSelection);
+    QFETCH(int, expectedIndex);
+    QFETCH(bool, fileWritten);
+    m_bar->onPopViewListItemClicked(0, QStringLiteral("Logo"));
+    OvTest::setExecHandler([&](QDialog* d) -> std::optional<int> {
+        auto* manager = qobject_cast<DlgWatermarkManage*>(d);
+        manager->m_bSaved = saved;
+        manager->m_bUseAppliedIndex = useSelection;
+        manager->m_nAppliedIndex = 2;
+        return result;
+    });
+    QSignalSpy child(m_bar.get(), &RecordHistoryTool::sigShowChildeDlg);
+    m_bar->watermarkMenu()->onBtnAMWaterMarkClicked();
+    QCOMPARE(OvTest::execLog().size(), 1);
+    QCOMPARE(OvTest::execLog().at(0).className, QStringLiteral("DlgWatermarkManage"));
+    QCOMPARE(child.count(), 2);
+    QCOMPARE(child.at(0).at(0).toBool(), false);
+    QCOMPARE(child.at(1).at(0).toBool(), true);
+    QVERIFY(!m_bar->watermarkManager());
+    QCOMPARE(WaterMarkDataManage::instance()->m_nCurIndex, expectedIndex);
+    QCOMPARE(OvSettings::instance()->applicationParam(QStringLiteral("WatermarkIndex")).toInt(), expectedIndex);
+    QCOMPARE(QFile::exists(listFile()), fileWritten);
+    QCOMPARE(m_bar->watermarkMenu()->form()->listWidget->getCurDataIndex(), fileWritten ? expectedIndex : -1);
+}
+
+void RecordHistoryToolTest::languageChange_keepsWatermarkName()
+{
+    m_bar->onPopViewListItemClicked(1, QStringLiteral("Text"));
+    BarTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_bar->form()->btnWatermark->text(), QStringLiteral("Text[ (ON)]"));
+    QCOMPARE(m_bar->form()->label->text(), QStringLiteral("[Recording history]"));
+    QCOMPARE(m_bar->form()->btnWatermarkOff->text(), QStringLiteral("[Record Watermark (OFF)]"));
+    QCoreApplication::removeTranslator(&translator);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_bar->form()->btnWatermark->text(), QStringLiteral("Text (ON)"));
+}
+
+QTEST_MAIN(RecordHistoryToolTest)
+#include "tst_recordhistorytool.moc"
