@@ -12,12 +12,17 @@
 #include "engine/fake/fakeengine.h"
 #include "engine/fake/fakerecords.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 void writeFile(const QString& path, qint64 size)
@@ -38,6 +43,23 @@ QByteArray contentOf(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+// Child mode: copies src into folder slowly, until killed.
+int runCopyChild(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    FakeEngine fake;
+    scInitialize();
+    fake.script("GetFileSystemFreeSize", qint64(1) << 40);
+    fake.script("GetMediaFileInfo", QVariant::fromValue(MediaFileInfo{5, true, 640, 480}));
+    RecordParameter::instance()->setVideoEnable(true);
+    SelectSavePath::setCopyBlockDelayForTest(2000);
+    SelectSavePath saver;
+    std::printf("copying\n");
+    std::fflush(stdout);
+    saver.saveWork(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    return 0;
+}
+
 } // namespace
 
 class TestSelectSavePath : public QObject
@@ -316,6 +338,28 @@ private slots:
         QCOMPARE(QFileInfo(done.at(1).at(0).toString()).size(), 101);
     }
 
+    // Killed mid-copy: the recording is untouched and no file carries a final name.
+    void killedCopyLeavesNoFinalName()
+    {
+        QTemporaryDir shm("/dev/shm/ovsave.XXXXXX");
+        const QString source = shm.filePath("rec.mp4");
+        writeFile(source, 5 * 1048576);
+        const QByteArray before = contentOf(source);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"--copy-child", source, m_out->path()});
+        QVERIFY(child.waitForStarted(5000));
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("copying"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(m_out->path()).entryList({"*.part"}, QDir::Hidden | QDir::Files).isEmpty(), 10000);
+        QTest::qWait(300);
+        QCOMPARE(child.state(), QProcess::Running);   // still copying
+        child.kill();
+        QVERIFY(child.waitForFinished(5000));
+        for (const QString& name : QDir(m_out->path()).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(name.endsWith(".part"), qPrintable(name));
+        QCOMPARE(contentOf(source), before);
+    }
+
     void copyFileFailures()
     {
         const QString source = m_src->filePath("rec.mp4");
@@ -337,5 +381,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSelectSavePath)
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && std::strcmp(argv[1], "--copy-child") == 0)
+        return runCopyChild(argc, argv);
+    QApplication app(argc, argv);
+    TestSelectSavePath test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_selectsavepath.moc"

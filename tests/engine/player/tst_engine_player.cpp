@@ -14,12 +14,16 @@
 #include "mediaprobe.h"
 #include "playertestutil.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
+
+#include <cstdio>
+#include <cstring>
 
 using namespace PlayerTest;
 
@@ -75,6 +79,30 @@ std::vector<float> recordSink(const std::function<void()>& fn)
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = s[i] / 32768.0f;
     return out;
+}
+
+// Child mode: starts a slowed export of src into out and runs until killed.
+int runExportChild(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (scInitialize() != 0)
+        return 3;
+    QWidget view;
+    view.resize(320, 240);
+    StatusCallback cb;
+    ExportCallback ecb;
+    CBasePtr<CAVPlayerObject> player = CreateAVPlayer(&cb, argv[2], &view);
+    if (!player)
+        return 4;
+    while (cb.statuses.isEmpty())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    capengine::VideoExport::setFrameDelayForTest(30000);
+    player->SetTrimBegin(1.0);
+    if (player->Export(argv[3], OutputVideo_MP4, &ecb) != 0)
+        return 5;
+    std::printf("exporting\n");
+    std::fflush(stdout);
+    return app.exec();
 }
 
 capengine::PlayerView* viewOf(CAVPlayerObject* player)
@@ -145,6 +173,7 @@ private slots:
         QVERIFY2(toneLevel(playing, 1000) > 0.02, qPrintable(QString::number(toneLevel(playing, 1000))));
 
         player->Pause();
+        QTest::qWait(100);   // the frame under the paused position is shown
         const int pausedAt = indexOf(view->currentPicture());
         const std::vector<float> paused = recordSink([] { QTest::qWait(500); });
         QCOMPARE(indexOf(view->currentPicture()), pausedAt);
@@ -329,6 +358,30 @@ private slots:
 
     // Two tone tracks (system 440 Hz, microphone 1 kHz), microphone at volume 0, kept
     // range 0.5..2.5 s: every format has the system tone alone for 2 s.
+    // Killed mid-export: the recording still plays whole, and nothing carries the
+    // target's name.
+    void killedExportLeavesTheRecordingWholeAndNoFinalName()
+    {
+        const QString out = m_dir.filePath("killed.mp4");
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"--export-child", m_video, out});
+        QVERIFY(child.waitForStarted(5000));
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("exporting")
+                                     || child.state() != QProcess::Running,
+                                 15000);
+        QVERIFY2(child.state() == QProcess::Running, child.readAllStandardError().constData());
+        QTest::qWait(500);
+        child.kill();
+        QVERIFY(child.waitForFinished(5000));
+        QVERIFY(!QFile::exists(out));
+        const std::vector<Frame> frames = framesOf(m_video);
+        QCOMPARE(int(frames.size()), 6 * kFps);
+        QCOMPARE(frames.back().index, (6 * kFps - 1) % 256);
+        for (const QString& name : QDir(m_dir.path()).entryList({".killed.mp4.part"}, QDir::Hidden | QDir::Files))
+            QFile::remove(m_dir.filePath(name));   // the leftover of the killed process, never a final name
+    }
+
     void conversionToEveryFormat_data()
     {
         QTest::addColumn<int>("type");
@@ -391,5 +444,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEnginePlayer)
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && std::strcmp(argv[1], "--export-child") == 0)
+        return runExportChild(argc, argv);
+    QApplication app(argc, argv);
+    TestEnginePlayer test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_engine_player.moc"
