@@ -50,10 +50,11 @@ CameraGroup* CameraGroup::instance()
     return g_instance;
 }
 
-void CameraGroup::setTestCameraPluggedForTest(bool plugged)
+void CameraGroup::setTestCameraPluggedForTest(bool plugged, bool watched)
 {
     m_list.setTestCameraEnabled(plugged);
-    devicesMayHaveChanged();
+    if (watched)
+        devicesMayHaveChanged();
 }
 
 bool CameraGroup::start(const EngineContext&)

@@ -35,8 +35,9 @@ public:
                                        bool recorderWindow, const char* reserved);
 
     // Tests only: the test camera is plugged in or pulled out; the change takes the path
-    // of a device node appearing or going in /dev.
-    void setTestCameraPluggedForTest(bool plugged);
+    // of a device node appearing or going in /dev (watched: false, as if the watcher
+    // missed it, so the next GetCameraDeviceCount finds it).
+    void setTestCameraPluggedForTest(bool plugged, bool watched = true);
 
 private:
     void devicesMayHaveChanged();

@@ -79,7 +79,7 @@ void CameraObject::onDeviceError()
         return;
     }
     // The recording's file is closed first; its error comes before the camera's.
-    spawnFinisher([this, recording] {
+    spawnFinisher(recording->path(), [this, recording] {
         recording->finish();
         m_lastFileSize = recording->fileSize();
         gate()->call([this] { m_callback->OnRecordingErrorOccurred(); });
@@ -96,17 +96,28 @@ void CameraObject::onRecordingFailed()
     }
     if (!recording)
         return;   // already being stopped: its finish reports the failure
-    spawnFinisher([this, recording] {
+    spawnFinisher(recording->path(), [this, recording] {
         recording->finish();
         m_lastFileSize = recording->fileSize();
         gate()->call([this] { m_callback->OnRecordingErrorOccurred(); });
     });
 }
 
-void CameraObject::spawnFinisher(std::function<void()> work)
+void CameraObject::spawnFinisher(const std::string& path, std::function<void()> work)
 {
     std::lock_guard<std::mutex> lock(m_finisherMutex);
-    m_finishers.emplace_back(std::move(work));
+    m_finishingPaths.insert(path);
+    m_finishers.emplace_back([this, path, work = std::move(work)] {
+        work();
+        std::lock_guard<std::mutex> done(m_finisherMutex);
+        m_finishingPaths.erase(m_finishingPaths.find(path));
+    });
+}
+
+bool CameraObject::isBeingFinished(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_finisherMutex);
+    return m_finishingPaths.count(path) > 0;
 }
 
 void CameraObject::joinFinishers()
@@ -188,7 +199,10 @@ int CameraObject::Record(const char* path)
             return 1;
         }
     }
-    joinFinishers();   // the previous file is complete before a new one starts
+    // The previous file is finished on its own thread; only a new recording into that
+    // very file waits for it.
+    if (isBeingFinished(path))
+        joinFinishers();
 
     CameraRecording::Setup setup;
     setup.path = path;
@@ -224,7 +238,7 @@ int CameraObject::StopRecord()
     if (!recording)
         return 1;
     m_lastFileSize = recording->fileSize();
-    spawnFinisher([this, recording] {
+    spawnFinisher(recording->path(), [this, recording] {
         const bool ok = recording->finish();
         m_lastFileSize = recording->fileSize();
         gate()->call([this, ok] { m_callback->OnFinishRecording(!ok); });

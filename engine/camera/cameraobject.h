@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,7 +32,7 @@ class CameraObject final : public EngineObject<CCameraObject>
 {
 public:
     // How long Capture waits for the first picture of a camera that was just opened.
-    static constexpr int kFirstPictureWaitMs = 3000;
+    static constexpr int kFirstPictureWaitMs = 500;
 
     CameraObject(CCameraCallback* callback, std::shared_ptr<CameraReader> reader, QWidget* preview,
                  bool recorderWindow);
@@ -57,7 +58,8 @@ private:
     void onPicture(const QImage& picture);   // reader thread
     void onDeviceError();                   // reader thread
     void onRecordingFailed();               // a recording worker thread
-    void spawnFinisher(std::function<void()> work);
+    void spawnFinisher(const std::string& path, std::function<void()> work);
+    bool isBeingFinished(const std::string& path);
     void joinFinishers();
     bool microphoneKnown(const std::string& uid) const;
 
@@ -79,6 +81,7 @@ private:
 
     std::mutex m_finisherMutex;
     std::vector<std::thread> m_finishers;
+    std::multiset<std::string> m_finishingPaths;   // files the finishers still write
 };
 
 } // namespace capengine

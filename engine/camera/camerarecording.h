@@ -59,6 +59,7 @@ public:
     // Stops taking pictures, drains the encoders and completes the file. True when the
     // file is complete and nothing failed.
     bool finish();
+    const std::string& path() const { return m_setup.path; }
 
 private:
     void encodeLoop();

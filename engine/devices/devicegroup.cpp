@@ -6,7 +6,9 @@
 #include "engine/devices/displaywatcher.h"
 #include "engine/devices/pulsedevices.h"
 
+#include <QCoreApplication>
 #include <QScreen>
+#include <QThread>
 
 #include <atomic>
 #include <cstring>
@@ -432,8 +434,13 @@ void DeviceGroup::deliver(void (CDeviceNotifies::*notify)())
         listener = m_listener;
         gate = m_gate;
     }
-    // Refused once the gate is closed, even if it closed a moment ago.
-    gate->call([listener, notify] { (listener->*notify)(); });
+    // Refused once the gate is closed, even if it closed a moment ago. On the GUI
+    // thread the change was seen inside an engine call (GetCameraDeviceCount): the
+    // listener hears of it from the event loop, never inside that call.
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        gate->post([listener, notify] { (listener->*notify)(); });
+    else
+        gate->call([listener, notify] { (listener->*notify)(); });
 }
 
 } // namespace capengine

@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QThread>
 #include <QWidget>
 #include <QtTest>
@@ -196,6 +197,81 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(listener.cameras.load(), 2);
         RegisterDeviceNotifies(nullptr);
+    }
+
+    // Catches: the listener called inside GetCameraDeviceCount when that call is what
+    // finds the change (a callback re-entering the application's own call).
+    void changeFoundByACall_isHeardAfterIt()
+    {
+        capengine::CameraGroup* group = capengine::CameraGroup::instance();
+        QVERIFY(group);
+        struct Inside : Listener
+        {
+            bool counting = false;
+            bool heardInside = false;
+            void OnVideoCaptureChanged() override
+            {
+                heardInside = heardInside || counting;
+                Listener::OnVideoCaptureChanged();
+            }
+        } listener;
+        RegisterDeviceNotifies(&listener);
+        for (const bool plugged : {false, true}) {
+            const int before = listener.cameras.load();
+            group->setTestCameraPluggedForTest(plugged, false);
+            listener.counting = true;
+            const int count = GetCameraDeviceCount();
+            listener.counting = false;
+            QCOMPARE(cameraUids().contains(kTestUid), plugged);
+            QVERIFY(count >= 0);
+            QVERIFY(!listener.heardInside);
+            QTRY_COMPARE(listener.cameras.load(), before + 1);   // heard, from the event loop
+        }
+        RegisterDeviceNotifies(nullptr);
+    }
+
+    // Catches: camera calls that hold the GUI thread (a still waiting for a new picture,
+    // a new recording waiting for the previous file to be finished).
+    void callsNeverHoldTheGuiThread()
+    {
+        Events events;
+        CBasePtr<CCameraObject> camera = OpenCamera(&events, nullptr, kTestUid, true);
+        QVERIFY(camera);
+        QTest::qWait(300);   // the reader has pictures
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, worst = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            worst = std::max(worst, now - last - 16);
+            last = now;
+        });
+        ticker.start(16);
+        last = clock.elapsed();
+        // Each call from a tick of the event loop, as the application makes them.
+        const QString first = m_dir.filePath("gui-first.mov"), second = m_dir.filePath("gui-second.mov");
+        const auto step = [&](const std::function<void()>& call) {
+            QTimer::singleShot(0, call);
+            QTest::qWait(200);
+        };
+        for (int i = 0; i < 3; ++i)
+            step([&] { QCOMPARE(camera->Capture(qPrintable(m_dir.filePath(QString("gui%1.jpg").arg(i)))), 0); });
+        step([&] { QCOMPARE(camera->Record(first.toUtf8().constData()), 0); });
+        QTest::qWait(800);
+        step([&] {
+            QCOMPARE(camera->StopRecord(), 0);
+            QCOMPARE(camera->Record(second.toUtf8().constData()), 0);   // at once, another file
+        });
+        QTest::qWait(500);
+        step([&] { QCOMPARE(camera->StopRecord(), 0); });
+        ticker.stop();
+        qInfo("the GUI thread's 16 ms timer was late by %lld ms at most", (long long)worst);
+        QVERIFY2(worst <= 100, qPrintable(QString("late by %1 ms").arg(worst)));
+        QTRY_COMPARE_WITH_TIMEOUT(events.list().size(), 2, 10000);
+        camera.reset();
+        QVERIFY(probe(first).ok);
+        QVERIFY(probe(second).ok);
     }
 
     void openFailsForBadArguments()
