@@ -4,7 +4,13 @@
 #include "engine/imagecapture/canvasview.h"
 #include "engine/imagecapture/imagecapturegroup.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -36,6 +42,8 @@ QRect spanned(QPoint a, QPoint b)
 } // namespace
 
 SelectionOverlay::SelectionOverlay(const QRect& display)
+    // Not managed: the overlay alone decides its stacking, and it goes below every window
+    // the application shows after it (see eventFilter), such as the screenshot bar.
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
                            Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint),
       m_display(display)
@@ -45,6 +53,48 @@ SelectionOverlay::SelectionOverlay(const QRect& display)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::CrossCursor);
     setGeometry(display);
+    qApp->installEventFilter(this);
+}
+
+bool SelectionOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only windows shown while the overlay is up; windows already on screen stay below.
+    if (event->type() == QEvent::Show && isVisible()) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget != this && widget->isWindow() && !(widget->windowFlags() & Qt::ToolTip)) {
+            const QPointer<QWidget> shown(widget);
+            // Again once the window manager has framed it.
+            for (int delay : {0, 100, 300})
+                QTimer::singleShot(delay, this, [this, shown] {
+                    if (shown && shown->isVisible())
+                        stackBelow(shown->winId());
+                });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SelectionOverlay::stackBelow(WId other)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return;
+    // The window's own frame (the child of the root that holds it) is the sibling.
+    xcb_window_t frame = xcb_window_t(other);
+    for (int depth = 0; depth < 8; ++depth) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, frame), nullptr);
+        if (!tree)
+            return;
+        const xcb_window_t parent = tree->parent, root = tree->root;
+        std::free(tree);
+        if (parent == root || parent == XCB_NONE)
+            break;
+        frame = parent;
+    }
+    const uint32_t values[] = {frame, XCB_STACK_MODE_BELOW};
+    xcb_configure_window(c, xcb_window_t(winId()), XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    xcb_flush(c);
 }
 
 SelectionOverlay::~SelectionOverlay()
@@ -61,7 +111,6 @@ void SelectionOverlay::freeze(const QImage& picture)
         m_scale = 1;
     show();
     activateWindow();
-    setFocus(Qt::OtherFocusReason);
     grabKeyboard();
     update();
 }

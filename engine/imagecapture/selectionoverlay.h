@@ -58,8 +58,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A window of this process shown after the overlay goes above it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void stackBelow(WId other);
     void report(Event event);
     void close();
     void paintZoomTip(QPainter& painter);

@@ -34,8 +34,8 @@ const QRect kSquareRect(600, 150, 80, 80);   // screen coordinates
 class PatternWindow : public QWidget
 {
 public:
-    PatternWindow()
-        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    // A managed window, as other applications' windows are.
+    PatternWindow() : QWidget(nullptr, Qt::FramelessWindowHint)
     {
         setGeometry(QGuiApplication::primaryScreen()->geometry());
     }

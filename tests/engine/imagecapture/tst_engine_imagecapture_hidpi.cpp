@@ -1,0 +1,136 @@
+// The image capture and the screenshot bar on a display of scale 2 (QT_SCALE_FACTOR=2 on
+// a private X server): the selection is reported in units, the picture holds the
+// display's device pixels (selection x 2) with the right content, and the screenshot
+// dialog's bar hangs below the selection with their right edges aligned.
+#include "capture/devicemanager.h"
+#include "core/recordparameter.h"
+#include "snapshot/dlgsnapshot.h"
+#include "snapshot/ffcolor.h"
+
+#include "engine/capengine.h"
+#include "engine/imagecapture/imagecaptureobject.h"
+#include "engine/imagecapture/selectionoverlay.h"
+#include "xtestinput.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QtTest>
+
+namespace {
+
+const QColor kGround(0x80, 0x80, 0x80);
+const QColor kSquare(0x20, 0x40, 0xE0);
+const QRect kSquareUnits(150, 120, 40, 40);
+
+class PatternWindow : public QWidget
+{
+public:
+    // A managed window, as other applications' windows are.
+    PatternWindow() : QWidget(nullptr, Qt::FramelessWindowHint)
+    {
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), kGround);
+        p.fillRect(kSquareUnits, kSquare);
+    }
+};
+
+struct Events : CImageCaptureCallback
+{
+    QStringList log;
+    void OnClose() override { log << "close"; }
+    bool OnScreenSelCompleted(CRect r) override
+    {
+        log << QString("completed %1,%2,%3,%4").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom);
+        return true;
+    }
+    void OnBeginResize() override {}
+    void OnSizeChanged(CRect) override {}
+    void OnEndResize() override {}
+};
+
+bool near(const QColor& a, const QColor& b)
+{
+    return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 && qAbs(a.blue() - b.blue()) < 24;
+}
+
+} // namespace
+
+class TestImageCaptureHiDpi : public QObject
+{
+    Q_OBJECT
+
+private:
+    PatternWindow* m_pattern = nullptr;
+    XTestInput m_input;
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
+        QCOMPARE(scInitialize(), 0);
+        m_pattern = new PatternWindow;
+        m_pattern->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_pattern));
+    }
+    void cleanupTestCase()
+    {
+        delete m_pattern;
+        RecordParameter::release();
+        DeviceManager::release();
+        scUninitialize();
+    }
+
+    void pictureInDevicePixels()
+    {
+        Events events;
+        CBasePtr<CImageCaptureObject> capture = CreateImageCapture(&events);
+        auto* real = dynamic_cast<capengine::ImageCaptureObject*>(capture.get());
+        QVERIFY(QTest::qWaitFor([&] { return real->overlay()->isFrozen(); }, 5000));
+        QVERIFY(QTest::qWaitForWindowExposed(real->overlay()));
+        // XTEST speaks device pixels: (200, 200) to (600, 500) is (100, 100) to (300, 250) in units.
+        m_input.drag(QPoint(200, 200), QPoint(600, 500));
+        QTRY_COMPARE(events.log, QStringList{"completed 100,100,300,250"});
+        const QImage picture = real->picture();
+        QCOMPARE(picture.size(), QSize(400, 300));
+        // The square (150,120)-(190,160) in units is (100,40)-(180,120) in the picture.
+        QVERIFY(near(picture.pixelColor(140, 80), kSquare));
+        QVERIFY(near(picture.pixelColor(101, 41), kSquare));
+        QVERIFY(near(picture.pixelColor(98, 80), kGround));
+        QVERIFY(near(picture.pixelColor(10, 10), kGround));
+        QVERIFY(near(picture.pixelColor(390, 290), kGround));
+    }
+
+    void barBesideSelection()
+    {
+        DlgSnapshot dialog(nullptr, false);
+        dialog.show();
+        dialog.hide();
+        dialog.createImageCapture();
+        QTest::qWait(400);   // the freeze
+        m_input.drag(QPoint(200, 200), QPoint(1200, 500));
+        QTRY_VERIFY(dialog.isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // Selection (100,100)-(600,250) in units, right and bottom inclusive 599 and 249.
+        QTRY_COMPARE(dialog.geometry().right() + 1, 599);
+        QCOMPARE(dialog.y(), 249);
+        // For a person to look at: the whole screen with the selection and its bar.
+        if (!qEnvironmentVariableIsEmpty("WIDGET_SHOT_DIR"))
+            QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("WIDGET_SHOT_DIR") + "/selection_hidpi.png");
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_SCALE_FACTOR", "2");
+    QApplication app(argc, argv);
+    TestImageCaptureHiDpi test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_engine_imagecapture_hidpi.moc"
