@@ -177,10 +177,10 @@ int ScreenRecorderObject::Snapshot(const char* path, int imageType)
     if (!opened)
         return 1;
     grabber.setWindowFilter(m_setup.windowOption, m_setup.excluded, m_setup.included);
+    // The screen as it is: the watermark and the pointer effects belong to the recording's
+    // frames, not to its stills.
     if (!grabber.grab(x, y))
         return 1;
-    m_decorator->decorate(grabber.pixels(), m_setup.width, m_setup.height, grabber.stride(), x,
-                          y, grabber, 0);
     const QImage image(grabber.pixels(), m_setup.width, m_setup.height, grabber.stride(),
                        QImage::Format_RGB32);
     return StillWriter::write(image.copy(), QString::fromUtf8(path), imageType) ? 0 : 1;

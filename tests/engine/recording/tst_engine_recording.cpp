@@ -767,25 +767,42 @@ void TestEngineRecording::watermark_isBlendedIntoFrames()
     const QString markPath = path("mark.png");
     QVERIFY(mark.save(markPath));
     SetWatermark(markPath.toUtf8().constData(), 100, 50, 60, 40);
+    // The area round the pointer in plain blue, the pointer inside the region.
+    SetMouseNormalColor(0xFF0000FF);
+    QCursor::setPos(10 + 250, 10 + 180);
+    MouseOpt mouse{};
+    mouse.indicator = true;
     const QString file = path("watermark.mp4");
     Callback cb;
     CBasePtr<CScreenRecoderObject> rec =
-        recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(),
-                     videoOpt(20, 1), audioOpt(false, false));
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(20, 1), audioOpt(false, false),
+                      mouse, false, WindowList_None, nullptr, 0, nullptr, 0);
     SetWatermark(nullptr, 0, 0, 0, 0);
+    SetMouseNormalColor(0x66FFFF00);
     QVERIFY(rec);
     rec->Start();
-    QTest::qWait(600);
+    QTest::qWait(400);
+    const QString stillPath = path("watermark-still.png");
+    QCOMPARE(rec->Snapshot(stillPath.toUtf8().constData(), 0), 0);
+    QTest::qWait(200);
     rec.reset();
+    QCursor::setPos(1200, 780);
     const QString frame = path("watermark.png");
     QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-ss", "0.3", "-i", file, "-frames:v", "1", frame}), 0);
+    const auto red = [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+    const auto blue = [](const QColor& c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; };
     const QImage image(frame);
     QCOMPARE(image.size(), QSize(320, 240));
-    const QColor inside = image.pixelColor(130, 70);
-    QVERIFY2(inside.red() > 200 && inside.green() < 60 && inside.blue() < 60,
-             qPrintable(inside.name()));
-    const QColor outside = image.pixelColor(100 + 60 + 6, 50 + 40 + 6);
-    QVERIFY(!(outside.red() > 200 && outside.green() < 60 && outside.blue() < 60));
+    QVERIFY2(red(image.pixelColor(130, 70)), qPrintable(image.pixelColor(130, 70).name()));
+    QVERIFY(!red(image.pixelColor(100 + 60 + 6, 50 + 40 + 6)));
+    QVERIFY2(blue(image.pixelColor(250 - 6, 180)), qPrintable(image.pixelColor(250 - 6, 180).name()));
+
+    // A still taken during the recording: the screen as it is, without either.
+    const QImage still(stillPath);
+    QCOMPARE(still.size(), QSize(320, 240));
+    QVERIFY2(!red(still.pixelColor(130, 70)), qPrintable(still.pixelColor(130, 70).name()));
+    QVERIFY2(!blue(still.pixelColor(250 - 6, 180)), qPrintable(still.pixelColor(250 - 6, 180).name()));
+    QCOMPARE(still.pixelColor(130, 70), QColor(0x80, 0x80, 0x80));
 }
 
 // Catches: tracks that are silent, out of step, include the paused time, or a size that
