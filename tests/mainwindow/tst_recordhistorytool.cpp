@@ -138,6 +138,10 @@ void RecordHistoryToolTest::watermark_choiceShowsAndStores()
     QCOMPARE(shown->text(), text);
     QCOMPARE(WaterMarkDataManage::instance()->m_nCurIndex, index);
     QCOMPARE(OvSettings::instance()->applicationParam(QStringLiteral("WatermarkIndex")).toInt(), index);
+    // A picture of the bar for a person to look at, only when WIDGET_SHOT_DIR is set.
+    const QString dir = qEnvironmentVariable("WIDGET_SHOT_DIR");
+    if (!dir.isEmpty() && QDir().mkpath(dir))
+        m_bar->grab().save(dir + QStringLiteral("/toolbar-") + QTest::currentDataTag() + QStringLiteral(".png"));
 }
 
 void RecordHistoryToolTest::watermark_elideRule_data()
