@@ -4,6 +4,7 @@
 #include "engine/recording/windowfilter.h"
 
 #include <xcb/composite.h>
+#include <xcb/damage.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -33,6 +34,10 @@ ScreenGrabber::ScreenGrabber() = default;
 ScreenGrabber::~ScreenGrabber()
 {
     m_filter.reset();   // it uses the connection
+    if (m_conn && m_damage)
+        xcb_damage_destroy(m_conn, m_damage);
+    if (m_conn && m_damageRegion)
+        xcb_xfixes_destroy_region(m_conn, m_damageRegion);
     if (m_conn && m_redirected)
         xcb_composite_unredirect_window(m_conn, m_drawable, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
     if (m_conn && m_shmSeg)
@@ -214,6 +219,101 @@ const CursorImage& ScreenGrabber::cursor()
         m_cursor.pixels.assign(src, src + size_t(reply->width) * reply->height);
     }
     return m_cursor;
+}
+
+bool ScreenGrabber::trackChanges()
+{
+    if (!m_conn || !m_xfixes)
+        return false;
+    const xcb_query_extension_reply_t* damage = xcb_get_extension_data(m_conn, &xcb_damage_id);
+    const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(m_conn, &xcb_xfixes_id);
+    if (!damage || !damage->present || !fixes || !fixes->present)
+        return false;
+    ReplyPtr<xcb_damage_query_version_reply_t> version(xcb_damage_query_version_reply(
+        m_conn, xcb_damage_query_version(m_conn, 1, 1), nullptr));
+    if (!version)
+        return false;
+    m_damageEvent = damage->first_event;
+    m_fixesEvent = fixes->first_event;
+    m_damageRegion = xcb_generate_id(m_conn);
+    xcb_xfixes_create_region(m_conn, m_damageRegion, 0, nullptr);
+    const uint32_t id = xcb_generate_id(m_conn);
+    xcb_generic_error_t* error = xcb_request_check(
+        m_conn, xcb_damage_create_checked(m_conn, id, m_drawable, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY));
+    if (error) {
+        std::free(error);
+        return false;
+    }
+    m_damage = id;
+    xcb_xfixes_select_cursor_input(m_conn, m_root, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+    xcb_flush(m_conn);
+    return true;
+}
+
+bool ScreenGrabber::changed(int x, int y)
+{
+    if (!m_damage)
+        return true;
+    bool damaged = false, cursor = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_conn)) {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == uint8_t(m_damageEvent + XCB_DAMAGE_NOTIFY))
+            damaged = true;
+        else if (type == uint8_t(m_fixesEvent + XCB_XFIXES_CURSOR_NOTIFY))
+            cursor = true;
+        std::free(event);
+    }
+    if (xcb_connection_has_error(m_conn))
+        return true;
+    bool inside = false;
+    if (damaged) {
+        // The damage so far moves into the region and the next drawing reports again.
+        xcb_damage_subtract(m_conn, m_damage, XCB_NONE, m_damageRegion);
+        ReplyPtr<xcb_xfixes_fetch_region_reply_t> parts(xcb_xfixes_fetch_region_reply(
+            m_conn, xcb_xfixes_fetch_region(m_conn, m_damageRegion), nullptr));
+        if (!parts)
+            return true;
+        const xcb_rectangle_t* r = xcb_xfixes_fetch_region_rectangles(parts.get());
+        const int n = xcb_xfixes_fetch_region_rectangles_length(parts.get());
+        for (int i = 0; i < n && !inside; ++i)
+            inside = r[i].x < x + m_width && x < r[i].x + r[i].width && r[i].y < y + m_height &&
+                     y < r[i].y + r[i].height;
+    }
+    if (inside || x != m_checkX || y != m_checkY)
+        m_changeSinceCheck = true;
+    return inside || cursor;
+}
+
+bool ScreenGrabber::checkUnchanged(int x, int y, bool& differs)
+{
+    differs = false;
+    if (!m_damage || !grab(x, y))
+        return false;
+    // Drawing reported before the grab's reply is a change like any other.
+    if (changed(x, y))
+        differs = true;
+    uint64_t hash = 1469598103934665603ull;
+    const auto* words = reinterpret_cast<const uint64_t*>(m_data);
+    for (size_t i = 0, n = size_t(m_width) * m_height / 2; i < n; ++i)
+        hash = (hash ^ words[i]) * 1099511628211ull;
+    // Any difference from the last check's picture is taken into the frame; only one
+    // that no report explains ends the tracking.
+    const bool moved = x != m_checkX || y != m_checkY;
+    if (m_checkValid && (hash != m_checkHash || moved))
+        differs = true;
+    if (!m_changeSinceCheck && m_checkValid && !moved && hash != m_checkHash) {
+        EngineLog::write(1, "recording", "capture: drawing on screen is not reported to the "
+                                         "capture; every frame is read from now on");
+        xcb_damage_destroy(m_conn, m_damage);
+        m_damage = 0;
+        differs = true;
+    }
+    m_checkHash = hash;
+    m_checkValid = true;
+    m_checkX = x;
+    m_checkY = y;
+    m_changeSinceCheck = false;
+    return true;
 }
 
 } // namespace capengine

@@ -53,6 +53,19 @@ public:
     void setWindowFilter(int option, const std::vector<uint32_t>& excluded,
                          const std::vector<uint32_t>& included);
 
+    // Follows what is drawn on the grabbed drawable (DAMAGE, and XFixes for pointer image
+    // changes), so ticks without change need no grab. False when the server lacks them.
+    bool trackChanges();
+    bool tracking() const { return m_damage != 0; }
+    // Whether the rectangle of the open size at (x, y) may have changed since the last call
+    // (or the pointer image did); always true when changes are not tracked.
+    bool changed(int x, int y);
+    // Grabs the rectangle and compares it with the picture of the previous check when no
+    // change was reported in between: a difference means drawing that the server does not
+    // report (a compositing manager, say), so tracking stops for good (logged once).
+    // True when the segment now holds a picture that differs from the last one used.
+    bool checkUnchanged(int x, int y, bool& differs);
+
     // The pointer position in screen coordinates; false when it cannot be read.
     bool pointer(int& x, int& y, bool* buttonDown = nullptr);
     // The pointer image; empty when XFixes is missing. The image is cached by serial.
@@ -72,6 +85,14 @@ private:
     uint32_t m_shmSeg = 0;
     uint8_t* m_data = nullptr;
     bool m_xfixes = false;
+    uint32_t m_damage = 0;         // the DAMAGE object on m_drawable, 0 when not tracking
+    uint32_t m_damageRegion = 0;   // XFixes region the damage is moved into
+    uint8_t m_damageEvent = 0;     // first event of DAMAGE and of XFixes
+    uint8_t m_fixesEvent = 0;
+    bool m_changeSinceCheck = true;
+    bool m_checkValid = false;
+    uint64_t m_checkHash = 0;
+    int m_checkX = 0, m_checkY = 0;
     uint32_t m_cursorSerial = 0;
     CursorImage m_cursor;
     std::unique_ptr<WindowFilter> m_filter;

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 namespace capengine {
 
@@ -33,6 +35,10 @@ bool ScreenRecorderObject::prepare(const Setup& setup)
         return false;
     m_grabber->setWindowFilter(setup.windowOption, setup.excluded, setup.included);
     m_decorator = std::make_unique<FrameDecorator>(setup.decoration);
+    // OV_ENGINE_FULL_FRAMES=1 reads every frame, as on a server that reports no drawing.
+    const char* full = std::getenv("OV_ENGINE_FULL_FRAMES");
+    if ((full && std::strcmp(full, "1") == 0) || !m_grabber->trackChanges())
+        EngineLog::write(1, "recording", "capture: changes on screen are not followed; every frame is read");
 
     if (!m_file.create(setup.container, setup.path))
         return false;
@@ -297,6 +303,20 @@ bool ScreenRecorderObject::pushFrame(AVFrame* frame)
     return true;
 }
 
+bool ScreenRecorderObject::pointerChanged(PointerState& state)
+{
+    if (!m_decorator->needsPointer())
+        return false;
+    PointerState now;
+    if (!m_grabber->pointer(now.x, now.y, &now.down))
+        return true;
+    // A blinking click mark changes by itself while the button is held.
+    const bool changed = now.x != state.x || now.y != state.y || now.down != state.down ||
+                         (now.down && m_setup.decoration.clickEffect == 2);
+    state = now;
+    return changed;
+}
+
 void ScreenRecorderObject::captureLoop()
 {
     if (m_micLostEarly.load())
@@ -304,6 +324,9 @@ void ScreenRecorderObject::captureLoop()
     const int fps = m_setup.fps;
     int64_t next = 0;        // index of the next frame on the recording's time line
     AVFramePtr last;
+    int lastX = -1, lastY = -1;
+    int64_t lastCheck = 0;
+    PointerState pointerState;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
@@ -351,7 +374,33 @@ void ScreenRecorderObject::captureLoop()
                 break;
             }
         }
-        if (m_grabber->grab(x, y)) {
+        // Nothing drawn in the region, the region and the pointer where they were: the
+        // last picture is the frame, without a grab or a conversion. Once a second the
+        // region is read anyway, to catch drawing the server does not report.
+        bool grabbed = false;
+        if (last && m_grabber->tracking() && x == lastX && y == lastY) {
+            const bool drawn = m_grabber->changed(x, y);
+            const bool moved = pointerChanged(pointerState);
+            bool reuse = !drawn && !moved;
+            if (reuse && next - lastCheck >= fps) {
+                lastCheck = next;
+                bool differs = false;
+                if (m_grabber->checkUnchanged(x, y, differs) && differs) {
+                    reuse = false;
+                    grabbed = true;
+                }
+            }
+            if (reuse) {
+                frame = av_frame_clone(last.get());
+                ++m_unchangedFrames;
+            }
+        } else if (m_grabber->tracking()) {
+            m_grabber->changed(x, y);   // the frame read now holds what was reported so far
+            pointerChanged(pointerState);
+        }
+        lastX = x;
+        lastY = y;
+        if (!frame && (grabbed || m_grabber->grab(x, y))) {
             m_decorator->decorate(m_grabber->pixels(), m_setup.width, m_setup.height,
                                   m_grabber->stride(), x, y, *m_grabber, next);
             frame = m_video.convert(m_grabber->pixels(), m_grabber->stride());
@@ -463,6 +512,8 @@ void ScreenRecorderObject::shutdown()
     const auto finished = std::chrono::steady_clock::now();
     // Late ticks show a machine (or an encoder) that cannot keep the rate; the stopping
     // times show where a slow Release spends its time.
+    EngineLog::write(1, "recording", "capture: %lld of %lld frames were the last picture again (no change on screen)",
+                     (long long)m_unchangedFrames, (long long)m_frameCount.load());
     EngineLog::write(1, "recording",
                      "recording finished: %lld frames (%lld repeated for late ticks, %lld waits for "
                      "the encoder) in \"%s\"; stopping took %lld ms (encoder %lld ms, file %lld ms)",

@@ -1,7 +1,8 @@
 // A screen recording (CScreenRecoderObject). Three kinds of threads do the work, none of
 // them the GUI thread:
 //  - the capture thread ticks on the recording clock at the frame rate, reads the region
-//    into shared memory, decorates and converts it, and queues the frame; ticks it missed
+//    into shared memory, decorates and converts it, and queues the frame; a tick with no
+//    change in the region (DAMAGE) nor of the pointer queues the last frame again; ticks it missed
 //    are filled with repeats of the last frame, so the file keeps the rate exactly;
 //  - the encoding thread encodes queued frames and writes the packets;
 //  - the sound sources and the sound track (see AudioTrack) each run their own thread.
@@ -92,6 +93,14 @@ protected:
     void shutdown() override;
 
 private:
+    struct PointerState
+    {
+        int x = -1, y = -1;
+        bool down = false;
+    };
+    // Whether the pointer moved or its button changed since state, when frames show it
+    // (capture thread); state is brought up to date.
+    bool pointerChanged(PointerState& state);
     void captureLoop();
     void encodeLoop();
     bool pushFrame(AVFrame* frame);
@@ -125,6 +134,7 @@ private:
     std::atomic<int64_t> m_frameCount{0};
     int64_t m_repeatedFrames = 0;   // ticks filled with the last picture (capture thread)
     int64_t m_queueFullWaits = 0;   // frames that waited for room in the queue (capture thread)
+    int64_t m_unchangedFrames = 0;  // ticks with nothing changed on screen (capture thread)
     std::atomic<bool> m_ended{false};       // an error ended the recording
     std::atomic<bool> m_micReported{false};
     std::atomic<bool> m_micLostEarly{false};
