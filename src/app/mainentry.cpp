@@ -29,6 +29,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -131,6 +132,11 @@ void applyFont()
 
 extern "C" __attribute__((visibility("default"))) int main_entry(int argc, char** argv)
 {
+    // Messages go to standard output. When whoever read it has gone (the
+    // instance that restarted us has exited, a closed terminal), a write
+    // there must fail quietly instead of ending the program with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+
     // The arguments as the program got them, for a restart asked for while
     // it runs.
     QStringList originalArguments;
