@@ -1006,16 +1006,22 @@ void TestEngineRecording::pointerDecorations_areDrawnIntoFrames()
     const CRect region{800, 500, 1000, 650};
     QCursor::setPos(900, 575);
     QTest::qWait(100);
+    // A frame of a short recording (stills leave the pointer effects out).
     auto still = [&](MouseOpt mouse, const QString& name) {
         Callback cb;
+        const QString movie = path(name + ".mp4");
+        VideoOpt lossless = videoOpt(20, 1, region);
+        lossless.quality = 6;
         CBasePtr<CScreenRecoderObject> rec =
-            scVideoRecord(&cb, OutputVideo_MP4, path(name + ".mp4").toUtf8().constData(),
-                          videoOpt(20, 1, region), audioOpt(false, false), mouse, false,
-                          WindowList_None, nullptr, 0, nullptr, 0);
+            scVideoRecord(&cb, OutputVideo_MP4, movie.toUtf8().constData(), lossless,
+                          audioOpt(false, false), mouse, false, WindowList_None, nullptr, 0, nullptr, 0);
         if (!rec)
             return QImage();
+        rec->Start();
+        QTest::qWait(400);
+        rec.reset();
         const QString file = path(name + ".png");
-        if (rec->Snapshot(file.toUtf8().constData(), 0) != 0)
+        if (QProcess::execute("ffmpeg", {"-v", "error", "-y", "-ss", "0.2", "-i", movie, "-frames:v", "1", file}) != 0)
             return QImage();
         return QImage(file);
     };
