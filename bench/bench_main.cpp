@@ -44,6 +44,7 @@ struct Options
     int quality = 3;
     int rounds = 3;
     pid_t xserverPid = 0;
+    std::string content = "full";   // full, still or small (bench_content)
 };
 
 // The engine's H.264 settings for each quality (its video encoder): preset veryfast, a key
@@ -443,6 +444,8 @@ bool parse(int argc, char** argv, Options& o)
         }
         else if (a == "--xserver-pid")
             o.xserverPid = pid_t(std::atoi(v));
+        else if (a == "--content")
+            o.content = v;
         else
             return false;
     }
@@ -458,7 +461,7 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr, "usage: bench_recorder --out-dir DIR [--seconds S] [--fps N] "
                              "[--quality 0..6] [--rounds N (a positive whole number)] "
-                             "[--xserver-pid PID]\n");
+                             "[--xserver-pid PID] [--content full|still|small]\n");
         return 2;
     }
     std::string self = argv[0];
@@ -469,7 +472,7 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     ChildProcess content;
-    if (!content.start({o.binDir + "/bench_content", "--fps", std::to_string(o.fps)},
+    if (!content.start({o.binDir + "/bench_content", "--fps", std::to_string(o.fps), "--content", o.content},
                        o.outDir + "/content.log")) {
         std::fprintf(stderr, "bench: cannot start the moving content: %s\n",
                      content.errorText().c_str());
@@ -482,8 +485,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench: the moving content did not appear (see content.log)\n");
         return 1;
     }
-    std::printf("moving content on a %dx%d screen; %d round%s of %.1f s with each recorder\n",
-                width, height, o.rounds, o.rounds == 1 ? "" : "s", o.seconds);
+    static const std::map<std::string, const char*> kContent = {
+        {"full", "full-screen moving content"}, {"still", "a still screen"},
+        {"small", "a 320x240 moving area on a still screen"}};
+    const auto named = kContent.find(o.content);
+    std::printf("%s on a %dx%d screen; %d round%s of %.1f s with each recorder\n",
+                named == kContent.end() ? o.content.c_str() : named->second, width, height, o.rounds, o.rounds == 1 ? "" : "s", o.seconds);
     std::fflush(stdout);
 
     const BenchReport report(o.seconds, o.fps, o.quality, kPreset, crfFor(o.quality));

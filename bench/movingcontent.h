@@ -15,6 +15,8 @@ public:
     // Whether the window has painted at least once (the screen shows the content).
     bool hasPainted() const { return m_painted; }
     int paintedFrames() const { return m_frames; }
+    // Stops repainting: the picture painted last stays (a still desktop).
+    void freeze() { m_timer.stop(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
