@@ -186,3 +186,8 @@ void OSServiceUtils::setHiddenFile(QString path)
     // Files here have no hidden flag; only a leading dot hides a name.
     Log(kModule, 1, "setHiddenFile: no hidden flag on this system: %s", qUtf8Printable(path));
 }
+
+Privacy_Setting toPrivacySetting(int kind)
+{
+    return kind >= Privacy_Camera && kind <= Privacy_Accessibility ? Privacy_Setting(kind) : Privacy_Microphone;
+}

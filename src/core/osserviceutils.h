@@ -15,6 +15,10 @@ enum Privacy_Setting {
     Privacy_Accessibility = 3,
 };
 
+// A kind number as callers keep it; numbers outside the four read as the
+// microphone, the guide's pages for any other kind.
+Privacy_Setting toPrivacySetting(int kind);
+
 class OSServiceUtils
 {
 public:

@@ -164,7 +164,7 @@ void MainWindow::showPermissionsTips(int kind, int result)
     }
     DlgSetPermissions dialog(nullptr);
     dialog.setMainWindow(m_pMainWindowBase);
-    dialog.setshowGuide(Privacy_Setting(kind), result == 0);
+    dialog.setshowGuide(toPrivacySetting(kind), result == 0);
     connect(&dialog, &QDialog::rejected, this, [this] {
         if (m_pMainWindowBase)
             m_pMainWindowBase->show();

@@ -145,7 +145,7 @@ private slots:
 
         DlgSetPermissions d(nullptr);
         d.setProperty("tipImage", m_pictures.filePath("anything.png"));
-        d.setshowGuide(Privacy_Setting(kind), true);
+        d.setshowGuide(toPrivacySetting(kind), true);
         const QString dir = m_pictures.path();
         QCOMPARE(pictureIn(label(&d, "lblSysPic1_R"), dir), step1 + pictureLanguage + kTail);
         QCOMPARE(pictureIn(label(&d, "lblSysPic2_R"), dir), step2 + pictureLanguage + kTail);
@@ -167,7 +167,7 @@ private slots:
         QFETCH(int, kind);
         DlgSetPermissions d(nullptr);
         d.setTipImage(":/skins/Elegance/permissions/skin_screen_en.png");
-        d.setshowGuide(Privacy_Setting(kind), true);
+        d.setshowGuide(toPrivacySetting(kind), true);
         QVERIFY(!label(&d, "lblSysPic1_R")->pixmap().isNull());
         QVERIFY(!label(&d, "lblSysPic2_R")->pixmap().isNull());
         QCOMPARE(label(&d, "lblSysPic3")->pixmap().isNull(), kind >= 2);

@@ -232,8 +232,9 @@ private slots:
         const QStringList names = m_fake->callNames();
         QVERIFY(names.indexOf("SetMouseNormalColor") < names.indexOf("scVideoRecord"));
 
-        // Click effects beyond the engine's two are none.
-        rp()->setMouseClick(RP_MouseClick(7));
+        // Click effects beyond the engine's two are none (3 is the largest
+        // value the enumeration holds).
+        rp()->setMouseClick(RP_MouseClick(3));
         rp()->setMouseRecorder(false);
         QVERIFY(recorder()->recordVideo());
         mouse = lastVideoCall().mouse;
