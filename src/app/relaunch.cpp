@@ -17,14 +17,22 @@ Relaunch::Launcher& launcher()
     return l;
 }
 
-bool startDetached(const QString& program, const QStringList& arguments, const QString& workingDirectory)
-{
-    return QProcess::startDetached(program, arguments, workingDirectory);
-}
-
 } // namespace
 
 namespace Relaunch {
+
+bool startDetached(const QString& program, const QStringList& arguments, const QString& workingDirectory)
+{
+    // The new instance outlives this one, and whatever read this one's output: a
+    // message written into that closed pipe would kill it.
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingDirectory);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached();
+}
 
 void request()
 {
@@ -47,7 +55,7 @@ bool carryOut(const QStringList& originalArguments)
     }
     const QString program = originalArguments.first();
     const QStringList arguments = originalArguments.mid(1);
-    const Launcher& start = launcher() ? launcher() : Launcher(startDetached);
+    const Launcher& start = launcher() ? launcher() : Launcher(Relaunch::startDetached);
     const bool started = start(program, arguments, QDir::currentPath());
     if (started)
         Log(kModule, 1, "restart: started %s", qUtf8Printable(program));

@@ -28,4 +28,8 @@ bool carryOut(const QStringList& originalArguments);
 // QProcess::startDetached. Also clears a pending request.
 void setLauncher(Launcher launcher);
 
+// The real start: detached, with output thrown away, since whatever read this
+// instance's output may be gone when the new one writes.
+bool startDetached(const QString& program, const QStringList& arguments, const QString& workingDirectory);
+
 } // namespace Relaunch

@@ -17,6 +17,8 @@
 #include "core/recordparameter.h"
 #include "core/signalstransfer.h"
 #include "core/utils.h"
+#include "preferences/dlghotkeymessage.h"
+#include "preferences/shortcuttool.h"
 #include "scheduler/taskmanage.h"
 #include "snapshot/dlgsnapshot.h"
 #include "widgets/custommenu.h"
@@ -46,6 +48,9 @@ MainWindow::MainWindow(QWidget* parent)
 {
     ui->setupUi(this);
     ensurePolished();
+
+    // While the holder exists the global hotkeys are registered.
+    m_pDlgHotKeyMessage = new DlgHotKeyMessage(m_pMainWindowBase);
 
     SignalsTransfer* hub = SignalsTransfer::instance();
     RecordParameter* rp = RecordParameter::instance();
@@ -77,6 +82,8 @@ MainWindow::MainWindow(QWidget* parent)
     connect(ui->btnSnapshot, &QToolButton::clicked, this, &MainWindow::onBtnSnapshot);
     connect(ui->btnTakePhoto, &QPushButton::clicked, this, &MainWindow::onbtnTakePhotoClicked);
     connect(ui->btnSelectWind, &QPushButton::clicked, this, &MainWindow::onWindowSelect);
+    connect(ui->shortcutTool, &ShortcutTool::sigShowOptionDlg, this, &MainWindow::onOptionDlgShow);
+    connect(ui->shortcutTool, &ShortcutTool::sigHideOptionDlg, this, &MainWindow::onOptionDlgHide);
     connect(TaskManage::instance(), &TaskManage::sigStartRecord, this, &MainWindow::onTaskStartRec,
             Qt::QueuedConnection);
     initPersetList();
@@ -146,6 +153,8 @@ MainWindow::~MainWindow()
         m_pStateHome->deleteLater();
         m_pStateContent->deleteLater();
     }
+    delete m_pDlgHotKeyMessage;
+    m_pDlgHotKeyMessage = nullptr;
     DeviceManager::release();
     RecordParameter::release();
     WindowListManger::release();

@@ -10,6 +10,8 @@
 
 #include "capture/screenregion.h"
 #include "core/recordparameter.h"
+#include "preferences/dlghotkeymessage.h"
+#include "preferences/shortcuttool.h"
 #include "scheduler/taskmanage.h"
 #include "widgets/ffswitchbutton.h"
 
@@ -163,15 +165,20 @@ void MainWindow::onShowOption()
 
 void MainWindow::onOptionDlgShow(int page)
 {
-    Q_UNUSED(page);
     onChildeDlgShow(false);
+    // The preferences dialog records new hotkeys: the old ones must not fire meanwhile.
+    delete m_pDlgHotKeyMessage;
+    m_pDlgHotKeyMessage = nullptr;
     m_bHotkeyEable = false;
+    ui->shortcutTool->showOptionDlg(SETTINGPAGE(page));
 }
 
 void MainWindow::onOptionDlgHide()
 {
     m_bHotkeyEable = true;
     onChildeDlgShow(true);
+    if (!m_pDlgHotKeyMessage)
+        m_pDlgHotKeyMessage = new DlgHotKeyMessage(m_pMainWindowBase);
 }
 
 void MainWindow::onChildeDlgShow(bool show)
@@ -200,6 +207,7 @@ void MainWindow::hidePopupDialog()
         for (QDialog* dialog : OvDialogBase::getAllExecDialogs())
             dialog->hide();
     }
+    ui->shortcutTool->hideOptionDlg();
 }
 
 void MainWindow::onWindowSelectClose(int result)

@@ -20,6 +20,7 @@
 #include "core/utils.h"
 #include "feedback/feedbackdialog.h"
 #include "history/dlgvideoclip.h"
+#include "preferences/dlghotkeymessage.h"
 #include "scheduler/taskmanage.h"
 #include "widgets/customspin.h"
 #include "widgets/ffswitchbutton.h"
@@ -237,6 +238,19 @@ void MainWindow::onBtnRecClicked()
     hideMainWindowBase();
 
     const bool taskStart = tasks->m_bTaskRecording;
+    if (!OvSettings::instance()->applicationParam(QStringLiteral("HotkeyRemind"), false).toBool() && !taskStart) {
+        m_bHotkeyMsgShowing = true;
+        // The reminder becomes the new holder of the global hotkeys.
+        delete m_pDlgHotKeyMessage;
+        m_pDlgHotKeyMessage = new DlgHotKeyMessage(m_pMainWindowBase);
+        m_pDlgHotKeyMessage->setWindowTitle(OvProductInfo::instance()->productName());
+        m_bHotkeyEable = false;
+        m_pDlgHotKeyMessage->show();
+        m_pDlgHotKeyMessage->exec();
+        m_bHotkeyEable = true;
+        Log(kRecModule, 1, "DlgHotkeyMessage has been exited");
+        m_bHotkeyMsgShowing = false;
+    }
 
     ScreenRegion::instance()->hideRegionBox();
     if (rp->isHideTaskbar())

@@ -10,6 +10,7 @@
 #include "capture/devicemanager.h"
 #include "capture/screenregion.h"
 #include "core/recordparameter.h"
+#include "preferences/shortcuttool.h"
 #include "widgets/custommenu.h"
 #include "widgets/customspin.h"
 #include "widgets/ffbuttongifbg.h"
@@ -173,6 +174,8 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     btnPresetMenu->setToolButtonStyle(Qt::ToolButtonTextOnly);
     horizontalLayout_12->addWidget(btnPresetMenu);
     horizontalLayout_13->addStretch(1);
+    shortcutTool = named<ShortcutTool>(frameTool, "shortcutTool");
+    horizontalLayout_13->addWidget(shortcutTool);
 
     frameAVInfo = named<QFrame>(frame_2, "frameAVInfo");
     verticalLayout_11->addWidget(frameAVInfo, 1);

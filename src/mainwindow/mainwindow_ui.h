@@ -19,6 +19,7 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
+class ShortcutTool;
 
 class Ui_MainWindow {
     Q_DECLARE_TR_FUNCTIONS(MainWindow)
@@ -77,6 +78,7 @@ public:
     QToolButton* btnHome = nullptr;
     QFrame* Vline = nullptr;
     QToolButton* btnPresetMenu = nullptr;
+    ShortcutTool* shortcutTool = nullptr;
     QFrame* frameAVInfo = nullptr;
     QHBoxLayout* horizontalLayout = nullptr;
     QFrame* frameAudioImage = nullptr;

@@ -72,6 +72,9 @@ MainWindowBase::MainWindowBase(QWidget* parent)
 
     fillTitle();
     m_pMainWindow->initCore();
+    // The skin names the status item's pictures through this window's properties:
+    // they must have arrived before the item shows.
+    ensurePolished();
     SystemStatusBar::instance()->setVisible(true);
 
     Utils::setTopWindowLevel(this, false);

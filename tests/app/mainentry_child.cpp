@@ -46,7 +46,7 @@ bool probingLauncher(const QString& program, const QStringList& arguments, const
     g_guardHeldAtRelaunch = guard.attach(QSharedMemory::ReadOnly);
     if (g_guardHeldAtRelaunch)
         guard.detach();
-    g_relaunchStarted = QProcess::startDetached(program, arguments, workingDirectory);
+    g_relaunchStarted = Relaunch::startDetached(program, arguments, workingDirectory);
     return g_relaunchStarted;
 }
 
