@@ -184,6 +184,17 @@ bool ScreenGrabber::windowSize(int& width, int& height)
     return true;
 }
 
+bool ScreenGrabber::anyExists(const std::vector<uint32_t>& windows)
+{
+    for (uint32_t window : windows) {
+        ReplyPtr<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, window), nullptr));
+        if (geometry)
+            return true;
+    }
+    return false;
+}
+
 bool ScreenGrabber::pointer(int& x, int& y, bool* buttonDown)
 {
     ReplyPtr<xcb_query_pointer_reply_t> reply(

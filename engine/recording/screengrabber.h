@@ -42,6 +42,8 @@ public:
     bool openWindow(uint32_t window, int width, int height);
     // The window's size now; false when it is gone.
     bool windowSize(int& width, int& height);
+    // Whether any of the windows still exists.
+    bool anyExists(const std::vector<uint32_t>& windows);
 
     // Reads the rectangle at (x, y) of the open size; the rectangle must lie inside the
     // screen (or the window). The pixels (BGRX, stride() bytes per row) stay valid until the next grab.

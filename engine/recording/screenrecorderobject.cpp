@@ -374,6 +374,12 @@ void ScreenRecorderObject::captureLoop()
                 break;
             }
         }
+        // Showing only chosen windows, the recording ends once every one of them is gone.
+        if (m_setup.windowOption == int(WindowList_OnlyListed) && !m_setup.included.empty() &&
+            next % std::max(1, fps / 2) == 0 && !m_grabber->anyExists(m_setup.included)) {
+            reportError(SRError_WindowClosed);
+            break;
+        }
         // Nothing drawn in the region, the region and the pointer where they were: the
         // last picture is the frame, without a grab or a conversion. Once a second the
         // region is read anyway, to catch drawing the server does not report.

@@ -303,6 +303,7 @@ private slots:
     void oneWindow_recordsTheWindowAndReportsItsEnd_data();
     void oneWindow_recordsTheWindowAndReportsItsEnd();
     void audioOnly_refusesNoSource();
+    void onlyListedWindows_reportTheirEnd();
     void soundAndPicture_stayInStep();
     void uninitialize_finishesRunningRecording();
 
@@ -1178,6 +1179,36 @@ void TestEngineRecording::oneWindow_recordsTheWindowAndReportsItsEnd()
     QCOMPARE(image.size(), QSize(300, 200));
     const QColor covered = image.pixelColor(50, 50);
     QVERIFY2(covered.blue() > 200 && covered.red() < 60, qPrintable(covered.name()));
+}
+
+// Catches: a recording of only chosen windows going on over black once every one of
+// them was closed, with nothing reported.
+void TestEngineRecording::onlyListedWindows_reportTheirEnd()
+{
+    auto first = std::make_unique<QWidget>();
+    auto second = std::make_unique<QWidget>();
+    for (QWidget* w : {first.get(), second.get()}) {
+        w->resize(120, 80);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+    }
+    const uint32_t ids[2] = {uint32_t(first->winId()), uint32_t(second->winId())};
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, path("listed-gone.mp4").toUtf8().constData(), videoOpt(20, 1),
+                      audioOpt(false, false), noMouse(), false, WindowList_OnlyListed, nullptr, 0, ids, 2);
+    QVERIFY(rec);
+    rec->Start();
+    QTest::qWait(400);
+    first.reset();
+    QTest::qWait(800);
+    QCOMPARE(cb.errors.load(), 0);   // one is still there
+    second.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(cb.error.load(), 5, 3000);
+    QTest::qWait(600);
+    QCOMPARE(cb.errors.load(), 1);   // once
+    rec.reset();
+    QVERIFY(probe(path("listed-gone.mp4")).ok);
 }
 
 void TestEngineRecording::audioOnly_refusesNoSource()
