@@ -1,17 +1,20 @@
-# ov_add_test(<name> SOURCES <files...> [LIBS <targets...>] [XVFB] [PULSE] [TIMEOUT <s>])
+# ov_add_test(<name> SOURCES <files...> [LIBS <targets...>] [XVFB] [TRAY] [PULSE] [TIMEOUT <s>])
 #
 # Builds one QtTest program and registers it with CTest. Every test runs through
 # tests/support/run-isolated, which gives it a fresh HOME, XDG folders and
 # temporary folder, and either the offscreen platform or (XVFB) a private X
 # server with a window manager; PULSE adds a private sound server with a null
-# sink.
+# sink. TRAY (with XVFB) adds a tray host, so tray items embed for real.
 function(ov_add_test name)
-  cmake_parse_arguments(T "XVFB;PULSE" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "XVFB;TRAY;PULSE" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS} ovresources)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   if(T_XVFB)
     set(mode xvfb)
+    if(T_TRAY)
+      set(mode xvfb+tray)
+    endif()
   else()
     set(mode offscreen)
   endif()
