@@ -61,13 +61,20 @@ bool SelectionOverlay::eventFilter(QObject* watched, QEvent* event)
     // Only windows shown while the overlay is up; windows already on screen stay below.
     if (event->type() == QEvent::Show && isVisible()) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget != this && widget->isWindow() && !(widget->windowFlags() & Qt::ToolTip)) {
+        // Compare the window type, not a mask: Qt::ToolTip shares its bits with every
+        // window type, so a mask test skipped dialogs such as the screenshot bar.
+        if (widget && widget != this && widget->isWindow() && widget->windowType() != Qt::ToolTip) {
             const QPointer<QWidget> shown(widget);
             // Again once the window manager has framed it.
             for (int delay : {0, 100, 300})
                 QTimer::singleShot(delay, this, [this, shown] {
-                    if (shown && shown->isVisible())
-                        stackBelow(shown->winId());
+                    if (!shown || !shown->isVisible())
+                        return;
+                    // The window manager may have mapped it below the active window
+                    // (openbox does so with windows that take no focus): bring it up
+                    // first, else the overlay would follow it down under that window.
+                    shown->raise();
+                    stackBelow(shown->winId());
                 });
         }
     }

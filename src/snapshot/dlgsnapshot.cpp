@@ -116,6 +116,10 @@ DlgSnapshot::DlgSnapshot(QWidget* parent, bool customRegion)
     ui->frmAction->setEnabled(false);
     colors->setHasBlur(true);
     postCreateDerivedDialog(false);
+    // Unmanaged, like the selection overlay it sits on: a window manager keeps a focused
+    // full-screen window (and openbox any focused window filling the screen) in a layer
+    // above every managed window, "above" ones included, so a managed bar would be hidden.
+    setWindowFlag(Qt::X11BypassWindowManagerHint, true);
     SetZoomTipsFormat(tr("%d x %d\nLeft:%d Top:%d").toUtf8().constData());
     Utils::setTopWindowLevel(this, false);
 }

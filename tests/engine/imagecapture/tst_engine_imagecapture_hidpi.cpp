@@ -1,7 +1,8 @@
 // The image capture and the screenshot bar on a display of scale 2 (QT_SCALE_FACTOR=2 on
 // a private X server): the selection is reported in units, the picture holds the
 // display's device pixels (selection x 2) with the right content, and the screenshot
-// dialog's bar hangs below the selection with their right edges aligned.
+// dialog's bar hangs below the selection with their right edges aligned, is on the screen
+// above the overlay and takes the user's clicks.
 #include "capture/devicemanager.h"
 #include "core/recordparameter.h"
 #include "snapshot/dlgsnapshot.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -57,6 +59,26 @@ struct Events : CImageCaptureCallback
 bool near(const QColor& a, const QColor& b)
 {
     return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 && qAbs(a.blue() - b.blue()) < 24;
+}
+
+// The screen's pixels under a rectangle in units, at the display's device pixels.
+QImage screenAt(const QRect& units)
+{
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    return screen.copy(QRect(units.topLeft() * 2, units.size() * 2));
+}
+
+// The share of pixels two pictures of one size hold alike; 0 when the sizes differ.
+double sharePixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 0;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    qint64 same = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col)
+            same += near(x.pixelColor(col, row), y.pixelColor(col, row)) ? 1 : 0;
+    return double(same) / (qint64(x.width()) * x.height());
 }
 
 } // namespace
@@ -122,7 +144,19 @@ private slots:
         // For a person to look at: the whole screen with the selection and its bar.
         if (!qEnvironmentVariableIsEmpty("WIDGET_SHOT_DIR"))
             QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("WIDGET_SHOT_DIR") + "/selection_hidpi.png");
-        QTest::keyClick(&dialog, Qt::Key_Escape);
+        // The bar is what the user sees there, not the frozen picture under it, and a
+        // click on its Copy button reaches it.
+        QTRY_VERIFY_WITH_TIMEOUT(sharePixels(screenAt(dialog.geometry()), dialog.grab().toImage()) > 0.9, 3000);
+        auto* copy = dialog.findChild<QToolButton*>(QStringLiteral("btnCopy"));
+        QVERIFY(copy && copy->isEnabled());
+        QSignalSpy clicked(copy, &QToolButton::clicked);
+        QSignalSpy finished(&dialog, &DlgSnapshot::finished);
+        const QPoint copyAt = copy->mapToGlobal(copy->rect().center()) * 2;   // device pixels
+        QVERIFY(sharePixels(screenAt(QRect(copy->mapToGlobal(QPoint(0, 0)), copy->size())),
+                            copy->grab().toImage()) > 0.9);
+        m_input.click(copyAt);
+        QTRY_COMPARE(clicked.count(), 1);
+        QTRY_COMPARE(finished.count(), 1);   // Copy ends the screenshot
     }
 };
 
