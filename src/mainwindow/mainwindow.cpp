@@ -117,6 +117,7 @@ MainWindow::MainWindow(QWidget* parent)
                        static_cast<QWidget*>(ui->frmChoseWebCam), static_cast<QWidget*>(ui->btnHome),
                        static_cast<QWidget*>(ui->frameAVInfo)})
         w->installEventFilter(this);
+    ui->frameContent->installEventFilter(this);
     starMachine();
 
     SystemStatusBar* status = SystemStatusBar::instance();
@@ -249,6 +250,19 @@ void MainWindow::setTileSelected(QObject* tile, bool selected)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ui->frameContent && event->type() == QEvent::Resize && m_pStateMachine) {
+        // Both pages take the content's size; the states follow the new width.
+        const QSize size = ui->frameContent->size();
+        const int w = size.width();
+        const int h = size.height();
+        m_pStateHome->assignProperty(ui->frameChoseContent, "geometry", QRect(0, 0, w, h));
+        m_pStateHome->assignProperty(ui->frameAVContent, "geometry", QRect(w, 0, w, h));
+        m_pStateContent->assignProperty(ui->frameChoseContent, "geometry", QRect(-w, 0, w, h));
+        m_pStateContent->assignProperty(ui->frameAVContent, "geometry", QRect(0, 0, w, h));
+        const bool content = m_pStateMachine->configuration().contains(m_pStateContent);
+        ui->frameChoseContent->setGeometry(content ? -w : 0, 0, w, h);
+        ui->frameAVContent->setGeometry(content ? 0 : w, 0, w, h);
+    }
     const bool isTile = watched == ui->frmChoseVideo || watched == ui->frmChoseAudio
         || watched == ui->frmChoseWindow || watched == ui->frmChoseWebCam || watched == ui->frmChoseSnap;
 

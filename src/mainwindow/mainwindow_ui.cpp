@@ -104,8 +104,10 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     horizontalLayout_18->setSpacing(0);
 
     // ---- Home page: the mode tiles.
+    // The two pages are placed by the main window's page machine, not by the layout:
+    // they slide past each other inside frameContent.
+    frameContent->setMinimumSize(1178, 200);
     frameChoseContent = named<QFrame>(frameContent, "frameChoseContent");
-    horizontalLayout_18->addWidget(frameChoseContent);
     horizontalLayout_15 = zeroLayout<QHBoxLayout>(frameChoseContent, "horizontalLayout_15");
 
     auto bigTile = [this](const char* name, const char* layoutName, const char* picture, const char* text,
@@ -150,7 +152,6 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
 
     // ---- Recorder panel.
     frameAVContent = named<QFrame>(frameContent, "frameAVContent");
-    horizontalLayout_18->addWidget(frameAVContent);
     horizontalLayout_17 = zeroLayout<QHBoxLayout>(frameAVContent, "horizontalLayout_17");
     horizontalLayout_17->setSpacing(0);
 
