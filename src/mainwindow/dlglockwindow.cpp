@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,6 +23,9 @@
 namespace {
 
 constexpr int kRefreshMs = 2000;
+// Room kept for the window manager's title bar and borders when the form is fitted to
+// a small screen.
+constexpr int kDecorationAllowance = 40;
 
 QPushButton* modeButton(QWidget* parent, const char* name)
 {
@@ -159,6 +163,11 @@ DlgLockWindow::DlgLockWindow(QWidget* parent)
     m_pTimer->start(kRefreshMs);
     postCreateDerivedDialog(true, false, nullptr);
     Utils::setTopWindowLevel(this, false);
+    // On a screen lower or narrower than the form, OK and Cancel would lie beyond its edge.
+    if (QScreen* shown = screen()) {
+        const QSize room = shown->availableGeometry().size() - QSize(kDecorationAllowance, kDecorationAllowance);
+        resize(size().boundedTo(room).expandedTo(minimumSizeHint()));
+    }
 }
 
 DlgLockWindow::~DlgLockWindow()

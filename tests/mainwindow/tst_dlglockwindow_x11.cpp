@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -121,6 +122,15 @@ void DlgLockWindowX11Test::bothListedUnderTheirTitles()
     QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
     m_dlg->initWindowList();
     QVERIFY(!itemOf(uint32_t(m_dlg->winId())));
+    // The form is taller than this screen: it is fitted, so OK and Cancel stay reachable.
+    const QRect screen = m_dlg->screen()->availableGeometry();
+    QVERIFY(screen.height() < 822);
+    for (QPushButton* button : { m_dlg->form()->btnRecord, m_dlg->form()->btnCancel }) {
+        QVERIFY(button->isVisible());
+        const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
+        QVERIFY2(screen.contains(place), qPrintable(button->objectName()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(screen.contains(m_dlg->frameGeometry()), 3000);
 }
 
 void DlgLockWindowX11Test::previewPaintsWhatTheTicksChoose_data()
