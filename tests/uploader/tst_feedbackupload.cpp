@@ -132,7 +132,10 @@ void FeedbackUploadTest::post_fileParts_attachmentsAndArchive()
 {
     LoopbackServer server;
     QVERIFY(server.listen());
-    const QByteArray binary("7z\xbc\xaf\x27\x1c\0\r\n--not a boundary\r\n\0end", 38);
+    // Binary bytes with NULs and a line that looks like a boundary; the
+    // length comes from the literal itself.
+    static const char kArchiveBytes[] = "7z\xbc\xaf\x27\x1c\0\r\n--not a boundary\r\n\0end";
+    const QByteArray binary(kArchiveBytes, int(sizeof kArchiveBytes) - 1);
     const QString archive = writeFile("fb.cnf.log.7z", binary);
     const QString first = writeFile("first report.txt", "first attachment");
     const QString second = writeFile("screen.png", QByteArray(70000, 'p'));
