@@ -23,6 +23,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFont>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QSharedMemory>
 #include <QStandardPaths>
@@ -77,6 +78,19 @@ void claimSegment(QSharedMemory& segment, qint64 pid)
 // guard.
 bool anotherInstanceRuns(QSharedMemory& segment)
 {
+    // Programs started at the same moment can each fail to attach and then
+    // race in creating the segment, ending with two segments and two owners.
+    // A per-user lock file makes finding or creating the segment and claiming
+    // it one step at a time; it knows stale locks of killed processes, and a
+    // lock that cannot be had in time leaves the segment's own lock to decide.
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QDir::tempPath();
+    QLockFile startLock(runtime + QLatin1Char('/') + QString(segment.key()).replace(QLatin1Char('/'), QLatin1Char('_'))
+                        + QStringLiteral(".start.lock"));
+    startLock.setStaleLockTime(10000);
+    startLock.tryLock(5000);
+
     if (!segment.attach(QSharedMemory::ReadWrite) && segment.error() == QSharedMemory::NotFound) {
         // Only when another process created it in between does the attach
         // after a failed create succeed.
@@ -97,6 +111,7 @@ bool anotherInstanceRuns(QSharedMemory& segment)
         OvSettings::instance()->setApplicationParam(QStringLiteral("pid"), currentPid);
     }
     segment.unlock();
+    startLock.unlock();
 
     if (running) {
         const QString product = OvProductInfo::instance()->productName(QString());
