@@ -3,6 +3,7 @@
 #include "core/utils.h"
 #include "framework/ovsettings.h"
 #include "preferences/framemasshotcut.h"
+#include "widgets/formparts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -19,37 +20,20 @@ void Ui_DlgHotKeyMessage::setupUi(QDialog* dialog)
     if (dialog->objectName().isEmpty())
         dialog->setObjectName(QStringLiteral("DlgHotKeyMessage"));
     dialog->resize(440, 300);
-    verticalLayout = new QVBoxLayout(dialog);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    verticalLayout->setSpacing(0);
-    verticalLayout->setContentsMargins(0, 0, 0, 0);
+    using namespace FormParts;
+    verticalLayout = layout<QVBoxLayout>(dialog, "verticalLayout", 0);
 
-    ovDialogExClient = new QFrame(dialog);
-    ovDialogExClient->setObjectName(QStringLiteral("ovDialogExClient"));
-    ovDialogExClient->setFrameShape(QFrame::NoFrame);
-    verticalLayout_2 = new QVBoxLayout(ovDialogExClient);
-    verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
-    verticalLayout_2->setContentsMargins(0, 0, 0, 0);
+    ovDialogExClient = frame(dialog, "ovDialogExClient");
+    verticalLayout_2 = layout<QVBoxLayout>(ovDialogExClient, "verticalLayout_2");
 
-    frmContents = new QFrame(ovDialogExClient);
-    frmContents->setObjectName(QStringLiteral("frmContents"));
-    frmContents->setFrameShape(QFrame::NoFrame);
-    verticalLayout_3 = new QVBoxLayout(frmContents);
-    verticalLayout_3->setObjectName(QStringLiteral("verticalLayout_3"));
-    verticalLayout_3->setContentsMargins(0, 0, 0, 0);
+    frmContents = frame(ovDialogExClient, "frmContents");
+    verticalLayout_3 = layout<QVBoxLayout>(frmContents, "verticalLayout_3");
 
-    frmMessage = new QFrame(frmContents);
-    frmMessage->setObjectName(QStringLiteral("frmMessage"));
-    frmMessage->setFrameShape(QFrame::NoFrame);
-    horizontalLayout = new QHBoxLayout(frmMessage);
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    horizontalLayout->setContentsMargins(0, 0, 0, 0);
-    lblWarningIcon = new QLabel(frmMessage);
-    lblWarningIcon->setObjectName(QStringLiteral("lblWarningIcon"));
+    frmMessage = frame(frmContents, "frmMessage");
+    horizontalLayout = layout<QHBoxLayout>(frmMessage, "horizontalLayout");
+    lblWarningIcon = FormParts::label(frmMessage, "lblWarningIcon");
     horizontalLayout->addWidget(lblWarningIcon);
-    label = new QLabel(frmMessage);
-    label->setObjectName(QStringLiteral("label"));
-    label->setWordWrap(true);
+    label = FormParts::label(frmMessage, "label", true);
     horizontalLayout->addWidget(label, 1);
     verticalLayout_3->addWidget(frmMessage);
 
@@ -57,26 +41,16 @@ void Ui_DlgHotKeyMessage::setupUi(QDialog* dialog)
     frmMASShortcut->setObjectName(QStringLiteral("frmMASShortcut"));
     verticalLayout_3->addWidget(frmMASShortcut);
 
-    frmHotkeyHint = new QFrame(frmContents);
-    frmHotkeyHint->setObjectName(QStringLiteral("frmHotkeyHint"));
-    frmHotkeyHint->setFrameShape(QFrame::NoFrame);
-    horizontalLayout_2 = new QHBoxLayout(frmHotkeyHint);
-    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
-    horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
-    lblHint = new QLabel(frmHotkeyHint);
-    lblHint->setObjectName(QStringLiteral("lblHint"));
-    lblHint->setWordWrap(true);
+    frmHotkeyHint = frame(frmContents, "frmHotkeyHint");
+    horizontalLayout_2 = layout<QHBoxLayout>(frmHotkeyHint, "horizontalLayout_2");
+    lblHint = FormParts::label(frmHotkeyHint, "lblHint", true);
     lblHint->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
     horizontalLayout_2->addWidget(lblHint);
     verticalLayout_3->addWidget(frmHotkeyHint);
     verticalLayout_2->addWidget(frmContents);
 
-    frmButtonGroup = new QFrame(ovDialogExClient);
-    frmButtonGroup->setObjectName(QStringLiteral("frmButtonGroup"));
-    frmButtonGroup->setFrameShape(QFrame::NoFrame);
-    horizontalLayout_3 = new QHBoxLayout(frmButtonGroup);
-    horizontalLayout_3->setObjectName(QStringLiteral("horizontalLayout_3"));
-    horizontalLayout_3->setContentsMargins(0, 0, 0, 0);
+    frmButtonGroup = frame(ovDialogExClient, "frmButtonGroup");
+    horizontalLayout_3 = layout<QHBoxLayout>(frmButtonGroup, "horizontalLayout_3");
     chbRemindAgain = new QCheckBox(frmButtonGroup);
     chbRemindAgain->setObjectName(QStringLiteral("chbRemindAgain"));
     horizontalLayout_3->addWidget(chbRemindAgain);
