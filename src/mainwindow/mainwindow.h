@@ -175,6 +175,9 @@ private:
     // entry, names it on the presets button and slides to the recorder page.
     void enterMode(int mode, const QString& name);
     void setTileSelected(QObject* tile, bool selected);
+    // The webcam window when it is the webcam-only recorder, else null: the hotkeys and
+    // the status item drive recordings of that role only.
+    CameraDlg* webcamRecorder() const;
 
     Ui_MainWindow* ui = nullptr;
     MainWindowBase* m_pMainWindowBase = nullptr;
@@ -213,4 +216,7 @@ private:
     int m_nElideWidth = 0;
     bool m_bCameraRecording = false;
     bool m_bNoCameraBoxShowing = false;
+    // A close of the webcam window waits for its recording, preview or screenshot; an
+    // open request meanwhile withdraws it.
+    bool m_bCameraClosePending = false;
 };

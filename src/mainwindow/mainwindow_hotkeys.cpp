@@ -2,6 +2,7 @@
 // dialogs that must not be covered by the main window, the region box or the webcam.
 #include "mainwindow/mainwindow.h"
 
+#include "mainwindow/cameradlg.h"
 #include "mainwindow/mainwindow_ui.h"
 #include "mainwindow/mainwindowbase.h"
 #include "mainwindow/persetmenu.h"
@@ -35,17 +36,13 @@ void MainWindow::onHotKeyPressed(int id)
     }
     switch (id) {
     case 0:
-        if (m_pVideoRecCtl)
-            m_pVideoRecCtl->pauseOrResume();
+        onHotkeyPauseOrResume();
         break;
     case 1:
         onHotkeyStartOrStop();
         break;
     case 2:
-        if (m_pVideoRecCtl)
-            m_pVideoRecCtl->onSnapshot();
-        else
-            onBtnSnapshot();
+        onHotkeySnap();
         break;
     case 3:
         if (m_pVideoRecCtl)
@@ -68,6 +65,10 @@ void MainWindow::onHotKeyEnable(bool enable)
 
 void MainWindow::onHotkeyStartOrStop()
 {
+    if (CameraDlg* recorder = webcamRecorder()) {
+        recorder->startOrStop();
+        return;
+    }
     if (chooseWhat != 0) {
         startOrStop();
         return;
@@ -92,12 +93,16 @@ void MainWindow::onHotkeyPauseOrResume()
 {
     if (m_pVideoRecCtl)
         m_pVideoRecCtl->pauseOrResume();
+    else if (CameraDlg* recorder = webcamRecorder())
+        recorder->pauseOrResume();
 }
 
 void MainWindow::onHotkeySnap()
 {
     if (m_pVideoRecCtl)
         m_pVideoRecCtl->onSnapshot();
+    else if (CameraDlg* recorder = webcamRecorder())
+        recorder->snapshot();
     else
         onBtnSnapshot();
 }

@@ -1,0 +1,389 @@
+// The webcam window's recording: start, the 500 ms tick with its time, size and stop
+// rules, pause and resume, stop, the engine's results and the save through the
+// preview-and-trim dialog; and screenshots of the camera picture in both roles.
+#include "mainwindow/cameradlg.h"
+
+#include "capture/cameramanager.h"
+#include "core/recordparameter.h"
+#include "core/signalstransfer.h"
+#include "core/utils.h"
+#include "feedback/feedbackdialog.h"
+#include "history/dlgvideoclip.h"
+#include "mainwindow/mainwindowbase.h"
+#include "mainwindow/systemstatusbar.h"
+#include "scheduler/taskmanage.h"
+#include "snapshot/dlgpainttoscreen.h"
+
+#include "framework/ovmessagebox.h"
+#include "framework/ovproductinfo.h"
+#include "framework/ovsettings.h"
+#include "logging/ovlog.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const char* const kModule = "camera";
+constexpr int kTickMs = 500;
+// The stop stays locked this long after the start.
+constexpr qint64 kStopLockSeconds = 4;
+// At or below this much free space on the temporary folder's disk the recording stops.
+constexpr qint64 kMinFreeDisk = 0xFFFFFFFFLL;
+
+QString twoDigits(qint64 n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+std::function<qint64(const QString&)> CameraDlg::s_freeDiskSource;
+
+void CameraDlg::setFreeDiskSourceForTest(std::function<qint64(const QString&)> source)
+{
+    s_freeDiskSource = std::move(source);
+}
+
+qint64 CameraDlg::freeDiskSize(const QString& path) const
+{
+    if (s_freeDiskSource)
+        return s_freeDiskSource(path);
+    bool ok = false;
+    const qint64 free = Utils::freeDiskSize(path, ok);
+    // A failing query counts as no free space.
+    return ok ? free : 0;
+}
+
+bool CameraDlg::isBusyRecording() const
+{
+    if (!m_bRecorderWindow)
+        return false;
+    return RecordParameter::instance()->m_bRecording || m_bAwaitingFinish || m_bPreviewOpen;
+}
+
+void CameraDlg::on_btnRec_clicked()
+{
+    Log(kModule, 1, "start record");
+    RecordParameter* rp = RecordParameter::instance();
+    if (rp->m_bRecording || rp->m_bPreviewing || m_bAwaitingFinish) {
+        Log(kModule, 1, "start record cancel, recording:%d, preview:%d", int(rp->m_bRecording),
+            int(rp->m_bPreviewing));
+        return;
+    }
+    QTimer::singleShot(kTickMs, this, [this] {
+        if (RecordParameter::instance()->m_bRecording && !RecordParameter::instance()->m_bPaused)
+            m_pTimer->start(kTickMs);
+    });
+    ui->lblLength->setText(QStringLiteral("00:00:00"));
+    m_nFreeSize = 0;
+
+    m_strVideoPath = Utils::getRecorderTmpRoot() + QStringLiteral("/.CaptureCamera.mov");
+    Utils::ensureExists(Utils::getRecorderTmpRoot());
+    if (QFile::exists(m_strVideoPath))
+        QFile::remove(m_strVideoPath);
+    const QString microphone = m_bMicOn ? ui->cmbMicrophone->currentText() : QString();
+    OvSettings::instance()->setApplicationParam(QStringLiteral("outputVideo"), m_strVideoPath);
+
+    if (CameraManager::instance()->record(m_strVideoPath, microphone)) {
+        SystemStatusBar::instance()->setSysBarState(SysBarState_Recording);
+        rp->m_bRecording = true;
+        hide();
+        setWindowFlags(Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint | Qt::WindowMinMaxButtonsHint);
+        show();
+        rp->m_bPaused = false;
+        showRecViewInfo();
+        return;
+    }
+    // Nothing started and the engine reports nothing for it: back to the idle view with
+    // the 1001 box at once rather than a recording view that never ends.
+    Log(kModule, 2, "start camera recording failed");
+    showRecViewInfo();
+    onRecordingError();
+}
+
+void CameraDlg::showRecViewInfo()
+{
+    ui->btnPause->show();
+    ui->btnResume->hide();
+    ui->btnStop->setEnabled(false);
+    SystemStatusBar::instance()->setStopEnable(false);
+    changeStatus(false);
+}
+
+QString CameraDlg::timeCounter() const
+{
+    const qint64 s = qMax<qint64>(0, qint64(CameraManager::instance()->getVideoDuration()));
+    return QStringLiteral("%1:%2:%3").arg(twoDigits(s / 3600), twoDigits((s % 3600) / 60), twoDigits(s % 60));
+}
+
+void CameraDlg::onUpdateInfo()
+{
+    RecordParameter* rp = RecordParameter::instance();
+    if (!rp->m_bRecording)
+        return;
+    CameraManager* camera = CameraManager::instance();
+    const qint64 size = camera->getVideoFileSize();
+    const qint64 s = qMax<qint64>(0, qint64(camera->getVideoDuration()));
+
+    if (s >= kStopLockSeconds) {
+        ui->btnStop->setEnabled(true);
+        SystemStatusBar::instance()->setStopEnable(true);
+    }
+    if (s % 5 == 1) {
+        m_nFreeSize = freeDiskSize(Utils::getRecorderTmpRoot());
+        if (m_nFreeSize <= kMinFreeDisk) {
+            Log(kModule, 1, "disk size is full");
+            onPause();
+            QPointer<CameraDlg> self(this);
+            Utils::showMacWindowMessage(
+                MsgWarning, this,
+                tr("The recording has automatically stopped due to insufficient recording space. If you want to "
+                   "record longer videos, please make sure that the temporary directory (which can be changed in "
+                   "the Settings) has enough disk space before recording."),
+                MsgBtnOk);
+            if (self)
+                stopRecording();
+            return;
+        }
+    }
+
+    bool stop = false;
+    TaskManage* tasks = TaskManage::instance();
+    if (tasks->m_bTaskRecording)
+        stop = tasks->needStopRecord(s);
+    else if (rp->timerEnable())
+        stop = rp->needStopRecord(s);
+    if (stop)
+        on_btnStop_clicked();
+
+    const QString timeText = timeCounter();
+    ui->lblLength->setText(timeText);
+    double sizeValue = 0;
+    double freeValue = 0;
+    const QString sizeUnit = Utils::getUtilOfSize(size, sizeValue);
+    const QString freeUnit = Utils::getUtilOfSize(m_nFreeSize, freeValue);
+    const QString sizeText = QStringLiteral("%1 %2/%3 %4")
+                                 .arg(QString::number(sizeValue, 'f', 2), sizeUnit,
+                                      QString::number(freeValue, 'f', 2), freeUnit);
+    ui->lblSize->setText(sizeText);
+    SystemStatusBar::instance()->setRecordInfo(timeText, sizeText);
+}
+
+void CameraDlg::onPause()
+{
+    SystemStatusBar::instance()->setSysBarState(SysBarState_Pause);
+    ui->btnPause->hide();
+    ui->btnResume->show();
+    CameraManager* camera = CameraManager::instance();
+    if (camera->isCameraRunning()) {
+        if (m_pTimer)
+            m_pTimer->stop();
+        camera->pause();
+        RecordParameter::instance()->m_bPaused = true;
+    }
+}
+
+void CameraDlg::onResume()
+{
+    SystemStatusBar::instance()->setSysBarState(SysBarState_Recording);
+    ui->btnPause->show();
+    ui->btnResume->hide();
+    CameraManager* camera = CameraManager::instance();
+    if (camera->isCameraRunning()) {
+        if (m_pTimer)
+            m_pTimer->start(kTickMs);
+        camera->resume();
+        RecordParameter::instance()->m_bPaused = false;
+    }
+    onUpdateInfo();
+}
+
+void CameraDlg::pauseOrResume()
+{
+    if (RecordParameter::instance()->m_bPaused)
+        onResume();
+    else
+        onPause();
+}
+
+void CameraDlg::startOrStop()
+{
+    Log(kModule, 1, "startOrStop");
+    if (!CameraManager::instance()->isCameraRunning() || !RecordParameter::instance()->m_bRecording)
+        on_btnRec_clicked();
+    else
+        on_btnStop_clicked();
+}
+
+void CameraDlg::on_btnStop_clicked()
+{
+    // Every stop request comes here: none ends a recording in its first 4 seconds.
+    if (!ui->btnStop->isEnabled())
+        return;
+    stopRecording();
+}
+
+void CameraDlg::showIdleView()
+{
+    ui->btnMic->setVisible(m_bMicOn);
+    ui->btnMicOff->setVisible(!m_bMicOn);
+    changeStatus(true);
+}
+
+void CameraDlg::stopRecording()
+{
+    RecordParameter* rp = RecordParameter::instance();
+    rp->m_bPaused = false;
+    SystemStatusBar::instance()->setSysBarState(SysBarState_Normal);
+    showIdleView();
+    if (!rp->m_bRecording)
+        return;
+    if (m_pTimer)
+        m_pTimer->stop();
+    if (CameraManager::instance()->stopRecord())
+        m_bAwaitingFinish = true;
+    else
+        Log(kModule, 1, "stop camera recording error!");
+    rp->m_bRecording = false;
+}
+
+void CameraDlg::showFeedbackBox(const QString& text)
+{
+    SystemStatusBar* status = SystemStatusBar::instance();
+    status->setActionEnable(false);
+    QPointer<CameraDlg> self(this);
+    const int answer = OvMessageBox::information(this, OvProductInfo::instance()->productName(), text,
+                                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
+                                                 QMessageBox::Cancel);
+    if (answer == QMessageBox::Ok)
+        FeedBackDialog::showFeedBack(self ? static_cast<QWidget*>(self) : nullptr);
+    status->setActionEnable(true);
+}
+
+void CameraDlg::onRecordingError()
+{
+    // The hub reaches every webcam window; only the one that records answers.
+    if (!m_bRecorderWindow)
+        return;
+    m_bAwaitingFinish = false;
+    RecordParameter::instance()->m_bRecording = false;
+    SystemStatusBar::instance()->setSysBarState(SysBarState_Normal);
+    TaskManage::instance()->m_bTaskRecording = false;
+    showIdleView();
+    if (m_pTimer)
+        m_pTimer->stop();
+    showFeedbackBox(tr("Webcam recording failed, (error code: 1001), you can click OK to give feedback on this "
+                       "issue."));
+}
+
+void CameraDlg::onRecordingFinish(bool failed)
+{
+    if (!m_bRecorderWindow)
+        return;
+    m_bAwaitingFinish = false;
+    RecordParameter* rp = RecordParameter::instance();
+    rp->m_bRecording = false;
+    TaskManage* tasks = TaskManage::instance();
+    if (failed) {
+        tasks->m_bTaskRecording = false;
+        showFeedbackBox(tr("Failed to save file, (error code: 1002), you can click OK to give feedback on this "
+                           "issue."));
+        return;
+    }
+    Log(kModule, 1, "stop camera recording success!");
+    hide();
+    SystemStatusBar::instance()->setSysBarState(SysBarState_Preview);
+    const bool autoSave = rp->isAutoSave() || tasks->m_bTaskRecording || rp->timerEnable();
+
+    QPointer<CameraDlg> self(this);
+    m_bPreviewOpen = true;
+    auto* preview = new DlgVideoClip(m_strVideoPath, m_pMainWindowBase, m_pMainWindowBase, true, autoSave);
+    const int result = preview->exec();
+    preview->deleteLater();
+    if (!self)
+        return;
+    m_bPreviewOpen = false;
+    if (result == QDialog::Accepted && !tasks->m_bTaskRecording && !rp->timerEnable())
+        emit SignalsTransfer::instance()->showHistory();
+
+    setWindowFlags(Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
+    SystemStatusBar::instance()->setSysBarState(SysBarState_Normal);
+    show();
+
+    if (tasks->m_bTaskRecording) {
+        // The task's end action belongs to the scheduler: the recording is saved and the
+        // task is over.
+        QTimer::singleShot(500, this, [] { TaskManage::instance()->m_bTaskRecording = false; });
+    } else if (rp->timerEnable()) {
+        Log(kModule, 1, "timerEnable:%d stopway:%d,repeat:%d", int(rp->timerEnable()), int(rp->timerStopEvent()),
+            int(rp->TimerRepeat()));
+        if (!rp->TimerRepeat())
+            rp->setTimerEnable(false);
+    }
+}
+
+void CameraDlg::snapshot()
+{
+    m_bSnapping = true;
+    CameraManager* camera = CameraManager::instance();
+    if (!camera->isCameraRunning()) {
+        m_bSnapping = false;
+        return;
+    }
+    const QString t = QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd_hh-mm-ss"));
+    QString name;
+    if (t == m_strLastSnapTime) {
+        ++m_nSnapIndex;
+        name = QStringLiteral("/Camera_%1(%2)%3").arg(t).arg(m_nSnapIndex).arg(QStringLiteral(".jpg"));
+    } else {
+        m_strLastSnapTime = t;
+        m_nSnapIndex = 0;
+        name = QStringLiteral("/Camera_%1%2").arg(t, QStringLiteral(".jpg"));
+    }
+    const QString folder = Utils::getSnapshotPath();
+    Utils::ensureExists(folder);
+    const QString path = folder + name;
+    const QImage picture = camera->capture(path) ? QImage(path) : QImage();
+    if (picture.isNull()) {
+        m_bSnapping = false;
+        return;
+    }
+
+    double sizeValue = 0;
+    const QString unit = Utils::getUtilOfSize(QFileInfo(path).size(), sizeValue);
+    SignalsTransfer::instance()->addHistoryFile(path, 0,
+                                                QString::asprintf("%d*%d", picture.width(), picture.height()),
+                                                QString(), QStringLiteral("%1%2").arg(qint64(sizeValue)).arg(unit));
+
+    // The picture flies from the window to the screen's top-left corner and vanishes.
+    auto* pin = new DlgPaintToScreen(this);
+    pin->setImg(picture);
+    pin->setBaseSize(size());
+    pin->setShowClose(false);
+    const QRect from = geometry();
+    auto* animation = new QPropertyAnimation(pin, "geometry", pin);
+    animation->setStartValue(from);
+    animation->setEndValue(QRect(from.bottomRight(), QPoint(0, 0)));
+    QEventLoop loop;
+    connect(animation, &QPropertyAnimation::finished, pin, &QWidget::close);
+    connect(animation, &QPropertyAnimation::finished, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QPointer<CameraDlg> self(this);
+    pin->show();
+    animation->start();
+    loop.exec();
+    if (!self)
+        return;
+    delete pin;
+    m_bSnapping = false;
+}

@@ -1,0 +1,730 @@
+// The webcam window and the main window's sound and camera switches on the fake engine,
+// offscreen, every box answered through the seam.
+// Webcam window: its two roles, the camera list (elided names, choice by full name),
+// the microphone switch, what it stores when it closes, Escape and close, a recording
+// from start to the preview (the stop lock, the tick, pause and resume, the engine's
+// finish, its errors and a start the engine refuses), the free-space stop and the
+// screenshots with their history entry.
+// Main window: the microphone refused or missing, the overlay switched off during a
+// screenshot, closeCamera waiting for the preview and for a webcam recording, the
+// webcam-only recorder's mode given back, an overlay replaced by the recorder that
+// hotkey 3 then leaves alone, one no-camera box, the camera popup and its elided names.
+#include "mainwindowtestutil.h"
+
+#include "capture/cameramanager.h"
+#include "core/utils.h"
+#include "mainwindow/cameradlg.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/mainwindow_ui.h"
+#include "mainwindow/mainwindowbase.h"
+#include "mainwindow/persetmenu.h"
+#include "mainwindow/systemstatusbar.h"
+#include "scheduler/taskmanage.h"
+#include "widgets/ffswitchbutton.h"
+
+#include "framework/ovsettings.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidgetAction>
+#include <QtTest>
+
+using namespace MainWindowTest;
+
+namespace {
+
+const QString kLongName = QStringLiteral(
+    "An Extraordinarily Long Camera Name That Surely Needs More Than One Hundred And Fifty Pixels HD");
+
+// The history entries announced by the hub.
+struct HistorySpy : QObject
+{
+    HistorySpy()
+    {
+        connect(SignalsTransfer::instance(), &SignalsTransfer::onAddHistoryFile, this,
+                [this](const HistoryFileUtils::HistoryFile& file) { entries << file; });
+    }
+    int count() const { return entries.size(); }
+    QList<HistoryFileUtils::HistoryFile> entries;
+};
+
+} // namespace
+
+class TestCameraDlg : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeEngine* m_fake = nullptr;
+    MainWindowBase* m_base = nullptr;
+    CameraDlg* m_dlg = nullptr;
+    QTemporaryDir m_snapDir;
+    int m_previews = 0;
+    int m_previewAnswer = 1;
+    QString m_previewFile;
+
+    RecordParameter* rp() { return RecordParameter::instance(); }
+    OvSettings* settings() { return OvSettings::instance(); }
+    MainWindow* mw() { return m_base->mainWindow(); }
+    Ui_MainWindow* ui() { return mw()->form(); }
+    CameraDlg* webcam() { return mw()->findChild<CameraDlg*>() ? mw()->findChild<CameraDlg*>() : m_base->findChild<CameraDlg*>(); }
+    FakeCamera* camera() { return m_fake->last<FakeCamera>(); }
+
+    int boxesContaining(const QString& text) const
+    {
+        int n = 0;
+        for (const OvTest::ExecRecord& record : OvTest::execLog())
+            n += record.text.contains(text) ? 1 : 0;
+        return n;
+    }
+    int runsOf(const char* className) const
+    {
+        int n = 0;
+        for (const OvTest::ExecRecord& record : OvTest::execLog())
+            n += record.className == QLatin1String(className) ? 1 : 0;
+        return n;
+    }
+
+    // Stills are written by the camera: the fake writes a small picture where asked.
+    void captureWritesPictures()
+    {
+        camera()->onCall("Capture", [](const QVariantList& args) -> QVariant {
+            QImage picture(64, 48, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            return picture.save(args.value(0).toString(), "JPG") ? 0 : 1;
+        });
+    }
+
+    void makeBase()
+    {
+        m_base = new MainWindowBase(nullptr);
+        m_base->show();
+    }
+
+    void recordUntilRunning(CameraDlg* dlg)
+    {
+        dlg->on_btnRec_clicked();
+        QVERIFY(rp()->m_bRecording);
+        QVERIFY(camera()->isRecording());
+    }
+
+    // Past the stop lock and the first free-space test.
+    void tickAt(CameraDlg* dlg, double seconds)
+    {
+        camera()->script("Duration", seconds);
+        dlg->onUpdateInfo();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_snapDir.isValid());
+    }
+
+    void init()
+    {
+        m_fake = startFakeEngine();
+        m_fake->setCameras({{"Front", "cam-front"}, {"USB Cam", "cam-usb"}});
+        OvTest::setStrict(true);
+        m_previews = 0;
+        m_previewAnswer = 1;
+        m_previewFile.clear();
+        settings()->setApplicationParam("HotkeyRemind", true);
+        settings()->setApplicationParam("AutoSave", false);
+        settings()->setApplicationParam("TimerEnable", false);
+        settings()->setApplicationParam("CameraEnable", false);
+        Utils::setSnapshotPath(m_snapDir.path());
+        CameraDlg::setFreeDiskSourceForTest([](const QString&) { return kPlentyOfDisk; });
+        OvTest::setExecHandler([this](QDialog* dialog) -> std::optional<int> {
+            if (dialog->metaObject()->className() == QByteArray("DlgVideoClip")) {
+                ++m_previews;
+                m_previewFile = settings()->applicationParam("outputVideo", QString()).toString();
+                return m_previewAnswer;
+            }
+            return std::nullopt;
+        });
+    }
+
+    void cleanup()
+    {
+        delete m_dlg;
+        m_dlg = nullptr;
+        if (m_base) {
+            delete m_base;
+            m_base = nullptr;
+        } else {
+            CameraManager::release();
+            releaseAll(m_fake);
+        }
+        TaskManage::instance()->m_bTaskRecording = false;
+        CameraDlg::setFreeDiskSourceForTest({});
+        if (m_fake) {
+            QVERIFY2(m_fake->violations().isEmpty(), qPrintable(m_fake->violations().join("; ")));
+            delete m_fake;
+            m_fake = nullptr;
+        }
+        OvTest::reset();
+    }
+
+    // ---- The webcam window alone.
+
+    void roles_titleViewAndCamera()
+    {
+        m_dlg = new CameraDlg(false, nullptr);
+        QCOMPARE(m_dlg->windowTitle(), QStringLiteral("Webcam Recorder"));
+        QVERIFY(m_dlg->form()->frmSetting->isHidden());
+        QVERIFY(m_dlg->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!m_dlg->isRecorderWindow());
+        QVERIFY(camera());
+        QCOMPARE(camera()->uid(), QStringLiteral("cam-front"));
+        QVERIFY(!camera()->recorderWindow());
+        QCOMPARE(camera()->preview(), m_dlg->form()->wdgRender);
+        delete m_dlg;
+        m_dlg = nullptr;
+
+        m_dlg = new CameraDlg(true, nullptr);
+        m_dlg->show();
+        Ui_CameraDlg* f = m_dlg->form();
+        QVERIFY(m_dlg->isRecorderWindow());
+        QVERIFY(!(m_dlg->windowFlags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(camera()->recorderWindow());
+        // The idle view.
+        QVERIFY(f->frmSetting->isVisible());
+        QVERIFY(f->btnRec->isVisible() && f->frmDevices->isVisible() && f->frmMic->isVisible());
+        QVERIFY(f->btnStop->isHidden() && f->frmSize->isHidden() && f->frmPause->isHidden());
+        QVERIFY(f->cmbMicrophone->isHidden());
+        QCOMPARE(f->cmbCamera->count(), 2);
+        QCOMPARE(f->cmbCamera->itemData(0).toString(), QStringLiteral("Front"));
+    }
+
+    void cameraList_elidedRowsOpenByFullName()
+    {
+        m_fake->setCameras({{"Front", "cam-front"}, {kLongName, "cam-long"}});
+        m_dlg = new CameraDlg(true, nullptr);
+        QComboBox* list = m_dlg->form()->cmbCamera;
+        QCOMPARE(list->itemText(0), QStringLiteral("Front"));
+        QVERIFY(list->itemText(1) != kLongName);
+        QVERIFY(list->itemText(1).endsWith(QChar(0x2026)));
+        QVERIFY(QFontMetrics(m_dlg->font()).horizontalAdvance(list->itemText(1)) <= 150);
+        QCOMPARE(list->itemData(1).toString(), kLongName);
+
+        list->setCurrentIndex(1);
+        QCOMPARE(camera()->uid(), QStringLiteral("cam-long"));
+        // An unknown name opens nothing and keeps the open camera.
+        const int opened = m_fake->objects<FakeCamera>().size();
+        m_dlg->onCameraItemChanged(QStringLiteral("front"));
+        QCOMPARE(m_fake->objects<FakeCamera>().size(), opened);
+        QVERIFY(CameraManager::instance()->isCameraRunning());
+    }
+
+    void noCamera_windowOpensEmpty()
+    {
+        m_fake->setCameras({});
+        m_dlg = new CameraDlg(true, nullptr);
+        QCOMPARE(m_dlg->form()->cmbCamera->count(), 0);
+        QVERIFY(!camera());
+        // A screenshot without a camera leaves nothing behind.
+        HistorySpy history;
+        m_dlg->snapshot();
+        QVERIFY(!m_dlg->isSanping());
+        QCOMPARE(history.count(), 0);
+    }
+
+    void microphone_switch_data()
+    {
+        QTest::addColumn<bool>("hasMic");
+        QTest::addColumn<int>("permission");
+        QTest::addColumn<bool>("onAfterClick");
+        QTest::addColumn<bool>("stored");   // "CameraMicEnable" written by the click
+        QTest::newRow("no microphone") << false << 2 << false << true;
+        QTest::newRow("granted") << true << 2 << true << true;
+        QTest::newRow("refused") << true << 1 << false << false;
+        QTest::newRow("undecided, still refused") << true << 0 << false << false;
+    }
+    void microphone_switch()
+    {
+        QFETCH(bool, hasMic);
+        QFETCH(int, permission);
+        QFETCH(bool, onAfterClick);
+        QFETCH(bool, stored);
+        if (!hasMic)
+            m_fake->setAudioCaptureDevices({});
+        m_fake->script("RequestPermissionMicrophone", permission);
+        settings()->setApplicationParam("CameraMicEnable", true);
+        m_dlg = new CameraDlg(true, nullptr);
+        // A stored true counts only with a microphone that may be used.
+        QCOMPARE(m_dlg->micOn(), hasMic && permission == 2);
+        if (m_dlg->micOn())
+            m_dlg->form()->btnMic->click();   // off first
+        QCOMPARE(m_dlg->micOn(), false);
+        const QString unset = QStringLiteral("unset");
+        settings()->setApplicationParam("CameraMicEnable", unset);
+        m_dlg->form()->btnMicOff->click();
+        QCOMPARE(m_dlg->micOn(), onAfterClick);
+        QCOMPARE(m_dlg->form()->btnMic->isVisibleTo(m_dlg), onAfterClick);
+        QCOMPARE(m_dlg->form()->btnMicOff->isVisibleTo(m_dlg), !onAfterClick);
+        const QVariant written = settings()->applicationParam("CameraMicEnable", QVariant());
+        QCOMPARE(written.toString() != unset, stored);
+        if (stored)
+            QCOMPARE(written.toBool(), onAfterClick);
+        // The guide is shown only when a microphone exists but may not be used.
+        QCOMPARE(runsOf("DlgSetPermissions"), hasMic && permission != 2 ? 1 : 0);
+    }
+
+    void close_storesSizeAndPosition_data()
+    {
+        QTest::addColumn<bool>("recorder");
+        QTest::newRow("overlay") << false;
+        QTest::newRow("recorder") << true;
+    }
+    void close_storesSizeAndPosition()
+    {
+        QFETCH(bool, recorder);
+        const QSize sizeBefore(7, 7);
+        settings()->setApplicationParam("CameraSize", sizeBefore);
+        settings()->setApplicationParam("CameraPos", QPoint(-1, -1));
+        rp()->setOnlyRecordCamera(recorder);
+        m_dlg = new CameraDlg(recorder, nullptr);
+        m_dlg->show();
+        m_dlg->resize(400, 300);
+        m_dlg->move(120, 90);
+        const QPoint at = m_dlg->geometry().topLeft();
+        QSignalSpy closes(m_dlg, &CameraDlg::closes);
+        QTest::keyClick(m_dlg, Qt::Key_Escape);
+        QCOMPARE(closes.count(), 1);
+        QCOMPARE(closes.at(0).at(0).toBool(), false);
+        QVERIFY(m_dlg->isHidden());
+        m_dlg->show();
+        m_dlg->close();
+        QCOMPARE(closes.count(), 2);
+        delete m_dlg;
+        m_dlg = nullptr;
+        QCOMPARE(settings()->applicationParam("CameraPos", QVariant()).toPoint(), at);
+        QCOMPARE(settings()->applicationParam("CameraSize", QVariant()).toSize(),
+                 recorder ? sizeBefore : QSize(400, 300));
+        QVERIFY(!rp()->isOnlyRecordCamera());
+        QVERIFY(!CameraManager::instance()->isCameraRunning());
+
+        // The overlay comes back at its stored size, never under its minimum.
+        m_dlg = new CameraDlg(false, nullptr);
+        settings()->setApplicationParam("CameraSize", QSize(20, 10));
+        m_dlg->resizeView();
+        QCOMPARE(m_dlg->size(), QSize(113, 64));
+        settings()->setApplicationParam("CameraSize", QSize(500, 280));
+        m_dlg->resizeView();
+        QCOMPARE(m_dlg->size(), QSize(500, 280));
+    }
+
+    void recording_startStopLockFinishAndPreview()
+    {
+        settings()->setApplicationParam("CameraMicEnable", true);
+        m_dlg = new CameraDlg(true, nullptr);
+        m_dlg->show();
+        Ui_CameraDlg* f = m_dlg->form();
+        QSignalSpy showHistory(SignalsTransfer::instance(), &SignalsTransfer::showHistory);
+        recordUntilRunning(m_dlg);
+        const QString path = Utils::getRecorderTmpRoot() + "/.CaptureCamera.mov";
+        QCOMPARE(camera()->calls("Record").value(0).value(0).toString(), path);
+        QCOMPARE(settings()->applicationParam("outputVideo", QString()).toString(), path);
+        // Any microphone text records with the default microphone.
+        QCOMPARE(camera()->microphone(), QStringLiteral("mic-0"));
+        QCOMPARE(SystemStatusBar::instance()->state(), SysBarState_Recording);
+        QVERIFY(m_dlg->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(m_dlg->isVisible());
+        QVERIFY(f->btnRec->isHidden() && f->btnStop->isVisible() && f->frmSize->isVisible());
+        QVERIFY(f->frmDevices->isHidden() && f->frmMic->isHidden());
+        QVERIFY(!f->btnStop->isEnabled());
+        QVERIFY(m_dlg->isBusyRecording());
+
+        // A second start, and every stop in the first 4 seconds, change nothing.
+        m_dlg->on_btnRec_clicked();
+        QCOMPARE(camera()->callCount("Record"), 1);
+        tickAt(m_dlg, 3.9);
+        m_dlg->startOrStop();
+        m_dlg->close();
+        QCOMPARE(camera()->callCount("StopRecord"), 0);
+        QVERIFY(rp()->m_bRecording);
+        QCOMPARE(f->lblLength->text(), QStringLiteral("00:00:03"));
+
+        // Pause and resume; resume shows the time at once.
+        m_dlg->show();
+        m_dlg->pauseOrResume();
+        QVERIFY(camera()->isPaused());
+        QVERIFY(rp()->m_bPaused);
+        QCOMPARE(SystemStatusBar::instance()->state(), SysBarState_Pause);
+        camera()->script("Duration", 4.2);
+        m_dlg->pauseOrResume();
+        QVERIFY(!camera()->isPaused());
+        QCOMPARE(f->lblLength->text(), QStringLiteral("00:00:04"));
+        QVERIFY(f->btnStop->isEnabled());
+
+        m_dlg->startOrStop();
+        QCOMPARE(camera()->callCount("StopRecord"), 1);
+        QVERIFY(!rp()->m_bRecording);
+        QVERIFY(f->btnRec->isVisible() && f->btnStop->isHidden());
+        QCOMPARE(SystemStatusBar::instance()->state(), SysBarState_Normal);
+        // The engine is still finishing the file.
+        QVERIFY(m_dlg->isBusyRecording());
+
+        camera()->fire([](CCameraCallback* cb) { cb->OnFinishRecording(false); }, FakeDelivery::FromThread);
+        QTRY_COMPARE(m_previews, 1);
+        QCOMPARE(m_previewFile, path);
+        QCOMPARE(showHistory.count(), 1);
+        QVERIFY(!m_dlg->isBusyRecording());
+        QVERIFY(m_dlg->isVisible());
+        QVERIFY(!(m_dlg->windowFlags() & Qt::WindowStaysOnTopHint));
+    }
+
+    void recording_timeTextAndLongRecordings_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("start") << 0.0 << "00:00:00";
+        QTest::newRow("negative") << -3.0 << "00:00:00";
+        QTest::newRow("an hour and more") << 3723.9 << "01:02:03";
+        QTest::newRow("over 99 hours") << 360005.0 << "100:00:05";
+    }
+    void recording_timeTextAndLongRecordings()
+    {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        m_dlg = new CameraDlg(true, nullptr);
+        recordUntilRunning(m_dlg);
+        tickAt(m_dlg, seconds);
+        QCOMPARE(m_dlg->form()->lblLength->text(), text);
+    }
+
+    void recording_sizeTextAndFreeSpaceStop()
+    {
+        qint64 free = kPlentyOfDisk;
+        CameraDlg::setFreeDiskSourceForTest([&free](const QString&) { return free; });
+        m_dlg = new CameraDlg(true, nullptr);
+        recordUntilRunning(m_dlg);
+        camera()->script("FileSize", qint64(2048));
+        tickAt(m_dlg, 0);
+        // Before the first free-space test the free space shows as 0.
+        QCOMPARE(m_dlg->form()->lblSize->text(), QStringLiteral("2.00 KB/0.00 KB"));
+
+        // At second 1 too little room: paused, told, and stopped despite the lock.
+        free = 4294967295LL;
+        OvTest::queueAnswers({QMessageBox::Ok});
+        tickAt(m_dlg, 1.2);
+        QCOMPARE(boxesContaining("insufficient recording space"), 1);
+        QCOMPARE(camera()->callCount("Pause"), 1);
+        QCOMPARE(camera()->callCount("StopRecord"), 1);
+        QVERIFY(!rp()->m_bRecording);
+        QVERIFY(!rp()->m_bPaused);
+    }
+
+    void recording_engineResults_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("refused start") << "refused" << "1001";
+        QTest::newRow("recording error") << "error" << "1001";
+        QTest::newRow("file not finished") << "failed" << "1002";
+    }
+    void recording_engineResults()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, code);
+        m_dlg = new CameraDlg(true, nullptr);
+        m_dlg->show();
+        TaskManage::instance()->m_bTaskRecording = true;
+        OvTest::queueAnswers({QMessageBox::Cancel});
+        if (what == "refused") {
+            camera()->script("Record", 5);
+            m_dlg->on_btnRec_clicked();
+        } else {
+            recordUntilRunning(m_dlg);
+            if (what == "error") {
+                camera()->fire([](CCameraCallback* cb) { cb->OnRecordingErrorOccurred(); }, FakeDelivery::FromThread);
+            } else {
+                tickAt(m_dlg, 5);
+                m_dlg->on_btnStop_clicked();
+                camera()->fire([](CCameraCallback* cb) { cb->OnFinishRecording(true); }, FakeDelivery::FromThread);
+            }
+        }
+        QTRY_COMPARE(boxesContaining(QStringLiteral("(error code: %1)").arg(code)), 1);
+        QVERIFY(!rp()->m_bRecording);
+        QVERIFY(!TaskManage::instance()->m_bTaskRecording);
+        QVERIFY(!m_dlg->isBusyRecording());
+        QCOMPARE(m_previews, 0);
+        Ui_CameraDlg* f = m_dlg->form();
+        QVERIFY(f->btnRec->isVisible() && f->btnStop->isHidden() && f->frmPause->isHidden());
+        // The window can record again.
+        camera()->script("Record", 0);
+        recordUntilRunning(m_dlg);
+    }
+
+    void snapshot_namesHistoryAndAnimation()
+    {
+        m_dlg = new CameraDlg(true, nullptr);
+        m_dlg->show();
+        captureWritesPictures();
+        HistorySpy history;
+        bool snappingSeen = false;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] { snappingSeen = snappingSeen || m_dlg->isSanping(); });
+        probe.start(20);
+        m_dlg->snapshot();
+        QVERIFY(snappingSeen);
+        QVERIFY(!m_dlg->isSanping());
+        QCOMPARE(history.count(), 1);
+        const QString first = history.entries.at(0).path;
+        QVERIFY2(QRegularExpression(QStringLiteral("/Camera_\\d\\d-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.jpg$"))
+                     .match(first).hasMatch(), qPrintable(first));
+        QCOMPARE(QFileInfo(first).absolutePath(), QDir(m_snapDir.path()).absolutePath());
+        QCOMPARE(history.entries.at(0).type, 0);
+        QCOMPARE(history.entries.at(0).resolution, QStringLiteral("64*48"));
+        QVERIFY(history.entries.at(0).duration.isEmpty());
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+(B|KB)$")).match(history.entries.at(0).size).hasMatch(),
+                 qPrintable(history.entries.at(0).size));
+
+        // Further screenshots within one second are numbered; a new second starts again.
+        // Until two land in one second (the animation takes its time), the rule is
+        // checked on whatever pairs come.
+        for (int i = 0; i < 6; ++i)
+            m_dlg->snapshot();
+        QStringList names;
+        for (const HistoryFileUtils::HistoryFile& entry : history.entries)
+            names << QFileInfo(entry.path).fileName();
+        // Seven animations of a quarter second span less than three seconds, so some
+        // land in the same second.
+        int numbered = 0;
+        int index = 0;
+        for (int i = 1; i < names.size(); ++i) {
+            const QString second = names.at(i).mid(7, 17);
+            if (names.at(i - 1).mid(7, 17) == second) {
+                ++numbered;
+                QCOMPARE(names.at(i), QStringLiteral("Camera_%1(%2).jpg").arg(second).arg(++index));
+            } else {
+                index = 0;
+                QCOMPARE(names.at(i), QStringLiteral("Camera_%1.jpg").arg(second));
+            }
+        }
+        QVERIFY2(numbered >= 1, qPrintable(names.join(' ')));
+        for (const QString& name : names)
+            QVERIFY(QFile::exists(m_snapDir.path() + '/' + name));
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+
+        // A failing still: no entry.
+        camera()->onCall("Capture", [](const QVariantList&) -> QVariant { return 3; });
+        m_dlg->snapshot();
+        QCOMPARE(history.count(), names.size());
+        QVERIFY(!m_dlg->isSanping());
+    }
+
+    // ---- The main window's switches.
+
+    void switches_microphoneRefusedOrMissing_data()
+    {
+        QTest::addColumn<int>("permission");
+        QTest::addColumn<int>("status");
+        QTest::newRow("refused") << 1 << 0;
+        QTest::newRow("undecided, then refused") << 0 << 0;
+        QTest::newRow("no usable microphone") << 2 << 1;
+    }
+    void switches_microphoneRefusedOrMissing()
+    {
+        QFETCH(int, permission);
+        QFETCH(int, status);
+        settings()->setApplicationParam("Video/MicEnable", false);
+        makeBase();
+        PersetMenu::instance()->getButtonByName("Video Recorder")->click();
+        m_fake->script("RequestPermissionMicrophone", permission);
+        m_fake->script("GetAudioCaptureDeviceStatus", status);
+        QSignalSpy clicked(ui()->btnUseMic, &FfSwitchButton::clicked);
+        mw()->onSetMicEnable(true);
+        QCOMPARE(clicked.count(), 0);
+        QVERIFY(!ui()->btnUseMic->isChecked());
+        QVERIFY(!rp()->getMicEnable());
+        QVERIFY(!ui()->lblMicorphone->isVisibleTo(mw()));
+        QVERIFY(ui()->lblMicorphoneNotUsed->isVisibleTo(mw()));
+        QCOMPARE(runsOf("DlgSetPermissions"), permission != 2 ? 1 : 0);
+    }
+
+    void switches_overlayOffDuringScreenshot_actsLater()
+    {
+        makeBase();
+        ui()->btnUseCamera->setBtnChecked(true);
+        CameraDlg* overlay = webcam();
+        QVERIFY(overlay);
+        QVERIFY(!overlay->isRecorderWindow());
+        QVERIFY(rp()->getCamerastream());
+        captureWritesPictures();
+        QPointer<CameraDlg> watched(overlay);
+        bool stillThere = false;
+        // The switch goes off while the screenshot's animation runs.
+        QTimer::singleShot(30, this, [&] {
+            QVERIFY(overlay->isSanping());
+            ui()->btnUseCamera->setBtnChecked(false);
+            stillThere = !watched.isNull() && rp()->getCamerastream();
+        });
+        overlay->snapshot();
+        QVERIFY(stillThere);
+        QTRY_VERIFY(watched.isNull());
+        QVERIFY(!rp()->getCamerastream());
+        QVERIFY(!ui()->btnTakePhoto->isEnabled());
+        QVERIFY(m_fake->violations().isEmpty());
+    }
+
+    void switches_closeCameraWaitsForPreviewAndRecording()
+    {
+        makeBase();
+        ui()->btnUseCamera->setBtnChecked(true);
+        QPointer<CameraDlg> overlay(webcam());
+        QVERIFY(overlay);
+        // The preview of another recording is open: 1-second steps until it closes.
+        rp()->m_bPreviewing = true;
+        mw()->closeCamera();
+        mw()->closeCamera();   // a second request adds no second chain
+        QTest::qWait(1300);
+        QVERIFY(overlay);
+        rp()->m_bPreviewing = false;
+        QTRY_VERIFY_WITH_TIMEOUT(overlay.isNull(), 1500);
+
+        // A webcam recording, then its file still being finished: the window stays.
+        PersetMenu::instance()->getButtonByName("Video Recorder")->click();
+        PersetMenu::instance()->getButtonByName("Webcam Recorder")->click();
+        QPointer<CameraDlg> recorder(webcam());
+        QVERIFY(recorder && recorder->isRecorderWindow());
+        recordUntilRunning(recorder);
+        mw()->closeCamera();
+        QVERIFY(recorder);
+        tickAt(recorder, 5);
+        recorder->on_btnStop_clicked();
+        QTest::qWait(1200);
+        QVERIFY(recorder);
+        camera()->fire([](CCameraCallback* cb) { cb->OnFinishRecording(false); }, FakeDelivery::FromThread);
+        QTRY_COMPARE(m_previews, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.isNull(), 1500);
+        // The file was previewed whole: the camera was released only after the finish.
+        QCOMPARE(m_previewFile, Utils::getRecorderTmpRoot() + "/.CaptureCamera.mov");
+
+        // A request withdrawn by opening again leaves the window open.
+        ui()->btnUseCamera->setBtnChecked(true);
+        QPointer<CameraDlg> again(webcam());
+        rp()->m_bPreviewing = true;
+        mw()->closeCamera();
+        mw()->openCamera();
+        rp()->m_bPreviewing = false;
+        QTest::qWait(1300);
+        QVERIFY(again);
+    }
+
+    void switches_closingRecorderRestoresPreviousMode()
+    {
+        makeBase();
+        PersetMenu::instance()->getButtonByName("Audio Recorder")->click();
+        QCOMPARE(mw()->currentMode(), 2);
+        PersetMenu::instance()->getButtonByName("Webcam Recorder")->click();
+        QCOMPARE(mw()->currentMode(), 4);
+        QPointer<CameraDlg> recorder(webcam());
+        QVERIFY(recorder && recorder->isRecorderWindow());
+        QVERIFY(rp()->isOnlyRecordCamera());
+        QCOMPARE(recorder->size(), QSize(1047, 745));
+        QVERIFY(m_base->isHidden());
+        recorder->close();
+        QTRY_VERIFY(recorder.isNull());
+        QCOMPARE(mw()->currentMode(), 2);
+        QVERIFY(!rp()->isOnlyRecordCamera());
+        QVERIFY(m_base->isVisible());
+    }
+
+    void switches_overlayThenRecorderThenHotkey3_keepsRecorder()
+    {
+        makeBase();
+        PersetMenu::instance()->getButtonByName("Video Recorder")->click();
+        ui()->btnUseCamera->setBtnChecked(true);
+        QPointer<CameraDlg> overlay(webcam());
+        QVERIFY(overlay && !overlay->isRecorderWindow());
+        PersetMenu::instance()->getButtonByName("Webcam Recorder")->click();
+        QVERIFY(overlay.isNull());
+        QPointer<CameraDlg> recorder(webcam());
+        QVERIFY(recorder && recorder->isRecorderWindow());
+        QCOMPARE(mw()->currentMode(), 4);
+        mw()->onHotKeyPressed(3);
+        QTest::qWait(50);
+        QVERIFY(recorder);
+        QCOMPARE(mw()->currentMode(), 4);
+
+        // The hotkeys reach the recorder: start, pause, screenshot.
+        captureWritesPictures();
+        HistorySpy history;
+        mw()->onHotKeyPressed(1);
+        QVERIFY(rp()->m_bRecording);
+        mw()->onHotKeyPressed(0);
+        QVERIFY(camera()->isPaused());
+        mw()->onHotKeyPressed(2);
+        QCOMPARE(history.count(), 1);
+        QCOMPARE(runsOf("DlgSnapshot"), 0);
+    }
+
+    void switches_noCameraTwice_oneBox()
+    {
+        m_fake->setCameras({});
+        makeBase();
+        int nested = 0;
+        OvTest::setExecHandler([&](QDialog* dialog) -> std::optional<int> {
+            if (++nested == 1)
+                PersetMenu::instance()->getButtonByName("Webcam Recorder")->click();
+            Q_UNUSED(dialog);
+            return QMessageBox::Ok;
+        });
+        mw()->onCameraRedord();
+        mw()->onCameraRedord();
+        const QString text = QStringLiteral("No camera devices detected.");
+        // The nested request saw the box showing; the second came after it closed.
+        QCOMPARE(nested, 2);
+        QCOMPARE(boxesContaining(text), 2);
+        QVERIFY(!webcam());
+        const OvTest::ExecRecord box = OvTest::execLog().value(0);
+        QCOMPARE(box.icon, 2);
+        QCOMPARE(box.buttons, QList<int>{int(QMessageBox::Ok)});
+    }
+
+    void switches_cameraPopup_everyCameraElidedWithToolTip()
+    {
+        m_fake->setCameras({{"Front", "cam-front"}, {kLongName, "cam-long"}});
+        makeBase();
+        mw()->onCameraChange();
+        QMenu* menu = ui()->btnCamera->menu();
+        QVERIFY(menu);
+        QList<QRadioButton*> rows = menu->findChildren<QRadioButton*>();
+        QCOMPARE(rows.size(), 2);
+        std::sort(rows.begin(), rows.end(),
+                  [](QRadioButton* a, QRadioButton* b) { return a->property("Index").toInt() < b->property("Index").toInt(); });
+        QCOMPARE(rows.at(0)->text(), QStringLiteral("Front"));
+        QVERIFY(rows.at(0)->isChecked());
+        QCOMPARE(rows.at(1)->toolTip(), kLongName);
+        QVERIFY(rows.at(1)->text() != kLongName);
+        QVERIFY(QFontMetrics(mw()->font()).horizontalAdvance(rows.at(1)->text()) <= 150);
+
+        // Choosing it opens that camera in the open webcam window by its full name.
+        ui()->btnUseCamera->setBtnChecked(true);
+        QVERIFY(webcam());
+        QCOMPARE(camera()->uid(), QStringLiteral("cam-front"));
+        rows = ui()->btnCamera->menu()->findChildren<QRadioButton*>();
+        for (QRadioButton* row : rows)
+            if (row->toolTip() == kLongName)
+                mw()->onCameraMenu(row);
+        QCOMPARE(camera()->uid(), QStringLiteral("cam-long"));
+    }
+};
+
+QTEST_MAIN(TestCameraDlg)
+#include "tst_cameradlg.moc"
