@@ -1,0 +1,120 @@
+// The webcam-only recorder end to end on the real engine, under a private X server and
+// sound server with the engine's synthetic test camera: chosen from the presets menu,
+// started and stopped by the start/stop hotkey, a still by the screenshot hotkey, and
+// the finished recording handed to the preview is a file ffprobe reads at the camera's
+// size; closing the recorder gives the previous mode back.
+#include "capture/cameramanager.h"
+#include "core/recordparameter.h"
+#include "core/signalstransfer.h"
+#include "core/utils.h"
+#include "mainwindow/cameradlg.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/mainwindowbase.h"
+#include "mainwindow/persetmenu.h"
+
+#include "engine/capengine.h"
+#include "framework/ovsettings.h"
+#include "framework/ovtesthooks.h"
+
+#include "mediaprobe.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+class TestCameraDlgX11 : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_snapDir;
+
+private slots:
+    void initTestCase()
+    {
+        // The engine lists its synthetic 640 x 480 camera only when asked to.
+        qputenv("OV_ENGINE_TEST_CAMERA", "1");
+        QVERIFY(m_snapDir.isValid());
+    }
+
+    void webcamOnly_recordsAtTheCameraSize()
+    {
+        OvSettings* settings = OvSettings::instance();
+        settings->setApplicationParam("HotkeyRemind", true);
+        settings->setApplicationParam("AutoSave", false);
+        settings->setApplicationParam("TimerEnable", false);
+        settings->setApplicationParam("CameraMicEnable", false);
+        Utils::setSnapshotPath(m_snapDir.path());
+
+        MediaProbe::Probe probed;
+        qint64 sizeAtPreview = -1;
+        int previews = 0;
+        OvTest::setStrict(true);
+        OvTest::setExecHandler([&](QDialog* dialog) -> std::optional<int> {
+            if (dialog->metaObject()->className() != QByteArray("DlgVideoClip"))
+                return std::nullopt;
+            ++previews;
+            const QString path = settings->applicationParam("outputVideo", QString()).toString();
+            sizeAtPreview = QFileInfo(path).size();
+            probed = MediaProbe::probe(path);
+            return 0;
+        });
+
+        QCOMPARE(scInitialize(), 0);
+        auto* base = new MainWindowBase(nullptr);
+        base->show();
+        MainWindow* mw = base->mainWindow();
+        PersetMenu::instance()->getButtonByName("Audio Recorder")->click();
+        PersetMenu::instance()->getButtonByName("Webcam Recorder")->click();
+        QPointer<CameraDlg> recorder(base->findChild<CameraDlg*>());
+        QVERIFY(recorder);
+        QVERIFY(recorder->isRecorderWindow());
+        QCOMPARE(recorder->form()->cmbCamera->itemData(0).toString(), QStringLiteral("Test Camera"));
+        QVERIFY(CameraManager::instance()->isCameraRunning());
+
+        // Start by the hotkey; the stop is locked for 4 seconds.
+        mw->onHotKeyPressed(1);
+        QVERIFY(RecordParameter::instance()->m_bRecording);
+        QTest::qWait(1500);
+        mw->onHotKeyPressed(1);
+        QVERIFY(RecordParameter::instance()->m_bRecording);
+
+        // A still of the live picture.
+        mw->onHotKeyPressed(2);
+        const QStringList stills = QDir(m_snapDir.path()).entryList({"Camera_*.jpg"}, QDir::Files);
+        QCOMPARE(stills.size(), 1);
+        QCOMPARE(QImageReader(m_snapDir.path() + '/' + stills.first()).size(), QSize(640, 480));
+
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->form()->btnStop->isEnabled(), 10000);
+        QTest::qWait(800);
+        mw->onHotKeyPressed(1);
+        QVERIFY(!RecordParameter::instance()->m_bRecording);
+        QTRY_COMPARE_WITH_TIMEOUT(previews, 1, 20000);
+
+        QVERIFY(probed.ok);
+        QCOMPARE(probed.video.value("width").toInt(), 640);
+        QCOMPARE(probed.video.value("height").toInt(), 480);
+        QCOMPARE(probed.video.value("codec_name").toString(), QStringLiteral("h264"));
+        const double seconds = MediaProbe::number(probed.format, "duration");
+        QVERIFY2(seconds >= 4.0 && seconds < 12.0, qPrintable(QString::number(seconds)));
+        QVERIFY(probed.audio.isEmpty());
+        QVERIFY(sizeAtPreview > 0);
+
+        // Closing the recorder gives the mode used before it back.
+        recorder->close();
+        QTRY_VERIFY(recorder.isNull());
+        QCOMPARE(mw->currentMode(), 2);
+        delete base;
+        OvTest::reset();
+    }
+};
+
+QTEST_MAIN(TestCameraDlgX11)
+#include "tst_cameradlg_x11.moc"
