@@ -183,7 +183,10 @@ void MainWindow::closeCamera()
         return;
     }
     RecordParameter* rp = RecordParameter::instance();
+    // The bottom tool bar sits in the panel that the top-level window shows.
     RecordHistoryTool* history = findChild<RecordHistoryTool*>();
+    if (!history && m_pMainWindowBase)
+        history = m_pMainWindowBase->findChild<RecordHistoryTool*>();
     // Deleting the window now would close the preview's or the history's ground, cut
     // its recording, lose the file the engine is still finishing, or pull the picture
     // from under its screenshot's animation.

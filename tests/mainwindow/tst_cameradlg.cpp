@@ -18,6 +18,8 @@
 #include "mainwindow/mainwindow_ui.h"
 #include "mainwindow/mainwindowbase.h"
 #include "mainwindow/persetmenu.h"
+#include "mainwindow/recordhistorytool.h"
+#include "watermark/dlgwatermarkmanage.h"
 #include "mainwindow/systemstatusbar.h"
 #include "scheduler/taskmanage.h"
 #include "widgets/ffswitchbutton.h"
@@ -624,6 +626,56 @@ private slots:
         rp()->m_bPreviewing = false;
         QTest::qWait(1300);
         QVERIFY(again);
+    }
+
+    void switches_closeCameraWaitsForTheHistory()
+    {
+        makeBase();
+        // Where the form holds the bottom tool bar.
+        auto* tool = new RecordHistoryTool(ui()->frameHistory);
+        tool->setMainWindowBase(m_base);
+        ui()->btnUseCamera->setBtnChecked(true);
+        QPointer<CameraDlg> overlay(webcam());
+        QVERIFY(overlay);
+        bool keptWhileShown = false;
+        OvTest::setExecHandler([&](QDialog* dialog) -> std::optional<int> {
+            if (dialog->metaObject()->className() != QByteArray("RecordHistoryDlg"))
+                return std::nullopt;
+            mw()->closeCamera();
+            QTest::qWait(1300);
+            keptWhileShown = !overlay.isNull();
+            return 0;
+        });
+        tool->onShowHistory();
+        QVERIFY(keptWhileShown);
+        QTRY_VERIFY_WITH_TIMEOUT(overlay.isNull(), 1500);
+    }
+
+    void switches_cameraRefused_noWindow_data()
+    {
+        QTest::addColumn<int>("permission");
+        QTest::newRow("refused") << 1;
+        QTest::newRow("undecided, then refused") << 0;
+    }
+    void switches_cameraRefused_noWindow()
+    {
+        QFETCH(int, permission);
+        makeBase();
+        PersetMenu::instance()->getButtonByName("Video Recorder")->click();
+        m_fake->script("RequestPermissionCamera", permission);
+        QSignalSpy clicked(ui()->btnUseCamera, &FfSwitchButton::clicked);
+        mw()->onSetCameraEnable(true);
+        QCOMPARE(clicked.count(), 0);
+        QVERIFY(!ui()->btnUseCamera->isChecked());
+        QVERIFY(!rp()->getCamerastream());
+        QVERIFY(!ui()->btnTakePhoto->isEnabled());
+        QVERIFY(!webcam());
+        // The webcam recorder asks the same and opens nothing either.
+        mw()->onCameraRedord();
+        QVERIFY(!webcam());
+        QVERIFY(!rp()->isOnlyRecordCamera());
+        QCOMPARE(runsOf("DlgSetPermissions"), 2);
+        QVERIFY(m_base->isVisible());
     }
 
     void switches_closingRecorderRestoresPreviousMode()
