@@ -493,7 +493,12 @@ int main(int argc, char** argv)
                 named == kContent.end() ? o.content.c_str() : named->second, width, height, o.rounds, o.rounds == 1 ? "" : "s", o.seconds);
     std::fflush(stdout);
 
-    const BenchReport report(o.seconds, o.fps, o.quality, kPreset, crfFor(o.quality));
+    // A still screen should cost a small part of what the command line spends on it, a
+    // small moving area less than half, full-screen motion no more than it does today.
+    static const std::map<std::string, double> kCpuRatioGoals = {{"full", 0.85}, {"still", 0.3}, {"small", 0.45}};
+    const auto goal = kCpuRatioGoals.find(o.content);
+    const BenchReport report(o.seconds, o.fps, o.quality, kPreset, crfFor(o.quality),
+                             goal == kCpuRatioGoals.end() ? 0.85 : goal->second);
     Sampler sampler{content.pid(), o.xserverPid};
     std::vector<BenchRound> rounds;
     std::string roundDir;

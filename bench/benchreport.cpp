@@ -7,8 +7,7 @@
 namespace {
 
 // The goals the engine's recorder is held to.
-constexpr double kCpuRatioGoal = 0.9;       // × the command line's CPU time
-constexpr double kMemoryRatioGoal = 0.6;    // × the command line's peak memory
+constexpr double kMemoryRatioGoal = 0.5;    // × the command line's peak memory
 constexpr double kFramesGoal = 0.995;       // frames delivered / expected
 constexpr double kStartGoalMs = 50;    // Start → first frame
 constexpr double kStopGoalMs = 500;
@@ -125,8 +124,10 @@ void row(const char* what, const std::string& engine, const std::string& ffmpeg,
 
 } // namespace
 
-BenchReport::BenchReport(double seconds, int fps, int quality, const std::string& preset, int crf)
-    : m_seconds(seconds), m_fps(fps), m_quality(quality), m_preset(preset), m_crf(crf)
+BenchReport::BenchReport(double seconds, int fps, int quality, const std::string& preset, int crf,
+                         double cpuRatioGoal)
+    : m_seconds(seconds), m_fps(fps), m_quality(quality), m_preset(preset), m_crf(crf),
+      m_cpuRatioGoal(cpuRatioGoal)
 {
 }
 
@@ -175,7 +176,7 @@ void BenchReport::print(const std::vector<BenchRound>& rounds) const
 
     row("CPU time (user+sys)", format("%.2f s", m.engine.cpuSeconds),
         format("%.2f s", m.ffmpeg.cpuSeconds), format("%.3f", m.cpuRatio),
-        format("<= %.2f x ffmpeg", kCpuRatioGoal), verdict(m.cpuRatio, m.cpuRatio <= kCpuRatioGoal));
+        format("<= %.2f x ffmpeg", m_cpuRatioGoal), verdict(m.cpuRatio, m.cpuRatio <= m_cpuRatioGoal));
     row("  per recorded second", format("%.1f %% core", m.engine.cpuPercent),
         format("%.1f %% core", m.ffmpeg.cpuPercent), "", "", "");
     row("peak memory (max RSS)", format("%.1f MB", m.engine.memoryMB),

@@ -40,7 +40,9 @@ struct BenchRound
 class BenchReport
 {
 public:
-    BenchReport(double seconds, int fps, int quality, const std::string& preset, int crf);
+    // cpuRatioGoal: the engine's CPU time the content allows, × the command line's.
+    BenchReport(double seconds, int fps, int quality, const std::string& preset, int crf,
+                double cpuRatioGoal);
 
     // Prints one line with the round's main figures.
     static void printRound(int number, const BenchRound& round);
@@ -54,4 +56,5 @@ private:
     int m_quality;
     std::string m_preset;
     int m_crf;
+    double m_cpuRatioGoal;
 };

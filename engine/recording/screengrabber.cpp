@@ -90,7 +90,9 @@ bool ScreenGrabber::open(int width, int height)
 
     m_width = width;
     m_height = height;
-    const size_t bytes = size_t(width) * size_t(height) * 4;
+    // The second half receives changed parts before they are copied into the picture;
+    // its pages are only touched as far as parts are read.
+    const size_t bytes = size_t(width) * size_t(height) * 4 * 2;
     m_shmId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (m_shmId < 0) {
         EngineLog::write(2, "recording", "capture: shmget of %zu bytes failed", bytes);
@@ -256,6 +258,10 @@ bool ScreenGrabber::trackChanges()
         return false;
     }
     m_damage = id;
+    // OV_ENGINE_MISS_DRAWING=1 drops the drawing reports, as a compositing manager that
+    // draws without them does, so the check that catches it can be seen at work.
+    const char* miss = std::getenv("OV_ENGINE_MISS_DRAWING");
+    m_missDrawing = miss && std::strcmp(miss, "1") == 0;
     xcb_xfixes_select_cursor_input(m_conn, m_root, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
     xcb_flush(m_conn);
     return true;
@@ -269,30 +275,115 @@ bool ScreenGrabber::changed(int x, int y)
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_conn)) {
         const uint8_t type = event->response_type & 0x7f;
         if (type == uint8_t(m_damageEvent + XCB_DAMAGE_NOTIFY))
-            damaged = true;
+            damaged = !m_missDrawing;
         else if (type == uint8_t(m_fixesEvent + XCB_XFIXES_CURSOR_NOTIFY))
             cursor = true;
         std::free(event);
     }
-    if (xcb_connection_has_error(m_conn))
+    if (xcb_connection_has_error(m_conn)) {
+        m_partsKnown = false;
         return true;
+    }
     bool inside = false;
     if (damaged) {
         // The damage so far moves into the region and the next drawing reports again.
         xcb_damage_subtract(m_conn, m_damage, XCB_NONE, m_damageRegion);
         ReplyPtr<xcb_xfixes_fetch_region_reply_t> parts(xcb_xfixes_fetch_region_reply(
             m_conn, xcb_xfixes_fetch_region(m_conn, m_damageRegion), nullptr));
-        if (!parts)
+        if (!parts) {
+            m_partsKnown = false;
             return true;
+        }
         const xcb_rectangle_t* r = xcb_xfixes_fetch_region_rectangles(parts.get());
         const int n = xcb_xfixes_fetch_region_rectangles_length(parts.get());
-        for (int i = 0; i < n && !inside; ++i)
-            inside = r[i].x < x + m_width && x < r[i].x + r[i].width && r[i].y < y + m_height &&
-                     y < r[i].y + r[i].height;
+        const QRect area(x, y, m_width, m_height);
+        for (int i = 0; i < n; ++i) {
+            const QRect part = QRect(r[i].x, r[i].y, r[i].width, r[i].height) & area;
+            if (part.isEmpty())
+                continue;
+            inside = true;
+            m_parts.push_back(part);
+        }
     }
     if (inside || x != m_checkX || y != m_checkY)
         m_changeSinceCheck = true;
     return inside || cursor;
+}
+
+bool ScreenGrabber::takeChangedParts(int x, int y, std::vector<QRect>& parts)
+{
+    // Past this many parts one box round them is read: each part is a round trip.
+    constexpr size_t kMaxParts = 16;
+    parts.clear();
+    const bool known = m_damage && m_partsKnown && x == m_partsX && y == m_partsY;
+    std::vector<QRect> drawn;
+    drawn.swap(m_parts);
+    // Parts are known from here on, for the rectangle where it is now.
+    m_partsKnown = m_damage != 0;
+    m_partsX = x;
+    m_partsY = y;
+    if (!known)
+        return false;
+    QRect bounds;
+    for (const QRect& part : drawn)
+        bounds |= part;
+    if (drawn.size() > kMaxParts)
+        drawn.assign(1, bounds);
+    long long area = 0;
+    for (const QRect& screen : drawn) {
+        QRect part = screen.translated(-x, -y);
+        // Whole 2 × 2 blocks; the rectangle's size is even where parts are converted.
+        const int left = part.left() & ~1, top = part.top() & ~1;
+        const int right = std::min((part.right() + 2) & ~1, m_width);
+        const int bottom = std::min((part.bottom() + 2) & ~1, m_height);
+        part = QRect(left, top, right - left, bottom - top);
+        area += (long long)part.width() * part.height();
+        parts.push_back(part);
+    }
+    // Most of it drawn: one read of the whole is as cheap, and the parts fit the
+    // segment's second half only up to its size.
+    if (area * 2 > (long long)m_width * m_height) {
+        parts.clear();
+        return false;
+    }
+    return true;
+}
+
+bool ScreenGrabber::grabParts(int x, int y, const std::vector<QRect>& parts)
+{
+    // All requests go out before the first reply is awaited, each into its own place
+    // of the segment's second half.
+    const size_t frameBytes = size_t(m_width) * m_height * 4;
+    std::vector<xcb_shm_get_image_cookie_t> cookies;
+    std::vector<size_t> offsets;
+    size_t offset = frameBytes;
+    for (const QRect& part : parts) {
+        const size_t bytes = size_t(part.width()) * part.height() * 4;
+        if (offset + bytes > 2 * frameBytes)
+            return false;
+        cookies.push_back(xcb_shm_get_image(m_conn, m_drawable, int16_t(x + part.x()), int16_t(y + part.y()),
+                                            uint16_t(part.width()), uint16_t(part.height()), ~0u,
+                                            XCB_IMAGE_FORMAT_Z_PIXMAP, m_shmSeg, uint32_t(offset)));
+        offsets.push_back(offset);
+        offset += bytes;
+    }
+    bool all = true;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        xcb_generic_error_t* error = nullptr;
+        ReplyPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(m_conn, cookies[i], &error));
+        if (error || !reply) {
+            std::free(error);
+            all = false;
+            continue;
+        }
+        const QRect& part = parts[i];
+        const size_t rowBytes = size_t(part.width()) * 4;
+        const uint8_t* from = m_data + offsets[i];
+        for (int row = 0; row < part.height(); ++row)
+            std::memcpy(m_data + size_t(part.y() + row) * stride() + size_t(part.x()) * 4,
+                        from + row * rowBytes, rowBytes);
+    }
+    return all;
 }
 
 bool ScreenGrabber::checkUnchanged(int x, int y, bool& differs)

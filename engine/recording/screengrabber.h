@@ -4,6 +4,8 @@
 // uses an object after open().
 #pragma once
 
+#include <QRect>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -62,6 +64,15 @@ public:
     // Whether the rectangle of the open size at (x, y) may have changed since the last call
     // (or the pointer image did); always true when changes are not tracked.
     bool changed(int x, int y);
+    // The parts of the rectangle at (x, y) reported drawn since the last call, in its own
+    // coordinates, with even edges (whole 2 × 2 blocks). False when they are not known or
+    // not worth reading one by one (changes not followed, the rectangle moved, a report
+    // lost, most of it drawn): then read it all.
+    bool takeChangedParts(int x, int y, std::vector<QRect>& parts);
+    // Reads only these parts (from takeChangedParts) of the rectangle at (x, y) into the
+    // picture of the last grab(), which keeps the rest. False when one cannot be read.
+    bool grabParts(int x, int y, const std::vector<QRect>& parts);
+
     // Grabs the rectangle and compares it with the picture of the previous check when no
     // change was reported in between: a difference means drawing that the server does not
     // report (a compositing manager, say), so tracking stops for good (logged once).
@@ -92,6 +103,10 @@ private:
     uint8_t m_damageEvent = 0;     // first event of DAMAGE and of XFixes
     uint8_t m_fixesEvent = 0;
     bool m_changeSinceCheck = true;
+    bool m_missDrawing = false;
+    std::vector<QRect> m_parts;    // drawn since takeChangedParts, in screen coordinates
+    bool m_partsKnown = false;
+    int m_partsX = 0, m_partsY = 0;
     bool m_checkValid = false;
     uint64_t m_checkHash = 0;
     int m_checkX = 0, m_checkY = 0;

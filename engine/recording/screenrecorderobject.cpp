@@ -54,6 +54,7 @@ bool ScreenRecorderObject::prepare(const Setup& setup)
     video.globalHeader = m_file.needsGlobalHeader();
     if (!m_video.open(video))
         return false;
+    m_held = std::make_unique<HeldPicture>(m_video, *m_decorator, setup.width, setup.height);
     m_videoStream = m_file.addStream(m_video.context());
     if (m_videoStream < 0)
         return false;
@@ -381,17 +382,20 @@ void ScreenRecorderObject::captureLoop()
             break;
         }
         // Nothing drawn in the region, the region and the pointer where they were: the
-        // last picture is the frame, without a grab or a conversion. Once a second the
-        // region is read anyway, to catch drawing the server does not report.
+        // last picture is the frame, without a grab or a conversion. Drawing reported in
+        // it: only the parts drawn are read. Once a second the region is read whole
+        // anyway, to catch drawing the server does not report.
         bool grabbed = false;
         if (last && m_grabber->tracking() && x == lastX && y == lastY) {
             const bool drawn = m_grabber->changed(x, y);
             const bool moved = pointerChanged(pointerState);
             bool reuse = !drawn && !moved;
-            if (reuse && next - lastCheck >= fps) {
+            // Also while parts keep changing: between whole reads only the parts reported
+            // are read.
+            if (next - lastCheck >= fps) {
                 lastCheck = next;
                 bool differs = false;
-                if (m_grabber->checkUnchanged(x, y, differs) && differs) {
+                if (m_grabber->checkUnchanged(x, y, differs) && (differs || !reuse)) {
                     reuse = false;
                     grabbed = true;
                 }
@@ -406,11 +410,8 @@ void ScreenRecorderObject::captureLoop()
         }
         lastX = x;
         lastY = y;
-        if (!frame && (grabbed || m_grabber->grab(x, y))) {
-            m_decorator->decorate(m_grabber->pixels(), m_setup.width, m_setup.height,
-                                  m_grabber->stride(), x, y, *m_grabber, next);
-            frame = m_video.convert(m_grabber->pixels(), m_grabber->stride());
-        }
+        if (!frame)
+            frame = readFrame(x, y, grabbed, next);
         if (!frame && m_setup.window) {
             int w = 0, h = 0;
             if (!m_grabber->windowSize(w, h)) {
@@ -433,6 +434,40 @@ void ScreenRecorderObject::captureLoop()
         if (!pushFrame(frame))
             return;
     }
+}
+
+AVFrame* ScreenRecorderObject::readFrame(int x, int y, bool grabbed, int64_t frameIndex)
+{
+    uint8_t* pixels = m_grabber->pixels();
+    const int stride = m_grabber->stride();
+    // After a whole read the parts reported so far are left for the next tick: some may
+    // have been drawn after the read.
+    const bool known = !grabbed && m_grabber->takeChangedParts(x, y, m_parts);
+    if (m_held->usable()) {
+        // Parts are read only where every change comes with its place: left-out or only
+        // chosen windows are painted by the filter, which a drawing report does not cover.
+        const bool filtered = m_setup.windowOption == 2 || m_setup.windowOption == 3;
+        if (known && !grabbed && !filtered && m_held->holds(x, y)) {
+            if (!m_parts.empty() && !m_grabber->grabParts(x, y, m_parts)) {
+                m_held->drop();   // what was read is not in the picture: read it all next time
+                return nullptr;
+            }
+            if (!m_held->updateParts(pixels, stride, m_parts)) {
+                m_held->drop();
+                return nullptr;
+            }
+        } else if ((!grabbed && !m_grabber->grab(x, y)) || !m_held->updateAll(pixels, stride, x, y)) {
+            m_held->drop();
+            return nullptr;
+        }
+        return m_held->frame(pixels, stride, m_decorator->readPointer(*m_grabber), frameIndex);
+    }
+    // Scaled or another picture format: converted whole, decorations drawn into the grab.
+    if (!grabbed && !m_grabber->grab(x, y))
+        return nullptr;
+    m_decorator->decorate(pixels, QRect(0, 0, m_setup.width, m_setup.height), stride, x, y,
+                          m_decorator->readPointer(*m_grabber), frameIndex);
+    return m_video.convert(pixels, stride);
 }
 
 void ScreenRecorderObject::encodeLoop()

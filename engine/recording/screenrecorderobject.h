@@ -14,6 +14,7 @@
 #include "engine/recording/audiosource.h"
 #include "engine/recording/audiotrack.h"
 #include "engine/recording/framedecorator.h"
+#include "engine/recording/heldpicture.h"
 #include "engine/recording/mediaclock.h"
 #include "engine/recording/outputfile.h"
 #include "engine/recording/screengrabber.h"
@@ -102,6 +103,10 @@ private:
     // (capture thread); state is brought up to date.
     bool pointerChanged(PointerState& state);
     void captureLoop();
+    // A frame of the region at (x, y) as the screen shows it now: only the parts drawn since
+    // the held picture are read and converted where they are known, all of it otherwise
+    // (grabbed: it was just read whole). nullptr when the screen cannot be read.
+    AVFrame* readFrame(int x, int y, bool grabbed, int64_t frameIndex);
     void encodeLoop();
     bool pushFrame(AVFrame* frame);
     void regionFor(int& x, int& y);
@@ -114,6 +119,8 @@ private:
     MediaClock m_clock;
     std::unique_ptr<ScreenGrabber> m_grabber;
     std::unique_ptr<FrameDecorator> m_decorator;
+    std::unique_ptr<HeldPicture> m_held;
+    std::vector<QRect> m_parts;
     VideoEncoder m_video;
     OutputFile m_file;
     int m_videoStream = -1;

@@ -183,11 +183,8 @@ AVFrame* VideoEncoder::takeFrame()
         if (av_frame_is_writable(f.get()))
             return av_frame_clone(f.get());
     }
-    AVFramePtr frame(av_frame_alloc());
-    frame->format = m_codec->pix_fmt;
-    frame->width = m_codec->width;
-    frame->height = m_codec->height;
-    if (av_frame_get_buffer(frame.get(), 0) < 0)
+    AVFramePtr frame(newPicture());
+    if (!frame)
         return nullptr;
     AVFrame* handed = av_frame_clone(frame.get());
     if (m_pool.size() < kFramePoolSize)
@@ -202,18 +199,49 @@ AVFrame* VideoEncoder::convert(const uint8_t* bgrx, int stride)
         return nullptr;
     if (m_codec->pix_fmt == AV_PIX_FMT_PAL8) {
         convertToPalette(bgrx, stride, frame);
-    } else if (m_direct && m_codec->pix_fmt == AV_PIX_FMT_NV12) {
-        FrameConverter::bgrxToNv12(bgrx, stride, m_codec->width, m_codec->height, frame->data[0],
-                                   frame->linesize[0], frame->data[1], frame->linesize[1]);
     } else if (m_direct) {
-        FrameConverter::bgrxToYuv420(bgrx, stride, m_codec->width, m_codec->height, frame->data[0],
-                                     frame->linesize[0], frame->data[1], frame->linesize[1],
-                                     frame->data[2], frame->linesize[2]);
+        convertPart(bgrx, stride, QRect(0, 0, m_codec->width, m_codec->height), frame);
     } else {
         const uint8_t* src[4] = {bgrx, nullptr, nullptr, nullptr};
         const int srcStride[4] = {stride, 0, 0, 0};
         sws_scale(m_sws, src, srcStride, 0, m_srcHeight, frame->data, frame->linesize);
     }
+    return frame;
+}
+
+void VideoEncoder::convertPart(const uint8_t* src, int stride, const QRect& r, AVFrame* into) const
+{
+    uint8_t* y = into->data[0] + size_t(r.y()) * into->linesize[0] + r.x();
+    const size_t chromaRow = size_t(r.y() / 2);
+    if (m_codec->pix_fmt == AV_PIX_FMT_NV12) {
+        // U and V side by side: a block's pair starts at its even x.
+        FrameConverter::bgrxToNv12(src, stride, r.width(), r.height(), y, into->linesize[0],
+                                   into->data[1] + chromaRow * into->linesize[1] + r.x(), into->linesize[1]);
+    } else {
+        FrameConverter::bgrxToYuv420(src, stride, r.width(), r.height(), y, into->linesize[0],
+                                     into->data[1] + chromaRow * into->linesize[1] + r.x() / 2, into->linesize[1],
+                                     into->data[2] + chromaRow * into->linesize[2] + r.x() / 2, into->linesize[2]);
+    }
+}
+
+AVFrame* VideoEncoder::newPicture() const
+{
+    AVFramePtr frame(av_frame_alloc());
+    if (!frame)
+        return nullptr;
+    frame->format = m_codec->pix_fmt;
+    frame->width = m_codec->width;
+    frame->height = m_codec->height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return nullptr;
+    return frame.release();
+}
+
+AVFrame* VideoEncoder::copy(const AVFrame* picture)
+{
+    AVFrame* frame = takeFrame();
+    if (frame && av_frame_copy(frame, picture) < 0)
+        av_frame_free(&frame);
     return frame;
 }
 

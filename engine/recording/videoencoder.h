@@ -11,6 +11,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <QRect>
+
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -46,6 +48,19 @@ public:
 
     // A new frame holding the converted picture, pts unset; nullptr on failure.
     AVFrame* convert(const uint8_t* bgrx, int stride);
+
+    // Converting only the changed parts of the screen into a kept picture (HeldPicture)
+    // needs the captured size and a 4:2:0 layout the converter writes itself.
+    bool convertsParts() const { return m_direct; }
+    // A frame of the encoder's picture format outside the pool, for a picture the caller
+    // keeps and writes into; nullptr on failure.
+    AVFrame* newPicture() const;
+    // A new frame holding a copy of `picture` (one of the encoder's format), pts unset.
+    AVFrame* copy(const AVFrame* picture);
+    // Converts BGRX pixels (stride bytes a row) into the rectangle r of `into`; `pixels`
+    // is r's top-left pixel. r has even edges and lies inside the frame; only when
+    // convertsParts().
+    void convertPart(const uint8_t* pixels, int stride, const QRect& r, AVFrame* into) const;
 
     // Sends one frame (nullptr: end of stream) and hands every packet out. False when the
     // encoder failed or the sink refused a packet.

@@ -1,11 +1,14 @@
 // Recordings of a mostly still screen under a private X server: frames without a change on
-// screen reuse the last picture, and the file still shows every change at its tick and at
-// its place, no pointer trail, and the same pictures as when every frame is read.
+// screen reuse the last picture and ticks with changes read only the parts drawn, and the
+// file still shows every change at its tick and at its place, no pointer trail, and the
+// same pictures as when every frame is read.
 #include "engine/capengine.h"
 #include "engine/core/enginelog.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QPainter>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -17,6 +20,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 
 namespace {
@@ -109,14 +113,45 @@ long long reusedFrames()
 }
 
 // H.264 of the test's region at the test's rate.
-VideoOpt regionVideo()
+// H.264 at the test's rate; quality 6 is lossless, so the decoded pictures are the
+// screen's within rounding.
+VideoOpt regionVideo(const CRect& rect = kRegion, int quality = 3)
 {
     VideoOpt video{};
-    video.rect = kRegion;
+    video.rect = rect;
     video.fps = kFps;
     video.codec = kVideoCodecH264;
-    video.quality = 3;
+    video.quality = quality;
     return video;
+}
+
+// Paints each colour in turn, waitMs apart (and before the first); when each was
+// painted, in seconds of the clock.
+QVector<double> paintInTurn(const QVector<QColor>& colours, int waitMs, const QElapsedTimer& clock,
+                            const std::function<void(const QColor&)>& paint)
+{
+    QVector<double> paintedAt;
+    for (const QColor& c : colours) {
+        QTest::qWait(waitMs);
+        paint(c);
+        paintedAt.push_back(clock.elapsed() / 1000.0);
+    }
+    return paintedAt;
+}
+
+// Empty when the colour is first at the point in the frame of the first tick after it
+// was painted, give or take one frame for the time the server and the capture take (or
+// up to `late` frames after); else what the frames show.
+QString shownInTime(const QVector<QImage>& frames, const QPoint& at, const QColor& c, double paintedAt, int late = 1)
+{
+    int first = -1;
+    for (int i = 0; i < frames.size() && first < 0; ++i)
+        if (near(frames[i].pixelColor(at), c))
+            first = i;
+    const int due = int(std::ceil(paintedAt * kFps));
+    if (first >= due - 1 && first <= due + late)
+        return {};
+    return QString("%1 first in frame %2, painted for frame %3").arg(c.name()).arg(first).arg(due);
 }
 
 void setFullFrames(bool full)
@@ -125,6 +160,128 @@ void setFullFrames(bool full)
         qputenv("OV_ENGINE_FULL_FRAMES", "1");
     else
         qunsetenv("OV_ENGINE_FULL_FRAMES");
+}
+
+// Grey content the test steps through, one state at a time, in a 320 × 240 window at the
+// region's place. Grey only, and text without smoothing, so a lossless recording gives
+// the screen's pixels back within a step of rounding.
+class SteppedContent : public QWidget
+{
+public:
+    enum Kind { Still, SmallArea, FullMotion, ScrollingText };
+
+    explicit SteppedContent(Kind kind)
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint), m_kind(kind)
+    {
+        setGeometry(0, 0, 320, 240);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    // Shows state k and waits until the server drew it. Only what changes is painted again,
+    // as an application would, so the capture is told of that part alone.
+    void setState(int k)
+    {
+        m_state = k;
+        repaint(changing());
+        QApplication::sync();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(200, 200, 200));
+        QFont font("DejaVu Sans", 11);
+        font.setStyleStrategy(QFont::NoAntialias);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        const int k = m_kind == Still ? 0 : m_state;
+        switch (m_kind) {
+        case Still:
+        case SmallArea:
+            for (int line = 0; line < 12; ++line)
+                p.drawText(8, 18 + line * 19, QString("line %1 of a still page of text").arg(line));
+            if (m_kind == SmallArea) {
+                p.fillRect(kSmallArea, QColor(40 + 25 * k, 40 + 25 * k, 40 + 25 * k));
+                p.fillRect(kSmallArea.x() + 3 * k, kSmallArea.y(), 3, kSmallArea.height(), Qt::white);
+            }
+            break;
+        case FullMotion: {
+            QImage picture(size(), QImage::Format_RGB32);
+            for (int y = 0; y < height(); ++y)
+                for (int x = 0; x < width(); ++x) {
+                    const int v = (x + 2 * y + 37 * k) % 256;
+                    picture.setPixel(x, y, qRgb(v, v, v));
+                }
+            p.drawImage(0, 0, picture);
+            break;
+        }
+        case ScrollingText:
+            p.setClipRect(changing());
+            for (int line = 0; line < 40; ++line)
+                p.drawText(44, 48 + line * 19 - 23 * k, QString("scrolled line %1 of text").arg(line));
+            break;
+        }
+    }
+
+private:
+    QRect changing() const
+    {
+        switch (m_kind) {
+        case SmallArea: return kSmallArea;
+        case ScrollingText: return QRect(40, 30, 220, 160);   // a text view in a still window
+        default: return rect();
+        }
+    }
+    // An odd place and size, so the parts read are not whole 2 × 2 blocks.
+    static constexpr QRect kSmallArea{151, 97, 47, 33};
+
+    Kind m_kind;
+    int m_state = 0;
+};
+
+// The screen's pixels in a rectangle, as the X server holds them.
+QImage screenPixels(const QRect& r)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB888);
+}
+
+// Pixels of two pictures of the same size further apart than rounding in any channel.
+int pixelsApart(const QImage& a, const QImage& b)
+{
+    int apart = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* p = a.constScanLine(y);
+        const uchar* q = b.constScanLine(y);
+        for (int x = 0; x < a.width(); ++x, p += 3, q += 3)
+            apart += std::abs(p[0] - q[0]) > 6 || std::abs(p[1] - q[1]) > 6 || std::abs(p[2] - q[2]) > 6;
+    }
+    return apart;
+}
+
+// Index of the picture the frame is nearest to, and how many of its pixels are off it.
+int nearest(const QImage& frame, const QVector<QImage>& pictures, int* off)
+{
+    int best = -1;
+    *off = frame.width() * frame.height() + 1;
+    for (int i = 0; i < pictures.size(); ++i) {
+        const int apart = pixelsApart(frame, pictures[i]);
+        if (apart < *off) {
+            *off = apart;
+            best = i;
+        }
+    }
+    return best;
+}
+
+// The number of lines of the engine's log holding the text.
+int logLines(const QString& text)
+{
+    QFile log(capengine::EngineLog::filePath(0));
+    if (!log.open(QIODevice::ReadOnly))
+        return -1;
+    return QString::fromUtf8(log.readAll()).count(text);
 }
 
 } // namespace
@@ -140,6 +297,11 @@ private slots:
     void changes_reachTheFileAtTheirTick();
     void movingPointer_leavesNoTrail();
     void stillScreen_sameFramesWithAndWithoutTracking();
+    void contentKinds_everyFrameIsAScreenState_data();
+    void contentKinds_everyFrameIsAScreenState();
+    void missedDrawing_fallsBackToFullFramesOnce();
+    void regionFollowingThePointer_showsTheScreenWhereItIs();
+    void oneWindow_changesReachTheFile();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -191,32 +353,18 @@ void TestEngineRecordingDamage::changes_reachTheFileAtTheirTick()
     const qint64 firstFrameMs = clock.elapsed();
     qInfo("Start to first frame: %lld ms", firstFrameMs);
 
-    const QColor colours[] = {Qt::green, Qt::blue, Qt::yellow};
-    QVector<double> changedAt;
-    for (const QColor& c : colours) {
-        QTest::qWait(700);
-        desktop.setColour(c);
-        changedAt.push_back(clock.elapsed() / 1000.0);
-    }
+    const QVector<QColor> colours = {Qt::green, Qt::blue, Qt::yellow};
+    const QVector<double> paintedAt =
+        paintInTurn(colours, 700, clock, [&](const QColor& c) { desktop.setColour(c); });
     QTest::qWait(700);
     rec.reset();
     QCOMPARE(cb.error.load(), 0);
 
     const QVector<QImage> frames = decode(file, 320, 240);
     QVERIFY2(frames.size() >= 25, qPrintable(QString("%1 frames").arg(frames.size())));
-    auto firstWith = [&](const QColor& c) {
-        for (int i = 0; i < frames.size(); ++i)
-            if (near(frames[i].pixelColor(120, 80), c))
-                return i;
-        return -1;
-    };
     for (int k = 0; k < 3; ++k) {
-        const int first = firstWith(colours[k]);
-        // The frame of the first tick after the change, give or take one frame for the
-        // time the server and the capture take.
-        const int due = int(std::ceil(changedAt[k] * kFps));
-        QVERIFY2(first >= due - 1 && first <= due + 1,
-                 qPrintable(QString("%1 first in frame %2, changed for frame %3").arg(colours[k].name()).arg(first).arg(due)));
+        const QString wrong = shownInTime(frames, QPoint(120, 80), colours[k], paintedAt[k]);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
     // At its place and nothing stale: every pixel of the last frame is the square's new
     // colour inside it and the desktop's grey outside.
@@ -312,6 +460,221 @@ void TestEngineRecordingDamage::stillScreen_sameFramesWithAndWithoutTracking()
     for (int i = 0; i < std::min(runs[0].size(), runs[1].size()); ++i)
         QVERIFY2(difference(runs[0][i], runs[1][i]) < 2.0, qPrintable(QString("frame %1").arg(i)));
     setFullFrames(false);
+}
+
+void TestEngineRecordingDamage::contentKinds_everyFrameIsAScreenState_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("fullFrames");
+    const char* names[] = {"still", "small area", "full-screen motion", "scrolling text"};
+    for (int kind = 0; kind < 4; ++kind) {
+        QTest::newRow(qPrintable(QString("%1, changes followed").arg(names[kind]))) << kind << false;
+        QTest::newRow(qPrintable(QString("%1, every frame read").arg(names[kind]))) << kind << true;
+    }
+}
+
+// Catches: parts read at the wrong place or not at all, stale pixels after a change, two
+// states mixed in one frame, a state left out; with changes followed and with every frame
+// read, the file shows the same screen states in the same order.
+void TestEngineRecordingDamage::contentKinds_everyFrameIsAScreenState()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, fullFrames);
+    setFullFrames(fullFrames);
+    QCursor::setPos(600, 400);
+    SteppedContent content{SteppedContent::Kind(kind)};
+    content.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&content));
+    constexpr int kStates = 6;
+    QVector<QImage> states;
+    for (int k = 0; k < kStates; ++k) {
+        content.setState(k);
+        states.push_back(screenPixels(QRect(0, 0, 320, 240)));
+    }
+    content.setState(0);
+    QTest::qWait(100);
+
+    Callback cb;
+    const QString file = path(QString("kind-%1-%2.mp4").arg(kind).arg(fullFrames));
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), regionVideo(kRegion, 6), AudioOpt{},
+                      MouseOpt{}, false, WindowList_None, nullptr, 0, nullptr, 0);
+    QVERIFY(rec);
+    rec->Start();
+    QTest::qWait(300);
+    for (int k = 1; k < kStates; ++k) {
+        content.setState(k);
+        QTest::qWait(300);
+    }
+    rec.reset();
+    QCOMPARE(cb.error.load(), 0);
+
+    const QVector<QImage> frames = decode(file, 320, 240);
+    QVERIFY2(frames.size() >= 15, qPrintable(QString("%1 frames").arg(frames.size())));
+    // The still kind has one state: the others are the same picture.
+    const int distinct = kind == SteppedContent::Still ? 1 : kStates;
+    int previous = 0;
+    QVector<int> shown(distinct, 0);
+    for (int i = 0; i < frames.size(); ++i) {
+        int off = 0;
+        const int state = nearest(frames[i], states.mid(0, distinct), &off);
+        QVERIFY2(off == 0, qPrintable(QString("frame %1 is no screen state (%2 pixels off state %3)")
+                                          .arg(i).arg(off).arg(state)));
+        QVERIFY2(state >= previous, qPrintable(QString("frame %1 goes back to state %2").arg(i).arg(state)));
+        previous = state;
+        ++shown[state];
+    }
+    for (int k = 0; k < distinct; ++k)
+        QVERIFY2(shown[k] >= 2, qPrintable(QString("state %1 in %2 frames").arg(k).arg(shown[k])));
+    setFullFrames(false);
+}
+
+// Catches: drawing the server does not report staying out of the file, the fallback
+// logged more than once, or frames still reused after it.
+void TestEngineRecordingDamage::missedDrawing_fallsBackToFullFramesOnce()
+{
+    setFullFrames(false);
+    const QString fallback = "drawing on screen is not reported to the capture";
+    const int before = logLines(fallback);
+    qputenv("OV_ENGINE_MISS_DRAWING", "1");
+    QCursor::setPos(600, 400);
+    StillDesktop desktop;
+    QVERIFY(desktop.shown());
+    QTest::qWait(200);
+    Callback cb;
+    const QString file = path("missed.mp4");
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), regionVideo(), AudioOpt{}, MouseOpt{},
+                      false, WindowList_None, nullptr, 0, nullptr, 0);
+    qunsetenv("OV_ENGINE_MISS_DRAWING");
+    QVERIFY(rec);
+    QElapsedTimer clock;
+    clock.start();
+    rec->Start();
+    const QVector<QColor> colours = {Qt::green, Qt::blue, Qt::yellow};
+    const QVector<double> paintedAt =
+        paintInTurn(colours, 1300, clock, [&](const QColor& c) { desktop.setColour(c); });
+    QTest::qWait(700);
+    rec.reset();
+    QCOMPARE(cb.error.load(), 0);
+    QCOMPARE(logLines(fallback) - before, 1);
+
+    const QVector<QImage> frames = decode(file, 320, 240);
+    // The first change is found by the once-a-second read of the whole region; from then
+    // on every frame is read, so the later ones are in the file at their tick.
+    for (int k = 0; k < 3; ++k) {
+        const QString wrong = shownInTime(frames, QPoint(120, 80), colours[k], paintedAt[k], k == 0 ? kFps + 1 : 1);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+    QVERIFY(near(frames.last().pixelColor(120, 80), Qt::yellow));
+}
+
+// Catches: a region that moves with the pointer showing what was at its old place, or a
+// mix of both places, in its frames.
+void TestEngineRecordingDamage::regionFollowingThePointer_showsTheScreenWhereItIs()
+{
+    setFullFrames(false);
+    // A grey pattern different at every place, so each frame shows where it was read.
+    QWidget desktop(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    desktop.setGeometry(0, 0, 640, 480);
+    QImage pattern(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const int v = 20 + ((x / 3) * 37 + (y / 3) * 11) % 200;
+            pattern.setPixel(x, y, qRgb(v, v, v));
+        }
+    QPalette palette;
+    palette.setBrush(QPalette::Window, QBrush(pattern));
+    desktop.setPalette(palette);
+    desktop.setAutoFillBackground(true);
+    desktop.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&desktop));
+    QCursor::setPos(600, 400);
+    QTest::qWait(200);
+    // The region (200 × 150 from (0, 0)) moves just enough to keep the pointer inside:
+    // first to (401, 251), then back to the pointer at (100, 100).
+    const QRect places[] = {QRect(401, 251, 200, 150), QRect(100, 100, 200, 150)};
+    QVector<QImage> expected;
+    for (const QRect& r : places)
+        expected.push_back(screenPixels(r));
+
+    MouseOpt mouse{};
+    mouse.regionMode = 2;
+    Callback cb;
+    const QString file = path("follows.mp4");
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), regionVideo(CRect{0, 0, 200, 150}, 6),
+                      AudioOpt{}, mouse, false, WindowList_None, nullptr, 0, nullptr, 0);
+    QVERIFY(rec);
+    rec->Start();
+    QTest::qWait(600);
+    QCursor::setPos(100, 100);
+    QTest::qWait(600);
+    rec.reset();
+    QCOMPARE(cb.error.load(), 0);
+
+    const QVector<QImage> frames = decode(file, 200, 150);
+    QVERIFY(frames.size() >= 8);
+    int previous = 0;
+    for (int i = 0; i < frames.size(); ++i) {
+        int off = 0;
+        const int place = nearest(frames[i], expected, &off);
+        QVERIFY2(off == 0, qPrintable(QString("frame %1 is neither place (%2 pixels off)").arg(i).arg(off)));
+        QVERIFY(place >= previous);
+        previous = place;
+    }
+    QCOMPARE(previous, 1);
+}
+
+// Catches: a recording of one window missing drawing inside it, or showing it late or at
+// the wrong place.
+void TestEngineRecordingDamage::oneWindow_changesReachTheFile()
+{
+    setFullFrames(false);
+    QWidget target(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    target.setGeometry(700, 300, 200, 150);
+    target.setStyleSheet("background: #808080");
+    QWidget square(&target);
+    square.setGeometry(40, 30, 30, 30);
+    square.setStyleSheet("background: red");
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    QTest::qWait(200);
+
+    const uint32_t id = uint32_t(target.winId());
+    VideoOpt video = regionVideo();
+    video.rect = CRect{};
+    video.windowRect = CRect{0, 0, 200, 150};
+    Callback cb;
+    const QString file = path("window-changes.mp4");
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), video, AudioOpt{}, MouseOpt{}, false,
+                      WindowList_OneWindow, nullptr, 0, &id, 1);
+    QVERIFY(rec);
+    QElapsedTimer clock;
+    clock.start();
+    rec->Start();
+    const QVector<QColor> colours = {Qt::green, Qt::blue};
+    const QVector<double> paintedAt = paintInTurn(colours, 700, clock, [&](const QColor& c) {
+        square.setStyleSheet(QString("background: %1").arg(c.name()));
+        square.repaint();
+        QApplication::sync();
+    });
+    QTest::qWait(700);
+    rec.reset();
+    QCOMPARE(cb.error.load(), 0);
+
+    const QVector<QImage> frames = decode(file, 200, 150);
+    QVERIFY(frames.size() >= 15);
+    for (int k = 0; k < 2; ++k) {
+        const QString wrong = shownInTime(frames, QPoint(55, 45), colours[k], paintedAt[k]);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+    // Nothing stale round it.
+    const QImage last = frames.last();
+    QVERIFY(near(last.pixelColor(55, 45), Qt::blue));
+    QVERIFY(near(last.pixelColor(20, 20), QColor(0x80, 0x80, 0x80)));
+    QVERIFY(near(last.pixelColor(150, 120), QColor(0x80, 0x80, 0x80)));
 }
 
 int main(int argc, char** argv)

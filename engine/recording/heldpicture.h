@@ -1,0 +1,63 @@
+// The clean picture of the recorded region (no pointer, no watermark) in the encoder's
+// format, kept from tick to tick so that a tick converts only the parts drawn on screen
+// since the last one, and the frames made from it: the pointer effects and the
+// watermark go on a copy, converted only where they are, so the kept picture stays
+// clean and a moving pointer costs only the pixels it covers. Capture thread only.
+#pragma once
+
+#include "engine/mediainfo/ffmpegdeleters.h"
+#include "engine/recording/framedecorator.h"
+
+#include <QRect>
+
+#include <cstdint>
+#include <vector>
+
+namespace capengine {
+
+class VideoEncoder;
+
+class HeldPicture
+{
+public:
+    HeldPicture(VideoEncoder& encoder, FrameDecorator& decorator, int width, int height);
+
+    // Whether the encoder takes parts at all (the captured size, 4:2:0); if not, frames
+    // are converted whole as before and nothing is held.
+    bool usable() const;
+    // Whether a picture is held for the region at (x, y).
+    bool holds(int x, int y) const { return current() && x == m_x && y == m_y; }
+    void drop()
+    {
+        m_shared.reset();
+        m_ownCurrent = false;
+    }
+
+    // bgrx: the region's clean pixels (stride bytes a row), whose top-left is at (x, y).
+    // All of it was read; false when no picture could be made.
+    bool updateAll(const uint8_t* bgrx, int stride, int x, int y);
+    // Only these parts (even edges) changed since the held picture; false when no
+    // picture could be made to write them into.
+    bool updateParts(const uint8_t* bgrx, int stride, const std::vector<QRect>& parts);
+
+    // A frame for the encoder: the held picture with the decorations of this pointer drawn
+    // over the clean pixels bgrx, which the held picture shows. nullptr on failure.
+    AVFrame* frame(const uint8_t* bgrx, int stride, const FrameDecorator::Pointer& pointer, int64_t frameIndex);
+
+private:
+    VideoEncoder& m_encoder;
+    FrameDecorator& m_decorator;
+    int m_width = 0, m_height = 0;
+    int m_x = 0, m_y = 0;
+    const AVFrame* current() const { return m_ownCurrent ? m_own.get() : m_shared.get(); }
+
+    // The picture is one of two: a frame converted whole, which the encoder may be reading
+    // (never written again), or our own, which parts are written into and only copies of
+    // which are handed out.
+    AVFramePtr m_shared;
+    AVFramePtr m_own;
+    bool m_ownCurrent = false;
+    std::vector<uint8_t> m_box;      // the decorated box's pixels before conversion
+};
+
+} // namespace capengine
