@@ -70,6 +70,14 @@ int64_t ticksAt(double seconds, const AVFormatContext* ic, const AVStream* st)
     return llround((seconds + originOf(ic)) * st->time_base.den / st->time_base.num);
 }
 
+// Moves the input to the key frame at or before `seconds` and empties the decoder.
+void seekStream(AVFormatContext* ic, AVCodecContext* decoder, int stream, double seconds)
+{
+    if (av_seek_frame(ic, stream, ticksAt(std::max(0.0, seconds), ic, ic->streams[stream]), AVSEEK_FLAG_BACKWARD) < 0)
+        av_seek_frame(ic, -1, 0, AVSEEK_FLAG_BYTE);
+    avcodec_flush_buffers(decoder);
+}
+
 } // namespace
 
 // ---- AudioReader --------------------------------------------------------------------------
@@ -113,12 +121,7 @@ bool AudioReader::decodeMore()
     if (!m_decoder || m_eof)
         return false;
     for (;;) {
-        int rc = avcodec_receive_frame(m_decoder.get(), m_frame.get());
-        if (rc == AVERROR(EAGAIN)) {
-            feedDecoder(m_input.get(), m_decoder.get(), m_stream, m_packet.get());
-            continue;
-        }
-        if (rc < 0) {
+        if (decodeNext(m_input.get(), m_decoder.get(), m_stream, m_packet.get(), m_frame.get()) < 0) {
             m_eof = true;
             return false;
         }
@@ -145,11 +148,7 @@ bool AudioReader::seek(double seconds)
 {
     if (!m_decoder)
         return false;
-    const AVStream* st = m_input->streams[m_stream];
-    if (av_seek_frame(m_input.get(), m_stream, ticksAt(std::max(0.0, seconds), m_input.get(), st),
-                      AVSEEK_FLAG_BACKWARD) < 0)
-        av_seek_frame(m_input.get(), -1, 0, AVSEEK_FLAG_BYTE);
-    avcodec_flush_buffers(m_decoder.get());
+    seekStream(m_input.get(), m_decoder.get(), m_stream, seconds);
     swr_init(m_swr);   // drops what the resampler held
     m_pending.clear();
     m_pendingPos = 0;
@@ -229,33 +228,30 @@ AVFrame* VideoReader::decodeOne(double* seconds)
     if (!m_decoder || m_eof)
         return nullptr;
     av_frame_unref(m_frame.get());
-    for (;;) {
-        const int rc = avcodec_receive_frame(m_decoder.get(), m_frame.get());
-        if (rc == AVERROR(EAGAIN)) {
-            feedDecoder(m_input.get(), m_decoder.get(), m_stream, m_packet.get());
-            continue;
-        }
-        if (rc < 0) {
-            m_eof = true;
-            return nullptr;
-        }
-        const int64_t pts = m_frame->best_effort_timestamp;
-        *seconds = pts != AV_NOPTS_VALUE
-                       ? streamSeconds(pts, m_input->streams[m_stream]->time_base) - originOf(m_input.get())
-                       : 0;
-        return m_frame.get();
+    if (decodeNext(m_input.get(), m_decoder.get(), m_stream, m_packet.get(), m_frame.get()) < 0) {
+        m_eof = true;
+        return nullptr;
     }
+    const int64_t pts = m_frame->best_effort_timestamp;
+    *seconds = pts != AV_NOPTS_VALUE ? secondsOf(pts) : 0;
+    return m_frame.get();
+}
+
+double VideoReader::secondsOf(int64_t ticks) const
+{
+    return streamSeconds(ticks, m_input->streams[m_stream]->time_base) - originOf(m_input.get());
+}
+
+int64_t VideoReader::ticksOf(double seconds) const
+{
+    return ticksAt(seconds, m_input.get(), m_input->streams[m_stream]);
 }
 
 bool VideoReader::seek(double seconds)
 {
     if (!m_decoder)
         return false;
-    const AVStream* st = m_input->streams[m_stream];
-    if (av_seek_frame(m_input.get(), m_stream, ticksAt(std::max(0.0, seconds), m_input.get(), st),
-                      AVSEEK_FLAG_BACKWARD) < 0)
-        av_seek_frame(m_input.get(), -1, 0, AVSEEK_FLAG_BYTE);
-    avcodec_flush_buffers(m_decoder.get());
+    seekStream(m_input.get(), m_decoder.get(), m_stream, seconds);
     m_eof = false;
     m_hasHeld = false;
     av_frame_unref(m_held.get());

@@ -74,6 +74,10 @@ public:
     double frameRate() const { return m_frameRate; }
     AVFormatContext* input() const { return m_input.get(); }
     int streamIndex() const { return m_stream; }
+    // A time of the stream's packets on the reader's time line (seconds from the file's
+    // start), and back.
+    double secondsOf(int64_t ticks) const;
+    int64_t ticksOf(double seconds) const;
 
     // The next frame is the one on screen at `seconds`: the last one that starts at or
     // before it (the first frame for earlier times).

@@ -317,12 +317,7 @@ AudioConvertObject::AudioConvertObject(CAudioConvertCallback* cb, std::shared_pt
 {
     m_temporary = partialPathFor(m_outPath);
     auto gateRef = gate();
-    m_thread = std::thread([this, gateRef] {
-        const bool ok = run();
-        if (!ok)
-            std::remove(m_temporary.c_str());
-        if (m_cancel.load())
-            return;
+    m_thread = startOutputWork([this] { return run(); }, m_temporary, m_cancel, [this, gateRef](bool ok) {
         if (ok)
             setProgress(100.0);
         EngineLog::write(ok ? 1 : 2, "player", "conversion to %s %s", m_outPath.c_str(), ok ? "complete" : "failed");
@@ -367,14 +362,9 @@ bool AudioConvertObject::run()
         return false;
 
     const AVCodec* codec = avcodec_find_encoder_by_name(target.encoder);
-    AVFormatContext* raw = nullptr;
-    if (!codec || avformat_alloc_output_context2(&raw, nullptr, target.muxer, m_temporary.c_str()) < 0 || !raw)
+    OutputPtr out(openOutputFile(target.muxer, m_temporary));
+    if (!codec || !out)
         return false;
-    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> out(raw, [](AVFormatContext* oc) {
-        if (oc->pb)
-            avio_closep(&oc->pb);
-        avformat_free_context(oc);
-    });
     AVCodecContextPtr enc(avcodec_alloc_context3(codec));
     enc->sample_rate = AudioReader::kRate;
     enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
@@ -397,7 +387,7 @@ bool AudioConvertObject::run()
     AVStream* st = avformat_new_stream(out.get(), nullptr);
     avcodec_parameters_from_context(st->codecpar, enc.get());
     st->time_base = enc->time_base;
-    if (avio_open(&out->pb, m_temporary.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(out.get(), nullptr) < 0)
+    if (!startOutputFile(out.get(), m_temporary))
         return false;
 
     SwrContext* swr = nullptr;
@@ -449,7 +439,7 @@ bool AudioConvertObject::run()
         setProgress(std::min(99.0, 100.0 * double(done) / double(total)));
     }
     avcodec_send_frame(enc.get(), nullptr);
-    if (!drain() || av_write_trailer(out.get()) < 0 || avio_closep(&out->pb) < 0)
+    if (!drain() || !finishOutputFile(out.get()))
         return false;
     if (m_cancel.load())
         return false;

@@ -1,10 +1,15 @@
 // The export of a kept range of a recording into a new file, frame-exact: the picture on
 // screen at `begin` is the first frame, the last one is the frame that starts before
-// `end`; the sound is cut to the same range. Pictures are encoded with H.264 and sound
-// with AAC into MP4, MOV or M4V. It runs on a thread of its own and writes to a
-// temporary name beside the target, renamed into place when complete, so no partial
-// file ever carries the target's name. Construction, cancel() and the destructor are for
-// the GUI thread; progress() and bytesWritten() for any thread.
+// `end`; the sound is cut to the same range and encoded again (AAC; PCM stays PCM in
+// MOV). Pictures keep the source's codec where the container takes it: the whole
+// key-frame intervals inside the range are copied as they are, and only the pictures
+// before the first and after the last of them are encoded again, to fit the source's
+// parameter sets (where they cannot, the whole range is encoded). A container that
+// refuses the codec gets H.264; GIF gets the recorder's palette pictures, no sound.
+// It runs on a thread of its own and writes to a temporary name beside the target,
+// renamed into place when complete, so no partial file ever carries the target's name.
+// Construction, cancel() and the destructor are for the GUI thread; progress() and
+// bytesWritten() for any thread.
 #pragma once
 
 #include <atomic>
@@ -13,6 +18,8 @@
 #include <thread>
 
 namespace capengine {
+
+class ExportJob;
 
 class VideoExport
 {
@@ -35,7 +42,9 @@ public:
     static void setFrameDelayForTest(int microseconds);
 
 private:
+    friend class ExportJob;
     bool run();
+    bool cancelled() const { return m_cancel.load(); }
     void setProgress(double value);
 
     std::string m_source, m_target, m_temporary;
