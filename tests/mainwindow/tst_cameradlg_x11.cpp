@@ -13,6 +13,7 @@
 #include "mainwindow/persetmenu.h"
 
 #include "engine/capengine.h"
+#include "framework/ovresourcemgr.h"
 #include "framework/ovsettings.h"
 #include "framework/ovtesthooks.h"
 
@@ -42,6 +43,8 @@ private slots:
         // The engine lists its synthetic 640 x 480 camera only when asked to.
         qputenv("OV_ENGINE_TEST_CAMERA", "1");
         QVERIFY(m_snapDir.isValid());
+        // As the program starts: with its skin, which also colours the camera list.
+        OvResourceMgr::setCurrentSkin(QStringLiteral("Elegance"));
     }
 
     void webcamOnly_recordsAtTheCameraSize()
@@ -78,6 +81,7 @@ private slots:
         QVERIFY(recorder->isRecorderWindow());
         QCOMPARE(recorder->form()->cmbCamera->itemData(0).toString(), QStringLiteral("Test Camera"));
         QVERIFY(CameraManager::instance()->isCameraRunning());
+        QVERIFY(recorder->colorBacHover().isValid());
 
         // Start by the hotkey; the stop is locked for 4 seconds.
         mw->onHotKeyPressed(1);
