@@ -1,4 +1,5 @@
-# ov_add_test(<name> SOURCES <files...> [LIBS <targets...>] [XVFB] [TRAY] [PULSE] [TIMEOUT <s>])
+# ov_add_test(<name> SOURCES <files...> [LIBS <targets...>] [XVFB] [TRAY] [PULSE] [TIMEOUT <s>]
+#             [SCREEN <WxHxD>])
 #
 # Builds one QtTest program and registers it with CTest. Every test runs through
 # tests/support/run-isolated, which gives it a fresh HOME, XDG folders and
@@ -6,7 +7,7 @@
 # server with a window manager; PULSE adds a private sound server with a null
 # sink. TRAY (with XVFB) adds a tray host, so tray items embed for real.
 function(ov_add_test name)
-  cmake_parse_arguments(T "XVFB;TRAY;PULSE" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "XVFB;TRAY;PULSE" "TIMEOUT;SCREEN" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS} ovresources)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
@@ -27,4 +28,8 @@ function(ov_add_test name)
     set(T_TIMEOUT 120)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # SCREEN WxHxD: the private Xvfb's screen, when a test needs another than 1280x800.
+  if(T_SCREEN)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "XVFB_SCREEN=${T_SCREEN}")
+  endif()
 endfunction()
