@@ -7,6 +7,7 @@
 
 namespace capengine {
 
+template <>
 void ArrowShape::paint(QPainter& painter) const
 {
     const QLineF line(m_start, m_end);

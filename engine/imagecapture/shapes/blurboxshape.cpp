@@ -4,6 +4,7 @@
 
 namespace capengine {
 
+template <>
 void BlurBoxShape::takeUnderlay(const QImage& composite, qreal scale)
 {
     m_scale = scale;
@@ -12,6 +13,7 @@ void BlurBoxShape::takeUnderlay(const QImage& composite, qreal scale)
     m_patch = pixelate(composite.copy(pixels), m_style.blur);
 }
 
+template <>
 void BlurBoxShape::paint(QPainter& painter) const
 {
     if (!m_patch.isNull())

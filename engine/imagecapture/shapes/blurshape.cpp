@@ -4,6 +4,7 @@
 
 namespace capengine {
 
+template <>
 void BlurShape::takeUnderlay(const QImage& composite, qreal scale)
 {
     m_scale = scale;
@@ -13,6 +14,7 @@ void BlurShape::takeUnderlay(const QImage& composite, qreal scale)
     m_patch = pixelate(composite.copy(m_pixels), m_style.blur);
 }
 
+template <>
 void BlurShape::paint(QPainter& painter) const
 {
     if (m_patch.isNull())

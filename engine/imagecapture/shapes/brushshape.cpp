@@ -39,6 +39,7 @@ QPainterPath StrokeShape::strokeArea() const
     return stroker.createStroke(path()).simplified();
 }
 
+template <>
 void BrushShape::paint(QPainter& painter) const
 {
     painter.setRenderHint(QPainter::Antialiasing);

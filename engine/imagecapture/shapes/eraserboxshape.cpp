@@ -5,6 +5,7 @@
 namespace capengine {
 
 // Clears the drawings' layer inside the box; the picture below is never touched.
+template <>
 void EraserBoxShape::paint(QPainter& painter) const
 {
     painter.save();

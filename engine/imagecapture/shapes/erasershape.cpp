@@ -5,6 +5,7 @@
 namespace capengine {
 
 // Clears the drawings' layer under the stroke; the picture below is never touched.
+template <>
 void EraserShape::paint(QPainter& painter) const
 {
     painter.save();

@@ -4,6 +4,7 @@
 
 namespace capengine {
 
+template <>
 void LineShape::paint(QPainter& painter) const
 {
     painter.setRenderHint(QPainter::Antialiasing);

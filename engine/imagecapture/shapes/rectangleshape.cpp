@@ -4,6 +4,7 @@
 
 namespace capengine {
 
+template <>
 void RectangleShape::paint(QPainter& painter) const
 {
     painter.setPen(QPen(m_style.first, m_style.size, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));

@@ -9,27 +9,6 @@
 
 namespace capengine {
 
-class RectangleShape final : public CanvasShape
-{
-public:
-    using CanvasShape::CanvasShape;
-    void paint(QPainter& painter) const override;
-};
-
-class EllipseShape final : public CanvasShape
-{
-public:
-    using CanvasShape::CanvasShape;
-    void paint(QPainter& painter) const override;
-};
-
-class ArrowShape final : public CanvasShape
-{
-public:
-    using CanvasShape::CanvasShape;
-    void paint(QPainter& painter) const override;
-};
-
 // A free-hand stroke: the brush and the base of the eraser and blur brushes.
 class StrokeShape : public CanvasShape
 {
@@ -45,19 +24,63 @@ protected:
     QPolygonF m_points;
 };
 
-class BrushShape final : public StrokeShape
+// A shape that differs from its base only in how it paints: Kind names it, Base is
+// how it follows the mouse (two corners, or a stroke). Its source file defines paint.
+template <class Kind, class Base = CanvasShape>
+class PaintedShape final : public Base
 {
 public:
-    using StrokeShape::StrokeShape;
+    using Base::Base;
     void paint(QPainter& painter) const override;
 };
 
-class LineShape final : public CanvasShape
+// A shape that pixelates what lies under it, taken once when it is finished.
+template <class Kind, class Base = CanvasShape>
+class UnderlayShape final : public Base
 {
 public:
-    using CanvasShape::CanvasShape;
+    using Base::Base;
     void paint(QPainter& painter) const override;
+    bool needsUnderlay() const override { return true; }
+    void takeUnderlay(const QImage& composite, qreal scale) override;
+
+private:
+    QImage m_patch;     // device pixels of the area
+    QRect m_pixels;     // where the patch lies, device pixels of the canvas
+    qreal m_scale = 1;
 };
+
+struct RectangleKind;
+struct EllipseKind;
+struct ArrowKind;
+struct BrushKind;
+struct LineKind;
+struct EraserKind;
+struct EraserBoxKind;
+struct BlurKind;
+struct BlurBoxKind;
+
+using RectangleShape = PaintedShape<RectangleKind>;
+using EllipseShape = PaintedShape<EllipseKind>;
+using ArrowShape = PaintedShape<ArrowKind>;
+using LineShape = PaintedShape<LineKind>;
+using EraserBoxShape = PaintedShape<EraserBoxKind>;
+using BrushShape = PaintedShape<BrushKind, StrokeShape>;
+using EraserShape = PaintedShape<EraserKind, StrokeShape>;
+using BlurShape = UnderlayShape<BlurKind, StrokeShape>;
+using BlurBoxShape = UnderlayShape<BlurBoxKind>;
+
+template <> void RectangleShape::paint(QPainter& painter) const;
+template <> void EllipseShape::paint(QPainter& painter) const;
+template <> void ArrowShape::paint(QPainter& painter) const;
+template <> void LineShape::paint(QPainter& painter) const;
+template <> void EraserBoxShape::paint(QPainter& painter) const;
+template <> void BrushShape::paint(QPainter& painter) const;
+template <> void EraserShape::paint(QPainter& painter) const;
+template <> void BlurShape::paint(QPainter& painter) const;
+template <> void BlurShape::takeUnderlay(const QImage& composite, qreal scale);
+template <> void BlurBoxShape::paint(QPainter& painter) const;
+template <> void BlurBoxShape::takeUnderlay(const QImage& composite, qreal scale);
 
 class AirBrushShape final : public StrokeShape
 {
@@ -95,48 +118,6 @@ public:
 
 private:
     QString m_text;
-};
-
-class EraserShape final : public StrokeShape
-{
-public:
-    using StrokeShape::StrokeShape;
-    void paint(QPainter& painter) const override;
-};
-
-class EraserBoxShape final : public CanvasShape
-{
-public:
-    using CanvasShape::CanvasShape;
-    void paint(QPainter& painter) const override;
-};
-
-// Pixel blocks of what lies under the area, taken when the shape is finished.
-class BlurShape final : public StrokeShape
-{
-public:
-    using StrokeShape::StrokeShape;
-    void paint(QPainter& painter) const override;
-    bool needsUnderlay() const override { return true; }
-    void takeUnderlay(const QImage& composite, qreal scale) override;
-
-private:
-    QImage m_patch;     // device pixels round the stroke
-    QRect m_pixels;     // where the patch lies, device pixels of the canvas
-    qreal m_scale = 1;
-};
-
-class BlurBoxShape final : public CanvasShape
-{
-public:
-    using CanvasShape::CanvasShape;
-    void paint(QPainter& painter) const override;
-    bool needsUnderlay() const override { return true; }
-    void takeUnderlay(const QImage& composite, qreal scale) override;
-
-private:
-    QImage m_patch;     // device pixels of the box
-    qreal m_scale = 1;
 };
 
 } // namespace capengine
