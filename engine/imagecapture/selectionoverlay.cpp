@@ -370,9 +370,14 @@ void SelectionOverlay::mouseReleaseEvent(QMouseEvent* event)
 
 void SelectionOverlay::keyPressEvent(QKeyEvent* event)
 {
-    // The overlay holds the keyboard; typing on the canvas is passed on to it.
-    if (m_follower && m_follower->isTyping()) {
+    // The overlay holds the keyboard; typing on the canvas is passed on to it. A key the
+    // canvas does not take (a modifier) comes back here through its parent: it is not
+    // passed on again, which would never end.
+    if (m_follower && m_follower->isTyping() && !m_passingKey) {
+        m_passingKey = true;
         QCoreApplication::sendEvent(m_follower, event);
+        m_passingKey = false;
+        event->accept();
         return;
     }
     if (event->key() == Qt::Key_Escape && !m_ended) {

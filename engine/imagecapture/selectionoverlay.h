@@ -73,6 +73,7 @@ private:
     qreal m_scale = 1;
     Listener m_listener;
     CanvasView* m_follower = nullptr;
+    bool m_passingKey = false;   // a key event is being passed on to the canvas
 
     bool m_complete = false;
     bool m_dragging = false;

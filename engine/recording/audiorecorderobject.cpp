@@ -43,14 +43,8 @@ bool AudioRecorderObject::prepare(CRecoderCallback* cb, bool systemSound, bool m
         if (t == AudioRecording::SystemSound) {
             part.source = std::make_unique<AudioSource>(AudioSource::SystemSound, &m_clock, nullptr);
         } else {
-            part.source = std::make_unique<AudioSource>(
-                AudioSource::Microphone, &m_clock,
-                [this] {
-                    m_micLostEarly = true;
-                    if (m_clock.isStarted())
-                        reportError(SRError_MicrophoneInterrupted);
-                },
-                AudioSource::defaultMicrophone());
+            part.source = AudioSource::microphone(&m_clock, &m_micLostEarly,
+                                                  [this] { reportError(SRError_MicrophoneInterrupted); });
         }
         part.track->addSource(part.source.get());
         // Connected now so the first sound after Start is not lost (see ScreenRecorderObject).

@@ -44,6 +44,17 @@ std::string AudioSource::defaultMicrophone()
     return devices ? devices->GetAudioCaptureDefaultDevice().toStdString() : std::string();
 }
 
+std::unique_ptr<AudioSource> AudioSource::microphone(const MediaClock* clock, std::atomic<bool>* lostEarly,
+                                                    std::function<void()> reportLost)
+{
+    auto lost = [clock, lostEarly, reportLost = std::move(reportLost)] {
+        *lostEarly = true;
+        if (clock->isStarted())
+            reportLost();
+    };
+    return std::make_unique<AudioSource>(Microphone, clock, std::move(lost), defaultMicrophone());
+}
+
 AudioSource::~AudioSource()
 {
     stop();

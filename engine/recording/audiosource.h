@@ -41,6 +41,12 @@ public:
     // The default microphone (never a monitor); empty when the machine has none. GUI
     // thread, like the device part it asks.
     static std::string defaultMicrophone();
+    // The microphone source of a recording, reading the default microphone. A loss sets
+    // lostEarly and, once the clock runs, calls reportLost; a loss before that is for
+    // the recorder to report when it starts (no callback may come before its factory
+    // returned). lostEarly must outlive the source.
+    static std::unique_ptr<AudioSource> microphone(const MediaClock* clock, std::atomic<bool>* lostEarly,
+                                                   std::function<void()> reportLost);
     ~AudioSource();
     AudioSource(const AudioSource&) = delete;
     AudioSource& operator=(const AudioSource&) = delete;

@@ -40,6 +40,7 @@ public:
 
     void setPaused(bool paused);
     void setRegion(const QRect& region);
+    QRect region() const { return m_region; }
     // Polls where the region is now (regions that follow the pointer) every 50 ms.
     void follow(std::function<QRect()> where);
 

@@ -5,6 +5,7 @@
 #include "engine/recording/audiorecorderobject.h"
 #include "engine/recording/screenrecorderobject.h"
 #include "engine/region/currentdisplay.h"
+#include "engine/region/regiongroup.h"
 #include "engine/watermark/watermarkstore.h"
 
 extern "C" {
@@ -216,7 +217,7 @@ CBasePtr<CScreenRecoderObject> RecordingGroup::scVideoRecord(CRecoderCallback* c
         setup.included.assign(includeIds, includeIds + includeCount);
     }
     setup.movable = !oneWindow && mouse.regionMode == 1 && mouse.movable == 1;
-    setup.showBoundary = showBoundary && !oneWindow;
+    setup.showBoundary = showBoundary;
     if (oneWindow) {
         // The window's own pixels from its top-left; the pointer is not drawn over it.
         setup.window = includeIds[0];
@@ -228,7 +229,9 @@ CBasePtr<CScreenRecoderObject> RecordingGroup::scVideoRecord(CRecoderCallback* c
         setup.decoration.indicator = false;
         setup.decoration.clickEffect = 0;
     }
-    setup.recordColors = m_recordBox;
+    // A recorded window is framed in the window frame's colours; a region in the
+    // recording's.
+    setup.recordColors = oneWindow ? RegionGroup::windowCropBoxLines() : m_recordBox;
     setup.pauseColors = m_pauseBox;
 
     auto* recorder = new ScreenRecorderObject;

@@ -123,6 +123,22 @@ bool ScreenGrabber::open(int width, int height)
     return true;
 }
 
+bool ScreenGrabber::refreshScreenSize()
+{
+    return sizeOf(m_root, m_screenWidth, m_screenHeight);
+}
+
+bool ScreenGrabber::sizeOf(uint32_t drawable, int& width, int& height)
+{
+    ReplyPtr<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, drawable), nullptr));
+    if (!geometry)
+        return false;
+    width = geometry->width;
+    height = geometry->height;
+    return true;
+}
+
 bool ScreenGrabber::grab(int x, int y)
 {
     xcb_generic_error_t* error = nullptr;
@@ -177,21 +193,14 @@ bool ScreenGrabber::openWindow(uint32_t window, int width, int height)
 
 bool ScreenGrabber::windowSize(int& width, int& height)
 {
-    ReplyPtr<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, m_drawable), nullptr));
-    if (!geometry)
-        return false;
-    width = geometry->width;
-    height = geometry->height;
-    return true;
+    return sizeOf(m_drawable, width, height);
 }
 
 bool ScreenGrabber::anyExists(const std::vector<uint32_t>& windows)
 {
+    int width = 0, height = 0;
     for (uint32_t window : windows) {
-        ReplyPtr<xcb_get_geometry_reply_t> geometry(
-            xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, window), nullptr));
-        if (geometry)
+        if (sizeOf(window, width, height))
             return true;
     }
     return false;

@@ -38,6 +38,10 @@ public:
 
     int screenWidth() const { return m_screenWidth; }
     int screenHeight() const { return m_screenHeight; }
+    // Reads the screen's size again: RandR may change it while a recording runs (a
+    // monitor added or removed), and the connection's set-up keeps the size it had at
+    // connect. False when it cannot be read.
+    bool refreshScreenSize();
 
     // Reads one window instead of the screen: the window is redirected (XComposite), so
     // its own pixels are read even where other windows cover it; grab(0, 0) then reads it.
@@ -85,6 +89,9 @@ public:
     const CursorImage& cursor();
 
 private:
+    // The size of a window (or the root); false when it is gone.
+    bool sizeOf(uint32_t drawable, int& width, int& height);
+
     struct Segment;
     xcb_connection_t* m_conn = nullptr;
     uint32_t m_root = 0;

@@ -72,16 +72,8 @@ bool ScreenRecorderObject::prepare(const Setup& setup)
         }
         if (setup.microphone) {
             // A lost microphone is reported and the recording goes on with the rest.
-            // Lost before Start, it is reported once the recording runs: no callback comes
-            // before the factory returned.
-            m_micSource = std::make_unique<AudioSource>(
-                AudioSource::Microphone, &m_clock,
-                [this] {
-                    m_micLostEarly = true;
-                    if (m_clock.isStarted())
-                        reportError(SRError_MicrophoneInterrupted);
-                },
-                AudioSource::defaultMicrophone());
+            m_micSource = AudioSource::microphone(&m_clock, &m_micLostEarly,
+                                                  [this] { reportError(SRError_MicrophoneInterrupted); });
             m_audio->addSource(m_micSource.get());
         }
         // The sources connect now, not at Start: a sound server renders output up to a
@@ -271,6 +263,23 @@ void ScreenRecorderObject::showBoundary()
                 g->post([cb, screen] { cb->OnRecordingRegionEndDrag(screen); });
         };
     }
+    if (m_setup.window) {
+        // Round a recorded window, following it as it moves; the window's own pixels are
+        // recorded, so the frame never shows in them. A window gone keeps its last frame
+        // until the recording ends.
+        const uint32_t window = m_setup.window;
+        auto where = [window]() -> QRect {
+            const CRect r = ::GetWindowRect(window);
+            return QRect(int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top));
+        };
+        m_boundary = std::make_unique<RecordingBoundary>(where(), m_setup.recordColors, m_setup.pauseColors,
+                                                         std::move(handlers));
+        m_boundary->follow([this, where] {
+            const QRect now = where();
+            return now.isEmpty() ? m_boundary->region() : now;
+        });
+        return;
+    }
     // The frame is a window: it is placed in units, round every recorded device pixel.
     m_boundary = std::make_unique<RecordingBoundary>(
         CurrentDisplay::toUnitsAround(QRect(m_regionX, m_regionY, w, h)), m_setup.recordColors,
@@ -359,6 +368,10 @@ void ScreenRecorderObject::captureLoop()
                     return;
             }
         }
+        // The screen may grow or shrink while recording (RandR); a region that follows
+        // the pointer stays inside it as it is now.
+        if (m_setup.regionMode != 0 && next % std::max(1, fps / 2) == 0)
+            m_grabber->refreshScreenSize();
         int x = 0, y = 0;
         regionFor(x, y);
         AVFrame* frame = nullptr;

@@ -47,6 +47,9 @@ public:
         fake(XCB_KEY_PRESS, keycode);
         fake(XCB_KEY_RELEASE, keycode);
     }
+    // A key held (a modifier, say) while others are typed.
+    void keyDown(int keycode) { fake(XCB_KEY_PRESS, keycode); }
+    void keyUp(int keycode) { fake(XCB_KEY_RELEASE, keycode); }
 
 private:
     void fake(uint8_t type, int detail)

@@ -10,6 +10,7 @@
 #include "engine/imagecapture/imagecaptureobject.h"
 #include "engine/imagecapture/imagecapturegroup.h"
 #include "engine/imagecapture/selectionoverlay.h"
+#include "drawnrecording.h"
 #include "mediaprobe.h"
 #include "xtestinput.h"
 
@@ -206,6 +207,51 @@ private slots:
         capture.reset();
     }
 
+    // Catches: keys typed on the real overlay never reaching the text tool (the overlay
+    // holds the keyboard), Backspace typed as a character, typed text missing from the
+    // picture saved straight after typing, as a user saves from the bar.
+    void typedText_isInTheSavedPicture()
+    {
+        Events events;
+        CBasePtr<CImageCaptureObject> capture = CreateImageCapture(&events);
+        QVERIFY(waitFrozen(capture));
+        m_input.drag(QPoint(100, 100), QPoint(700, 400));
+        QTRY_COMPARE(events.log.size(), 1);
+        CScreenCanvasObject* canvas = capture->GetCanvas(&events);
+        QVERIFY(canvas);
+        canvas->Start(8, 0xFFFF0000, 0x64FFFFFF, "DejaVu Sans", 28);
+        m_input.click(QPoint(200, 200));
+        // X keycodes of the tests' server: Shift 50, H 43, I 31, X 53, BackSpace 22.
+        const int shift = 50;
+        for (int key : {43, 31, 53}) {
+            m_input.keyDown(shift);
+            m_input.key(key);
+            m_input.keyUp(shift);
+        }
+        m_input.key(22);
+        QTest::qWait(100);
+
+        const QString path = m_dir.filePath("typed.png");
+        QCOMPARE(capture->Save(0, path.toUtf8().constData()), 0);
+        const QImage saved(path);
+        QCOMPARE(saved.size(), QSize(600, 300));
+        // "HI" from the click point (100, 100 in the picture), as the text tool lays it out.
+        QFont font("DejaVu Sans");
+        font.setPointSizeF(28);
+        const QFontMetrics metrics(font);
+        const int hi = metrics.horizontalAdvance("HI"), hix = metrics.horizontalAdvance("HIX");
+        const QRect text(100, 100, hi, metrics.height());
+        QVERIFY2(countNear(saved, text, Qt::red) > 150, qPrintable(QString::number(countNear(saved, text, Qt::red))));
+        // Nothing where the X stood before Backspace took it, nor above or below the line.
+        QCOMPARE(countNear(saved, QRect(100 + hi + 2, 100, hix - hi, metrics.height()), Qt::red), 0);
+        QCOMPARE(countNear(saved, QRect(100, 60, 200, 35), Qt::red), 0);
+        QVERIFY(near(saved.pixelColor(10, 10), kGround));
+        // The text is one step of the history.
+        canvas->Stop();
+        QTRY_COMPARE(events.log.last(), QString("history 1 0"));
+        capture.reset();
+    }
+
     void hiddenWindowAbsent()
     {
         QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
@@ -397,31 +443,8 @@ private slots:
         recorder.reset();
         QCOMPARE(recorderEvents.errors, 0);
 
-        auto frameAt = [&](double seconds) {
-            const QString png = m_dir.filePath(QString("frame%1.png").arg(int(seconds * 1000)));
-            QProcess::execute("ffmpeg", {"-v", "error", "-y", "-ss", QString::number(seconds), "-i", file,
-                                         "-frames:v", "1", png});
-            return QImage(png);
-        };
-        const QImage before = frameAt(0.4);
-        const QImage during = frameAt((drawnAt + undoneAt) / 2);
-        const QImage after = frameAt(undoneAt + 0.6);
-        QVERIFY(!before.isNull() && !during.isNull() && !after.isNull());
-        QCOMPARE(during.size(), QSize(640, 320));
-        // The rectangle (150,150)-(350,300) on screen is (50,50)-(250,200) in the frame.
-        const QPoint edges[] = {{50, 120}, {150, 50}, {250, 120}, {150, 200}};
-        for (const QPoint& p : edges) {
-            QVERIFY2(near(during.pixelColor(p), Qt::red, 60), qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
-            QVERIFY(near(before.pixelColor(p), kGround, 30));
-            QVERIFY(near(after.pixelColor(p), kGround, 30));
-        }
-        // Everything else is the desktop as it is.
-        for (const QImage& frame : {before, during, after}) {
-            QVERIFY(near(frame.pixelColor(150, 120), kGround, 30));
-            QVERIFY(near(frame.pixelColor(10, 10), kGround, 30));
-            QVERIFY(near(frame.pixelColor(630, 310), kGround, 30));
-            QVERIFY(near(frame.pixelColor(540, 90), kSquare, 40));
-        }
+        const QString wrong = DrawnRecording::fault(file, drawnAt, undoneAt, m_dir.path(), kGround, kSquare);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 };
 

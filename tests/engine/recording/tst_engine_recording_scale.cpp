@@ -6,6 +6,7 @@
 // X server.
 #include "engine/capengine.h"
 #include "mediaprobe.h"
+#include "screenrecordingtest.h"
 
 #include <QApplication>
 #include <QColor>
@@ -23,6 +24,8 @@
 #include <cstring>
 
 Q_DECLARE_METATYPE(CRect)
+
+using namespace ScreenRecordingTest;
 
 namespace {
 
@@ -47,41 +50,12 @@ protected:
     }
 };
 
-struct Callback : CRecoderCallback
-{
-    std::atomic<int> errors{0};
-    std::atomic<int> error{0};
-    void OnError(SRErrorCode code) override
-    {
-        ++errors;
-        error = int(code);
-    }
-    void OnRecordingRegionBeginDrag() override {}
-    void OnRecordingRegionEndDrag(CRect) override {}
-};
-
-bool near(const QColor& c, const QColor& want)
-{
-    return std::abs(c.red() - want.red()) < 60 && std::abs(c.green() - want.green()) < 60 &&
-           std::abs(c.blue() - want.blue()) < 60;
-}
-
 // Device pixels a rectangle of units covers: edges rounded outward, then even sizes.
 QSize devicePixels(double left, double top, double width, double height)
 {
     const int l = int(std::floor(left * s_scale + 1e-3)), t = int(std::floor(top * s_scale + 1e-3));
     const int r = int(std::ceil((left + width) * s_scale - 1e-3)), b = int(std::ceil((top + height) * s_scale - 1e-3));
     return QSize((r - l) & ~1, (b - t) & ~1);
-}
-
-VideoOpt video(CRect rect)
-{
-    VideoOpt v{};
-    v.rect = rect;
-    v.fps = 10;
-    v.codec = 1;
-    v.quality = 5;
-    return v;
 }
 
 } // namespace

@@ -1,0 +1,366 @@
+// Recordings on screens that are large or change: a 5120×2880 screen (the watermark
+// keeps its place when the frame is scaled down to 4K), a screen RandR grows while a
+// recording follows the pointer onto the new part, and the frame drawn round a recorded
+// window. The real engine on a private Xvfb started at 5120×2880 (see CMakeLists.txt);
+// RandR switches it to smaller modes and back.
+#include "engine/capengine.h"
+#include "screenrecordingtest.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QCursor>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+using namespace ScreenRecordingTest;
+
+namespace {
+
+constexpr QSize kFullScreen(5120, 2880);
+
+class Plain : public QWidget
+{
+public:
+    Plain(QColor colour, Qt::WindowFlags flags) : QWidget(nullptr, flags), m_colour(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_colour); }
+
+private:
+    QColor m_colour;
+};
+
+// Switches the X screen to another size the way a display settings tool does: a mode of
+// that size on the output (made when the server has none), the output's CRTC on it and
+// the screen resized round it. Xvfb allows sizes up to the one it started with.
+class RandR
+{
+public:
+    RandR() : m_c(xcb_connect(nullptr, nullptr))
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+    }
+    ~RandR() { xcb_disconnect(m_c); }
+
+    bool setSize(int width, int height)
+    {
+        std::unique_ptr<xcb_randr_get_screen_resources_reply_t, decltype(&std::free)> res(
+            xcb_randr_get_screen_resources_reply(m_c, xcb_randr_get_screen_resources(m_c, m_root), nullptr),
+            &std::free);
+        if (!res || res->num_outputs < 1 || res->num_crtcs < 1)
+            return false;
+        const xcb_randr_output_t output = xcb_randr_get_screen_resources_outputs(res.get())[0];
+        const xcb_randr_crtc_t crtc = xcb_randr_get_screen_resources_crtcs(res.get())[0];
+        xcb_randr_mode_t mode = 0;
+        const xcb_randr_mode_info_t* modes = xcb_randr_get_screen_resources_modes(res.get());
+        for (int i = 0; i < res->num_modes; ++i) {
+            if (modes[i].width == width && modes[i].height == height)
+                mode = modes[i].id;
+        }
+        if (!mode) {
+            const QByteArray name = QByteArray::number(width) + 'x' + QByteArray::number(height) + "_test";
+            xcb_randr_mode_info_t info{};
+            info.width = uint16_t(width);
+            info.height = uint16_t(height);
+            info.htotal = uint16_t(width);
+            info.vtotal = uint16_t(height);
+            info.dot_clock = uint32_t(60) * width * height;
+            info.name_len = uint16_t(name.size());
+            std::unique_ptr<xcb_randr_create_mode_reply_t, decltype(&std::free)> made(
+                xcb_randr_create_mode_reply(m_c, xcb_randr_create_mode(m_c, m_root, info, name.size(), name.constData()),
+                                            nullptr),
+                &std::free);
+            if (!made)
+                return false;
+            mode = made->mode;
+            if (!check(xcb_randr_add_output_mode_checked(m_c, output, mode)))
+                return false;
+        }
+        // The screen holds the CRTC at all times: grow it first, shrink it last.
+        xcb_grab_server(m_c);
+        bool ok = check(xcb_randr_set_screen_size_checked(m_c, m_root, uint16_t(std::max(width, currentWidth())),
+                                                           uint16_t(std::max(height, currentHeight())),
+                                                           uint32_t(width / 4), uint32_t(height / 4)));
+        std::unique_ptr<xcb_randr_set_crtc_config_reply_t, decltype(&std::free)> set(
+            xcb_randr_set_crtc_config_reply(
+                m_c, xcb_randr_set_crtc_config(m_c, crtc, XCB_CURRENT_TIME, res->config_timestamp, 0, 0, mode,
+                                               XCB_RANDR_ROTATION_ROTATE_0, 1, &output),
+                nullptr),
+            &std::free);
+        ok = ok && set && set->status == XCB_RANDR_SET_CONFIG_SUCCESS;
+        ok = ok && check(xcb_randr_set_screen_size_checked(m_c, m_root, uint16_t(width), uint16_t(height),
+                                                           uint32_t(width / 4), uint32_t(height / 4)));
+        xcb_ungrab_server(m_c);
+        xcb_flush(m_c);
+        return ok && currentWidth() == width && currentHeight() == height;
+    }
+
+private:
+    bool check(xcb_void_cookie_t cookie)
+    {
+        xcb_generic_error_t* error = xcb_request_check(m_c, cookie);
+        std::free(error);
+        return !error;
+    }
+    int currentWidth() { return geometry().width(); }
+    int currentHeight() { return geometry().height(); }
+    QSize geometry()
+    {
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> g(
+            xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, m_root), nullptr), &std::free);
+        return g ? QSize(g->width, g->height) : QSize();
+    }
+
+    xcb_connection_t* m_c;
+    xcb_window_t m_root;
+};
+
+} // namespace
+
+class TestRecordingScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void watermark_onAScreenAbove4K_keepsItsPlace();
+    void regionFollowingThePointer_followsTheScreenGrowing();
+    void recordedWindow_isFramedOutsideItsPixels();
+
+private:
+    // The frame at `seconds` (negative: from the end) of a recording, decoded.
+    QImage frameAt(const QString& file, double seconds);
+    std::unique_ptr<Plain> show(QColor colour, const QRect& geometry,
+                                Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    bool waitForScreen(QSize size);
+
+    QTemporaryDir m_dir;
+    RandR m_randr;
+};
+
+void TestRecordingScreens::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QCOMPARE(QGuiApplication::primaryScreen()->size(), kFullScreen);
+    QCOMPARE(scInitialize(), 0);
+    UseDisplay(0);
+}
+
+void TestRecordingScreens::cleanupTestCase()
+{
+    scUninitialize();
+}
+
+void TestRecordingScreens::cleanup()
+{
+    // Every test starts on the whole screen.
+    if (QGuiApplication::primaryScreen()->size() != kFullScreen) {
+        QVERIFY(m_randr.setSize(kFullScreen.width(), kFullScreen.height()));
+        QVERIFY(waitForScreen(kFullScreen));
+    }
+}
+
+bool TestRecordingScreens::waitForScreen(QSize size)
+{
+    return QTest::qWaitFor([&] { return QGuiApplication::primaryScreen()->size() == size; }, 5000);
+}
+
+std::unique_ptr<Plain> TestRecordingScreens::show(QColor colour, const QRect& geometry, Qt::WindowFlags flags)
+{
+    auto w = std::make_unique<Plain>(colour, flags);
+    w->setGeometry(geometry);
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get()))
+        return {};
+    QTest::qWait(150);
+    return w;
+}
+
+QImage TestRecordingScreens::frameAt(const QString& file, double seconds)
+{
+    const QString png = file + QString::number(seconds) + ".png";
+    const QStringList at = seconds < 0 ? QStringList{"-sseof", QString::number(seconds)}
+                                       : QStringList{"-ss", QString::number(seconds)};
+    if (QProcess::execute("ffmpeg", QStringList{"-v", "error", "-y"} + at +
+                                        QStringList{"-i", file, "-frames:v", "1", png}) != 0)
+        return {};
+    return QImage(png);
+}
+
+// Catches: on a region above 4K the watermark's rectangle (pixels of the reference frame
+// scaled down to 3840×2160) applied in captured pixels, so the mark shrinks towards the
+// top-left corner of the frame.
+void TestRecordingScreens::watermark_onAScreenAbove4K_keepsItsPlace()
+{
+    auto back = show(Qt::blue, QRect(QPoint(0, 0), kFullScreen));
+    QVERIFY(back);
+    QImage mark(8, 8, QImage::Format_ARGB32);
+    mark.fill(QColor(0, 255, 0));
+    const QString png = m_dir.filePath("mark.png");
+    QVERIFY(mark.save(png));
+    // The reference frame of a 5120×2880 region is 3840×2160.
+    SetWatermark(png.toUtf8().constData(), 960, 540, 960, 540);
+    Callback cb;
+    const QString file = m_dir.filePath("5k.mp4");
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), video(CRect{0, 0, 5120, 2880}), AudioOpt{},
+                      MouseOpt{}, false, WindowList_None, nullptr, 0, nullptr, 0);
+    SetWatermark(nullptr, 0, 0, 0, 0);
+    QVERIFY(rec);
+    rec->Start();
+    QTest::qWait(800);
+    rec.reset();
+    QCOMPARE(cb.errors.load(), 0);
+    const QImage frame = frameAt(file, 0.3);
+    QVERIFY(!frame.isNull());
+    QCOMPARE(frame.size(), QSize(3840, 2160));
+    const double fx = frame.width() / 3840.0, fy = frame.height() / 2160.0;
+    const auto colourAt = [&](int x, int y) { return frame.pixelColor(int(x * fx), int(y * fy)); };
+    const struct { int x, y; QColor colour; } probes[] = {
+        {970, 550, Qt::green},    // the mark's corners, inside
+        {1910, 1070, Qt::green},
+        {1440, 810, Qt::green},
+        {940, 520, Qt::blue},     // just outside them
+        {1940, 1100, Qt::blue},
+        {730, 410, Qt::blue},     // where an unmapped mark would lie (3/4 of the place)
+    };
+    for (const auto& p : probes) {
+        const QColor c = colourAt(p.x, p.y);
+        QVERIFY2(near(c, p.colour), qPrintable(QString("%1 at %2,%3").arg(c.name()).arg(p.x).arg(p.y)));
+    }
+}
+
+// Catches: the screen's size read once, so after RandR grows the screen a region that
+// follows the pointer stays clamped to the old size, and a region on the new part is
+// refused or recorded as a strip.
+void TestRecordingScreens::regionFollowingThePointer_followsTheScreenGrowing()
+{
+    QVERIFY(m_randr.setSize(1280, 800));
+    QVERIFY(waitForScreen(QSize(1280, 800)));
+    auto left = show(Qt::red, QRect(900, 200, 380, 400));
+    auto right = show(Qt::blue, QRect(2200, 200, 300, 400));   // beyond the screen for now
+    QVERIFY(left && right);
+    Callback cb;
+    // Not on the screen as it is now.
+    QVERIFY(!scVideoRecord(&cb, OutputVideo_MP4, m_dir.filePath("off.mp4").toUtf8().constData(),
+                           video(CRect{2250, 300, 2450, 500}), AudioOpt{}, MouseOpt{}, false, WindowList_None,
+                           nullptr, 0, nullptr, 0));
+
+    QCursor::setPos(1100, 400);
+    QTest::qWait(100);
+    MouseOpt mouse{};
+    mouse.regionMode = 1;
+    const QString file = m_dir.filePath("grow.mp4");
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), video(CRect{0, 0, 200, 200}), AudioOpt{},
+                      mouse, false, WindowList_None, nullptr, 0, nullptr, 0);
+    QVERIFY(rec);
+    rec->Start();
+    QTest::qWait(600);
+    // A monitor is added to the right: the screen grows and the pointer goes onto it.
+    QVERIFY(m_randr.setSize(2560, 800));
+    QVERIFY(waitForScreen(QSize(2560, 800)));
+    QCursor::setPos(2350, 400);
+    QTest::qWait(1500);
+    rec.reset();
+    QCOMPARE(cb.errors.load(), 0);
+    const QImage before = frameAt(file, 0.3);
+    const QImage after = frameAt(file, -0.2);
+    QVERIFY(!before.isNull() && !after.isNull());
+    QVERIFY2(near(before.pixelColor(100, 100), Qt::red), qPrintable(before.pixelColor(100, 100).name()));
+    for (const QPoint p : {QPoint(5, 5), QPoint(100, 100), QPoint(194, 194)})
+        QVERIFY2(near(after.pixelColor(p), Qt::blue), qPrintable(after.pixelColor(p).name()));
+
+    // A fixed region on the new part is recorded whole.
+    const QString fixed = m_dir.filePath("fixed.mp4");
+    rec = scVideoRecord(&cb, OutputVideo_MP4, fixed.toUtf8().constData(), video(CRect{2250, 300, 2450, 500}),
+                        AudioOpt{}, MouseOpt{}, false, WindowList_None, nullptr, 0, nullptr, 0);
+    QVERIFY(rec);
+    rec->Start();
+    QTest::qWait(600);
+    rec.reset();
+    const QImage frame = frameAt(fixed, 0.3);
+    QCOMPARE(frame.size(), QSize(200, 200));
+    QVERIFY(near(frame.pixelColor(5, 5), Qt::blue) && near(frame.pixelColor(194, 194), Qt::blue));
+    QCursor::setPos(5, 5);
+}
+
+// Catches: no frame round a recorded window although its colours are set, a frame that
+// stays where the window was, and a frame drawn into the recorded pixels.
+void TestRecordingScreens::recordedWindow_isFramedOutsideItsPixels()
+{
+    auto window = show(Qt::blue, QRect(300, 300, 400, 300), Qt::Window);
+    QVERIFY(window);
+    const uint32_t id = uint32_t(window->winId());
+    SetWindowCropBoxColors(MakeColorPair(0xFF00FF00, 0xFF00FF00), kDefaultLineColors);
+    SetPauseBoxColor(MakeColorPair(0xFFFF00FF, 0xFFFF00FF));
+    VideoOpt v = video(CRect{0, 0, 0, 0});
+    v.windowRect = CRect{0, 0, 400, 300};
+    Callback cb;
+    const QString file = m_dir.filePath("window.mp4");
+    CBasePtr<CScreenRecoderObject> rec = scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), v,
+                                                       AudioOpt{}, MouseOpt{}, true, WindowList_OneWindow, nullptr,
+                                                       0, &id, 1);
+    SetWindowCropBoxColors(kDefaultLineColors, kDefaultLineColors);
+    SetPauseBoxColor(kDefaultLineColors);
+    QVERIFY(rec);
+    rec->Start();
+    QTest::qWait(300);
+
+    // The frame's colour just outside each edge of the window's pixels, mid-way along it.
+    const auto frameColour = [&](const QColor& want) {
+        const CRect r = GetWindowRect(id);
+        const QRect area(int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top));
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, area.x() - 10, area.y() - 10, area.width() + 20, area.height() + 20)
+                                .toImage();
+        const int midX = 10 + area.width() / 2, midY = 10 + area.height() / 2;
+        const QPoint outside[] = {{8, midY}, {11 + area.width(), midY}, {midX, 8}, {midX, 11 + area.height()}};
+        for (const QPoint p : outside) {
+            if (!near(shot.pixelColor(p), want))
+                return QString("%1 at %2,%3 of %4").arg(shot.pixelColor(p).name()).arg(p.x()).arg(p.y()).arg(
+                    QString("%1,%2 %3x%4").arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height()));
+        }
+        return QString();
+    };
+    QString wrong;
+    QVERIFY2(QTest::qWaitFor([&] { return (wrong = frameColour(Qt::green)).isEmpty(); }, 2000), qPrintable(wrong));
+    // The window moves: the frame goes with it.
+    window->move(900, 700);
+    QVERIFY2(QTest::qWaitFor([&] { return (wrong = frameColour(Qt::green)).isEmpty(); }, 3000), qPrintable(wrong));
+    rec->Pause();
+    QVERIFY2(QTest::qWaitFor([&] { return (wrong = frameColour(Qt::magenta)).isEmpty(); }, 2000), qPrintable(wrong));
+    rec->Resume();
+    QTest::qWait(300);
+    rec.reset();
+    QCOMPARE(cb.errors.load(), 0);
+
+    // The recorded pixels are the window's own, with nothing of the frame.
+    const QImage frame = frameAt(file, -0.2);
+    QCOMPARE(frame.size(), QSize(400, 300));
+    int framed = 0;
+    for (int x = 0; x < frame.width(); ++x)
+        framed += near(frame.pixelColor(x, 0), Qt::green) + near(frame.pixelColor(x, frame.height() - 1), Qt::green);
+    for (int y = 0; y < frame.height(); ++y)
+        framed += near(frame.pixelColor(0, y), Qt::green) + near(frame.pixelColor(frame.width() - 1, y), Qt::green);
+    QCOMPARE(framed, 0);
+    QVERIFY(near(frame.pixelColor(1, 1), Qt::blue) && near(frame.pixelColor(398, 298), Qt::blue));
+}
+
+QTEST_MAIN(TestRecordingScreens)
+#include "tst_engine_recording_screens.moc"
