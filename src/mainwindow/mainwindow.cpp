@@ -148,12 +148,12 @@ MainWindow::~MainWindow()
         m_pShowPicture->deleteLater();
         m_pShowPicture = nullptr;
     }
-    if (m_pStateMachine) {
-        m_pStateMachine->stop();
-        m_pStateMachine->deleteLater();
-        m_pStateHome->deleteLater();
-        m_pStateContent->deleteLater();
-    }
+    // Deleted at once with its states: a start still queued (a window destroyed before
+    // its first event-loop turn) would otherwise run on transitions whose sender is gone.
+    delete m_pStateMachine;
+    m_pStateMachine = nullptr;
+    m_pStateHome = nullptr;
+    m_pStateContent = nullptr;
     delete m_pDlgHotKeyMessage;
     m_pDlgHotKeyMessage = nullptr;
     DeviceManager::release();

@@ -14,6 +14,8 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
 class CameraDlg;
 class DlgHotKeyMessage;
 class DlgLockWindow;
@@ -63,6 +65,9 @@ public:
     // Region choice (also used by the start road).
     QRect setCustomRegionBox(int w, int h, bool centre);
     void setEditRect(int w, int h);
+    // Tests only: the device pixel ratio behind the default region (empty: the
+    // application's own).
+    static void setDevicePixelRatioSourceForTest(std::function<qreal()> source);
 
 signals:
     void inited();

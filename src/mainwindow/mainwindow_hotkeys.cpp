@@ -3,6 +3,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "mainwindow/cameradlg.h"
+#include "mainwindow/dlglockwindow.h"
 #include "mainwindow/mainwindow_ui.h"
 #include "mainwindow/mainwindowbase.h"
 #include "mainwindow/persetmenu.h"
@@ -213,12 +214,24 @@ void MainWindow::hidePopupDialog()
             dialog->hide();
     }
     ui->shortcutTool->hideOptionDlg();
+    if (m_pDlgLockWindow) {
+        DlgLockWindow* chooser = m_pDlgLockWindow;
+        m_pDlgLockWindow = nullptr;
+        chooser->reject();
+        // Later: this may run inside one of the chooser's own handlers.
+        chooser->deleteLater();
+    }
 }
 
 void MainWindow::onWindowSelectClose(int result)
 {
+    // Inert once the chooser was closed by force.
+    if (!m_pDlgLockWindow)
+        return;
     if (result == 1)
         initWindowState();
+    m_pDlgLockWindow->deleteLater();
+    m_pDlgLockWindow = nullptr;
     if (m_bCameraOpened)
         openCamera();
     ui->actionOptions->setEnabled(true);
@@ -233,9 +246,11 @@ void MainWindow::initWindowState()
     case WINDOW_MODLE_ONLY_CHOSEN:
         setVideoBtnState(BtnWinStateSeveralWindows, tr("Multiple Windows"));
         break;
-    case WINDOW_MODLE_ONE:
-        setVideoBtnState(BtnWinStateOneWindow, tr("Window Recorder"));
+    case WINDOW_MODLE_ONE: {
+        const QString name = m_pDlgLockWindow ? m_pDlgLockWindow->getWindowName() : QString();
+        setVideoBtnState(BtnWinStateOneWindow, name.isEmpty() ? tr("Window Recorder") : name);
         break;
+    }
     default:
         setVideoBtnState(BtnWinStateSeveralWindows, tr("Exclude Windows"));
         break;

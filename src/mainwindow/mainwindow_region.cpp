@@ -4,11 +4,14 @@
 #include "mainwindow/mainwindow.h"
 
 #include "mainwindow/mainwindow_ui.h"
+#include "mainwindow/dlglockwindow.h"
 #include "mainwindow/mainwindowbase.h"
+#include "mainwindow/systemstatusbar.h"
 #include "mainwindow/videorecctlwdg.h"
 
 #include "capture/devicemanager.h"
 #include "capture/screenregion.h"
+#include "core/osserviceutils.h"
 #include "core/recordparameter.h"
 #include "widgets/custommenu.h"
 #include "widgets/customspin.h"
@@ -25,11 +28,23 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
 const char* const kModule = "MainWindow";
 constexpr int kMinSide = 64;
+
+std::function<qreal()>& devicePixelRatioSource()
+{
+    static std::function<qreal()> source;
+    return source;
+}
+
+qreal devicePixelRatio()
+{
+    return devicePixelRatioSource() ? devicePixelRatioSource()() : qApp->devicePixelRatio();
+}
 
 QSize displaySize()
 {
@@ -40,7 +55,7 @@ QSize displaySize()
 // large, else the display's own size; twice that on high-density displays.
 QSize defaultRegionSize(QSize display)
 {
-    if (qApp->devicePixelRatio() > 1.0)
+    if (devicePixelRatio() > 1.0)
         return QSize(2560, 1440);
     return QSize(display.width() > 1279 ? 1280 : display.width(), display.height() > 719 ? 720 : display.height());
 }
@@ -50,9 +65,17 @@ int centredStart(int extent, int size)
     return extent / 2 - (size - 1) / 2;
 }
 
+// A side that fits the display stays on it: centring an even display's full width
+// would otherwise start one pixel in and end one past its edge.
+int centredStartOnDisplay(int extent, int size)
+{
+    const int start = centredStart(extent, size);
+    return size <= extent ? std::clamp(start, 0, extent - size) : start;
+}
+
 QRect centredRegion(QSize display, int w, int h)
 {
-    return QRect(centredStart(display.width(), w), centredStart(display.height(), h), w, h);
+    return QRect(centredStartOnDisplay(display.width(), w), centredStartOnDisplay(display.height(), h), w, h);
 }
 
 struct AroundSize
@@ -75,6 +98,11 @@ const AroundSize kAroundSizes[] = {
 
 } // namespace
 
+void MainWindow::setDevicePixelRatioSourceForTest(std::function<qreal()> source)
+{
+    devicePixelRatioSource() = std::move(source);
+}
+
 void MainWindow::setEditRect(int w, int h)
 {
     const QSignalBlocker blockWidth(ui->editWidth);
@@ -90,10 +118,29 @@ QRect MainWindow::setCustomRegionBox(int w, int h, bool centre)
     if (stored.width() == w && stored.height() == h)
         return stored;
     if (rp->iskeepRatio()) {
-        if (sender() == ui->editWidth)
-            h = int(w / rp->getRatio());
-        else
-            w = int(rp->getRatio() * h);
+        // The other side follows the edited one; when that leaves the field's range it
+        // is clamped and the edited side derived back from it, so the stored region
+        // never outgrows the display nor falls under the smallest side.
+        const double ratio = rp->getRatio();
+        const auto fitWidth = [this](int v) { return std::clamp(v, ui->editWidth->minimum(), ui->editWidth->maximum()); };
+        const auto fitHeight = [this](int v) {
+            return std::clamp(v, ui->editHeight->minimum(), ui->editHeight->maximum());
+        };
+        if (sender() == ui->editWidth) {
+            h = int(w / ratio);
+            if (fitHeight(h) != h) {
+                h = fitHeight(h);
+                w = int(ratio * h);
+            }
+        } else {
+            w = int(ratio * h);
+            if (fitWidth(w) != w) {
+                w = fitWidth(w);
+                h = int(w / ratio);
+            }
+        }
+        w = fitWidth(w);
+        h = fitHeight(h);
     }
     setEditRect(w, h);
     const QRect region = centre ? centredRegion(displaySize(), w, h) : rp->fixVideoRect(w, h, stored);
@@ -173,12 +220,12 @@ void MainWindow::onSetVideoEnable(bool on)
                            ->applicationParam(QStringLiteral("VideoLast/VideoRect"), fallback)
                            .toRect();
         if (region.left() < 0 || region.width() < kMinSide || region.right() + 1 > display.width()) {
-            region = QRect(centredStart(display.width(), def.width()), centredStart(display.height(), region.height()),
-                           def.width(), region.height());
+            region = QRect(centredStartOnDisplay(display.width(), def.width()),
+                           centredStartOnDisplay(display.height(), region.height()), def.width(), region.height());
         }
         if (region.top() < 0 || region.height() < kMinSide || region.bottom() + 1 > display.height()) {
-            region = QRect(centredStart(display.width(), region.width()), centredStart(display.height(), def.height()),
-                           region.width(), def.height());
+            region = QRect(centredStartOnDisplay(display.width(), region.width()),
+                           centredStartOnDisplay(display.height(), def.height()), region.width(), def.height());
         }
         setEditRect(region.width(), region.height());
         ScreenRegion::instance()->showRegionBox(region);
@@ -212,18 +259,49 @@ void MainWindow::onEndSelectRegion(QRect rect)
 
 void MainWindow::onWindowSelect()
 {
+    DeviceManager* devices = DeviceManager::instance();
+    int permission = devices->isPermissionScreenCapture();
+    if (permission != 2 && sender()) {
+        showPermissionsTips(Privacy_ScreenCapture, permission);
+        permission = devices->isPermissionScreenCapture();
+    }
+    if (permission != 2 || isWindowChooserOpen())
+        return;
+    closeCamera();
+    hideMainWindowBase();
+    onHideRegionBox();
+    ui->actionOptions->setEnabled(false);
+    auto* chooser = new DlgLockWindow(m_pMainWindowBase);
+    m_pDlgLockWindow = chooser;
+    // Only the chooser still in the field may report its end: one closed by force
+    // (hidePopupDialog) has already been dropped, and its queued report must not show
+    // the window again in the middle of a start.
+    connect(
+        chooser, &QDialog::finished, this,
+        [this, sent = QPointer<DlgLockWindow>(chooser)](int result) {
+            if (sent && sent == m_pDlgLockWindow)
+                onWindowSelectClose(result);
+        },
+        Qt::QueuedConnection);
+    connect(chooser, &DlgLockWindow::showRegionBox, this, [this](bool show) {
+        if (show)
+            onShowRegionBox();
+        else
+            onHideRegionBox();
+    });
+    SystemStatusBar::instance()->setActionEnable(false);
+    chooser->show();
+    chooser->initModeSelected();
 }
 
 void MainWindow::onDisplayChange()
 {
     DeviceManager* devices = DeviceManager::instance();
     const int count = devices->getDisplayCount();
-    {
-        const QSignalBlocker block(ui->cmbDisplay);
-        ui->cmbDisplay->clear();
-        for (int i = 1; i <= count; ++i)
-            ui->cmbDisplay->addItem(tr("Display %1").arg(i));
-    }
+    // Not blocked: the first item becoming current re-fits the region to its display.
+    ui->cmbDisplay->clear();
+    for (int i = 1; i <= count; ++i)
+        ui->cmbDisplay->addItem(tr("Display %1").arg(i), i - 1);
     delete m_pDisplayDelegate;
     m_pDisplayDelegate = new OvComboboxViewItemDelegate(ui->cmbDisplay);
     m_pDisplayDelegate->setTextLeftMargin(8);
@@ -235,27 +313,33 @@ void MainWindow::onDisplayIndexChange(int index)
 {
     if (index == -1)
         return;
-    const QStringList parts = ui->cmbDisplay->itemText(index).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const int n = parts.size() > 1 ? parts.at(1).toInt() : 0;
+    // The item keeps its display index: a translated text need not hold the number
+    // as its second word.
+    const int display = ui->cmbDisplay->itemData(index).toInt();
     DeviceManager* devices = DeviceManager::instance();
     RecordParameter* rp = RecordParameter::instance();
-    rp->setUseDisplayName(devices->getDisplayName(n - 1));
-    devices->setUseDisplay(n - 1);
-    const QSize display = displaySize();
-    Log(kModule, 1, "MAXX:%d,MAXY:%d", display.width(), display.height());
+    rp->setUseDisplayName(devices->getDisplayName(display));
+    devices->setUseDisplay(display);
+    const QSize size = displaySize();
+    Log(kModule, 1, "MAXX:%d,MAXY:%d", size.width(), size.height());
     QRect region = rp->getVideoRect();
-    if (region.width() <= display.width() && region.height() <= display.height()) {
-        region = QRect((display.width() - 1) / 2 - (region.width() - 1) / 2,
-                       (display.height() - 1) / 2 - (region.height() - 1) / 2, region.width(), region.height());
+    if (region.width() <= size.width() && region.height() <= size.height()) {
+        region = QRect((size.width() - 1) / 2 - (region.width() - 1) / 2,
+                       (size.height() - 1) / 2 - (region.height() - 1) / 2, region.width(), region.height());
         ui->btnFull->setChecked(false);
         ui->btnCustom->setChecked(true);
     } else {
-        region = QRect(QPoint(0, 0), display);
+        region = QRect(QPoint(0, 0), size);
         ui->btnFull->setChecked(true);
         ui->btnCustom->setChecked(false);
     }
-    ui->editWidth->setCustomRange(kMinSide, display.width());
-    ui->editHeight->setCustomRange(kMinSide, display.height());
+    {
+        // A narrower range clamps the field's value; that is no edit by the user.
+        const QSignalBlocker blockWidth(ui->editWidth);
+        const QSignalBlocker blockHeight(ui->editHeight);
+        ui->editWidth->setCustomRange(kMinSide, size.width());
+        ui->editHeight->setCustomRange(kMinSide, size.height());
+    }
     setEditRect(region.width(), region.height());
     rp->setVideoRect(region);
     Log(kModule, 1, "onDisplayIndexChange");

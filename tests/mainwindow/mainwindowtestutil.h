@@ -9,6 +9,8 @@
 #include "capture/windowlistmanger.h"
 #include "core/recordparameter.h"
 #include "core/signalstransfer.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/persetmenu.h"
 #include "mainwindow/videorecctlwdg.h"
 
 #include "engine/fake/fakeengine.h"
@@ -21,6 +23,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QAbstractButton>
 
 namespace MainWindowTest {
 
@@ -76,6 +80,23 @@ inline QString writeProductFile(const QString& folder, const QString& playerPath
     out.open(QIODevice::WriteOnly | QIODevice::Truncate);
     out.write(QJsonDocument(product).toJson());
     return path;
+}
+
+// Picks a recorder mode in the presets popup by its name.
+inline void chooseMode(MainWindow* window, const char* name)
+{
+    QAbstractButton* button = PersetMenu::instance()->getButtonByName(QString::fromLatin1(name));
+    QVERIFY(button);
+    window->onChangePerset(button);
+}
+
+// How many modal runs so far showed a text holding text.
+inline int boxesContaining(const QString& text)
+{
+    int n = 0;
+    for (const OvTest::ExecRecord& record : OvTest::execLog())
+        n += record.text.contains(text) ? 1 : 0;
+    return n;
 }
 
 inline FakeEngine* startFakeEngine()
