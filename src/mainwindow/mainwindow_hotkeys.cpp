@@ -136,6 +136,11 @@ void MainWindow::onTaskStartRec(int what)
             Log(kModule, 1, "Task start out of date");
             return;
         }
+        if (CameraDlg* recorder = webcamRecorder()) {
+            tasks->m_bTaskRecording = true;
+            QTimer::singleShot(500, recorder, &CameraDlg::on_btnRec_clicked);
+            return;
+        }
         Log(kModule, 1, "camera task start failed: camera state failed");
         return;
     }
@@ -194,16 +199,22 @@ void MainWindow::onChildeDlgShow(bool show)
     RecordParameter* rp = RecordParameter::instance();
     const bool regionVisible = (chooseWhat == 1 && rp->getVideoEnable())
         || (chooseWhat == 3 && rp->getWindowModle() != WINDOW_MODLE_ONE);
+    // The webcam-only recorder is a window of its own; the overlay goes with the others.
+    CameraDlg* overlay = m_pCameraDlg && !rp->isOnlyRecordCamera() ? m_pCameraDlg : nullptr;
     if (show) {
         if (m_pMainWindowBase)
             m_pMainWindowBase->show();
         if (regionVisible)
             ScreenRegion::instance()->showRegionBox(rp->getVideoRect());
+        if (overlay)
+            overlay->show();
     } else {
         if (regionVisible)
             ScreenRegion::instance()->hideRegionBox();
         if (m_pMainWindowBase)
             m_pMainWindowBase->hide();
+        if (overlay)
+            overlay->hide();
     }
 }
 

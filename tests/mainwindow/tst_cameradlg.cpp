@@ -21,6 +21,7 @@
 #include "mainwindow/recordhistorytool.h"
 #include "watermark/dlgwatermarkmanage.h"
 #include "mainwindow/systemstatusbar.h"
+#include "scheduler/recordinfo.h"
 #include "scheduler/taskmanage.h"
 #include "widgets/ffswitchbutton.h"
 
@@ -64,6 +65,13 @@ struct HistorySpy : QObject
 };
 
 } // namespace
+
+// The scheduler's test door: a start request as the daemon's accepted one.
+class TaskManageTest
+{
+public:
+    static void accept(const QString& recinfo) { TaskManage::instance()->acceptStartRequest(recinfo); }
+};
 
 class TestCameraDlg : public QObject
 {
@@ -724,6 +732,66 @@ private slots:
         mw()->onHotKeyPressed(2);
         QCOMPARE(history.count(), 1);
         QCOMPARE(runsOf("DlgSnapshot"), 0);
+    }
+
+    void switches_webcamTask_startsTheRecorder_data()
+    {
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("fresh") << 0 << true;
+        QTest::newRow("5 s old") << 5 << false;
+    }
+    void switches_webcamTask_startsTheRecorder()
+    {
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, starts);
+        makeBase();
+        QDateTime now = QDateTime::currentDateTime();
+        TaskManage* tasks = TaskManage::instance();
+        tasks->setClockForTest([&now] { return now; });
+        RecordInfo info;
+        info.recwhat = RecordInfo::RecWebcam;
+        info.stop = RecordInfo::StopManually;
+        TaskManageTest::accept(TaskManage::convertRecInfo(info));
+        now = now.addSecs(ageSeconds);
+        QTRY_VERIFY(webcam());
+        QVERIFY(webcam()->isRecorderWindow());
+        QCOMPARE(mw()->currentMode(), 4);
+        QTest::qWait(700);
+        tasks->setClockForTest({});
+        QCOMPARE(tasks->m_bTaskRecording, starts);
+        QCOMPARE(rp()->m_bRecording.load(), starts);
+        QCOMPARE(camera()->callCount("Record"), starts ? 1 : 0);
+        if (!starts)
+            return;
+        // The task's recording is saved without asking and opens no history.
+        QSignalSpy showHistory(SignalsTransfer::instance(), &SignalsTransfer::showHistory);
+        tickAt(webcam(), 5);
+        webcam()->on_btnStop_clicked();
+        camera()->fire([](CCameraCallback* cb) { cb->OnFinishRecording(false); }, FakeDelivery::FromThread);
+        QTRY_COMPARE(m_previews, 1);
+        QCOMPARE(showHistory.count(), 0);
+        QTRY_VERIFY(!tasks->m_bTaskRecording);
+    }
+
+    void switches_overlayFollowsChildDialogs()
+    {
+        makeBase();
+        PersetMenu::instance()->getButtonByName("Video Recorder")->click();
+        ui()->btnUseCamera->setBtnChecked(true);
+        CameraDlg* overlay = webcam();
+        QVERIFY(overlay && overlay->isVisible());
+        mw()->onChildeDlgShow(false);
+        QVERIFY(overlay->isHidden());
+        mw()->onChildeDlgShow(true);
+        QVERIFY(overlay->isVisible());
+        ui()->btnUseCamera->setBtnChecked(false);
+        // The webcam-only recorder stays where it is.
+        PersetMenu::instance()->getButtonByName("Webcam Recorder")->click();
+        CameraDlg* recorder = webcam();
+        QVERIFY(recorder && recorder->isRecorderWindow() && recorder->isVisible());
+        mw()->onChildeDlgShow(false);
+        QVERIFY(recorder->isVisible());
     }
 
     void switches_noCameraTwice_oneBox()
