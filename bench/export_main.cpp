@@ -4,11 +4,12 @@
 //   cpu_s    this process's user + system time over the same span
 //   peak_kb  this process's peak resident memory
 //   ok       1 when the export completed
-// Usage: bench_export <recording> <begin> <end> <output.mp4>
+// Usage: bench_export <recording> <begin> <end> <output.mp4|mov|m4v|gif>
 #include "engine/capengine.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QWidget>
 
 #include <cstdio>
@@ -63,7 +64,13 @@ int main(int argc, char** argv)
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    if (player->Export(argv[4], OutputVideo_MP4, &done) != 0)
+    // The container follows the output's suffix, as in the preview dialog.
+    const QString suffix = QFileInfo(QString::fromLocal8Bit(argv[4])).suffix().toLower();
+    const OutputVideoFileType type = suffix == "mov"   ? OutputVideo_MOV
+                                     : suffix == "m4v" ? OutputVideo_M4V
+                                     : suffix == "gif" ? OutputVideo_GIF
+                                                       : OutputVideo_MP4;
+    if (player->Export(argv[4], type, &done) != 0)
         return 5;
     while (done.result < 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

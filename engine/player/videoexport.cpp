@@ -247,7 +247,6 @@ AVCodecContextPtr ExportJob::openEncoder(int32_t codecId, bool forJoin)
     enc->colorspace = par->color_space;
     enc->color_primaries = par->color_primaries;
     enc->color_trc = par->color_trc;
-    enc->chroma_sample_location = par->chroma_location;
     enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;   // MP4 and MOV keep parameter sets in the description
     enc->thread_count = 0;
     const bool sameCodec = codecIdOf(par) == codecId;

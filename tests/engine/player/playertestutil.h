@@ -17,17 +17,30 @@ namespace PlayerTest {
 
 constexpr int kFps = 30;
 
-// seconds of 320x240 at 30 fps, a key frame every `gop` frames, a 1 kHz tone.
-inline bool makeIndexedVideo(const QString& path, double seconds, int gop = 30, double toneHz = 1000)
+// seconds of 320x240 at 30 fps with a 1 kHz tone, encoded with `codec` (the command
+// line's arguments for the picture and sound).
+inline bool makeIndexedVideoWith(const QString& path, double seconds, const QStringList& codec)
 {
     const QString video = QStringLiteral(
         "nullsrc=s=320x240:r=30,format=gray,geq=lum='if(lt(X,W/2),mod(N,16)*16+8,mod(floor(N/16),16)*16+8)'");
     QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
-                       QStringLiteral("sine=frequency=%1:sample_rate=48000").arg(toneHz), "-t",
-                       QString::number(seconds), "-c:v", "libx264", "-preset", "veryfast", "-crf", "10", "-pix_fmt",
-                       "yuv420p", "-g", QString::number(gop), "-bf", "2", "-c:a", "aac", "-b:a", "128k", path});
+    p.start("ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
+                                  "sine=frequency=1000:sample_rate=48000", "-t", QString::number(seconds)}
+                          + codec + QStringList{path});
     return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+// H.264 as the recorder writes it (a key frame every `gop` frames, B-frames), AAC sound.
+inline QStringList h264Args(int gop)
+{
+    // No key frames at scene changes: every picture is one here.
+    return {"-c:v", "libx264", "-preset", "veryfast", "-crf", "10", "-pix_fmt", "yuv420p", "-g", QString::number(gop),
+            "-sc_threshold", "0", "-bf", "2", "-c:a", "aac", "-b:a", "128k"};
+}
+
+inline bool makeIndexedVideo(const QString& path, double seconds, int gop = 30)
+{
+    return makeIndexedVideoWith(path, seconds, h264Args(gop));
 }
 
 inline bool makeTone(const QString& path, double seconds, double hz)
@@ -68,16 +81,74 @@ struct Frame
     double time;
     int index;
 };
-inline std::vector<Frame> framesOf(const QString& path)
+// `dithered`: pictures averaged over 4 × 4 blocks first (a GIF's ordered dither).
+inline std::vector<Frame> framesOf(const QString& path, bool dithered = false)
 {
     std::vector<Frame> frames;
     capengine::VideoReader reader;
     if (!reader.open(path.toStdString()))
         return frames;
     double t = 0;
-    while (AVFrame* f = reader.nextFrame(&t))
-        frames.push_back({t, indexOf(reader.toImage(f))});
+    while (AVFrame* f = reader.nextFrame(&t)) {
+        QImage image = reader.toImage(f);
+        if (dithered)
+            image = image.scaled(image.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        frames.push_back({t, indexOf(image)});
+    }
     return frames;
+}
+
+// Pictures number `first` and `last` (in display order) of a file's picture stream.
+inline bool picturesAt(const QString& path, int first, int last, QImage* firstImage, QImage* lastImage)
+{
+    capengine::VideoReader reader;
+    if (!reader.open(path.toStdString()))
+        return false;
+    double t = 0;
+    int i = 0;
+    for (AVFrame* f; i <= last && (f = reader.nextFrame(&t)); ++i) {
+        if (i == first)
+            *firstImage = reader.toImage(f).convertToFormat(QImage::Format_Grayscale8);
+        if (i == last)
+            *lastImage = reader.toImage(f).convertToFormat(QImage::Format_Grayscale8);
+    }
+    return i > last;
+}
+
+// Mean absolute difference of two grey pictures of one size (0..255); 255 when they differ in size.
+inline double pictureDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 255;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            sum += std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x]));
+    return sum / (double(a.width()) * a.height());
+}
+
+// The packets of a file's picture stream in decoding order: frame number (start × 30),
+// flags and the MD5 of the data, as ffprobe reads them.
+struct PacketRow
+{
+    int frame;
+    QString flags;
+    QString hash;
+    bool operator==(const PacketRow& o) const { return frame == o.frame && flags == o.flags && hash == o.hash; }
+};
+inline std::vector<PacketRow> packetsOf(const QString& path)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_data_hash", "MD5", "-show_entries",
+                        "packet=pts_time,flags,data_hash", "-of", "csv=p=0", path});
+    p.waitForFinished(60000);
+    std::vector<PacketRow> rows;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(',');
+        if (f.size() >= 3)
+            rows.push_back({int(std::lround(f[0].toDouble() * kFps)), f[1], f[2]});
+    }
+    return rows;
 }
 
 // Amplitude of one frequency in interleaved stereo float sound (Goertzel on the left

@@ -13,6 +13,7 @@
 
 #include "mediaprobe.h"
 #include "playertestutil.h"
+#include "syncmarkers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -120,6 +121,7 @@ class TestEnginePlayer : public QObject
 private:
     QTemporaryDir m_dir;
     QString m_video;   // 6 s, key frame every 30 frames
+    QMap<QString, QString> m_sources;   // more sources by kind, 6 s each
     QWidget* m_view = nullptr;
 
 private slots:
@@ -129,6 +131,23 @@ private slots:
         QCOMPARE(scInitialize(), 0);
         m_video = m_dir.filePath("indexed.mp4");
         QVERIFY(makeIndexedVideo(m_video, 6.0));
+        m_sources["h264"] = m_video;
+        m_sources["intra"] = m_dir.filePath("intra.mp4");
+        QVERIFY(makeIndexedVideo(m_sources["intra"], 6.0, 1));
+        m_sources["hevc"] = m_dir.filePath("hevc.mp4");
+        QVERIFY(makeIndexedVideoWith(m_sources["hevc"], 6.0,
+                                     {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
+                                      "keyint=30:scenecut=0:open-gop=0:log-level=error", "-tag:v", "hvc1", "-pix_fmt", "yuv420p",
+                                      "-c:a", "aac"}));
+        // Settings the export's encoder does not take over (a psychovisual trellis moves the
+        // chroma offset in the parameter sets): pictures around a copy could not join.
+        m_sources["unmatched"] = m_dir.filePath("unmatched.mp4");
+        QVERIFY(makeIndexedVideoWith(m_sources["unmatched"], 6.0,
+                                     h264Args(30) + QStringList{"-x264-params", "trellis=1:psy-rd=1.0,0.5"}));
+        m_sources["prores"] = m_dir.filePath("prores.mov");
+        QVERIFY(makeIndexedVideoWith(m_sources["prores"], 6.0,
+                                     {"-c:v", "prores_ks", "-profile:v", "2", "-pix_fmt", "yuv422p10le", "-c:a",
+                                      "pcm_s16le"}));
     }
     void init()
     {
@@ -326,6 +345,160 @@ private slots:
         QVERIFY2(std::abs(soundSeconds - fromFirstFrame) < 0.03, qPrintable(QString::number(soundSeconds)));
         QVERIFY(toneLevel(sound, 1000) > 0.05);
         QVERIFY(QDir(m_dir.path()).entryList({".*.part"}, QDir::Hidden | QDir::Files).isEmpty());
+    }
+
+    // Exports `source` begin..end into `out`; true once one successful completion came,
+    // with progress never decreasing and ending at 1.
+    bool exportRange(const QString& source, double begin, double end, int type, const QString& out)
+    {
+        StatusCallback cb;
+        ExportCallback ecb;
+        CBasePtr<CAVPlayerObject> player = CreateAVPlayer(&cb, source.toUtf8().constData(), m_view);
+        if (!player || !QTest::qWaitFor([&] { return !cb.statuses.isEmpty(); }, 5000) || cb.statuses.front() != 1)
+            return false;
+        if (player->SetTrimEnd(end) != 0 || player->SetTrimBegin(begin) != 0)
+            return false;
+        QFile::remove(out);
+        if (player->Export(out.toUtf8().constData(), OutputVideoFileType(type), &ecb) != 0)
+            return false;
+        double last = 0;
+        bool monotonic = true;
+        QTest::qWaitFor([&] {
+            const double p = player->ExportProgress();
+            monotonic = monotonic && p >= last;
+            last = p;
+            return !ecb.results.isEmpty();
+        }, 60000);
+        QTest::qWait(20);
+        return ecb.results == QList<bool>{true} && monotonic && player->ExportProgress() == 1.0;
+    }
+
+    // Every kind of source: the codec stays where the container takes it, the whole
+    // key-frame intervals inside the range come out byte for byte, in order, with their
+    // key flags, and the cut is frame-exact: first and last pictures as the source's at
+    // the cut times.
+    void exportCopiesWholeIntervals_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("gop");
+        QTest::addColumn<double>("begin");
+        QTest::addColumn<double>("end");   // < 0: the duration
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("videoCodec");
+        QTest::addColumn<QString>("audioCodec");
+        QTest::addColumn<bool>("copies");   // false: the container refuses the codec, all encoded
+        QTest::newRow("H.264, off key frames") << "h264" << 30 << 1.27 << 4.61 << 0 << "h264" << "aac" << true;
+        QTest::newRow("H.264, to the end, m4v") << "h264" << 30 << 2.5 << -1.0 << 2 << "h264" << "aac" << true;
+        QTest::newRow("H.264, inside one interval") << "h264" << 30 << 2.10 << 2.60 << 1 << "h264" << "aac" << true;
+        QTest::newRow("intra-only H.264") << "intra" << 1 << 1.27 << 4.61 << 0 << "h264" << "aac" << true;
+        QTest::newRow("H.264, parameter sets not matched") << "unmatched" << 30 << 1.27 << 4.61 << 0 << "h264" << "aac"
+                                                            << false;
+        QTest::newRow("HEVC, mov") << "hevc" << 30 << 1.27 << 4.61 << 1 << "hevc" << "aac" << true;
+        QTest::newRow("HEVC into m4v: H.264") << "hevc" << 30 << 1.27 << 4.61 << 2 << "h264" << "aac" << false;
+        QTest::newRow("ProRes, mov") << "prores" << 1 << 1.27 << 4.61 << 1 << "prores" << "pcm_s16le" << true;
+        QTest::newRow("ProRes into mp4: H.264") << "prores" << 1 << 1.27 << 2.61 << 0 << "h264" << "aac" << false;
+    }
+    void exportCopiesWholeIntervals()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, gop);
+        QFETCH(double, begin);
+        QFETCH(double, end);
+        QFETCH(int, type);
+        QFETCH(QString, videoCodec);
+        QFETCH(QString, audioCodec);
+        QFETCH(bool, copies);
+        const QString src = m_sources.value(source);
+        const int total = 6 * kFps;
+        if (end < 0)
+            end = GetMediaFileInfo(src.toUtf8().constData()).duration;
+        const QString out = m_dir.filePath(QStringLiteral("copied.") + (type == 1 ? "mov" : type == 2 ? "m4v" : "mp4"));
+        QVERIFY(exportRange(src, begin, end, type, out));
+
+        const MediaProbe::Probe probe = MediaProbe::probe(out);
+        QVERIFY(probe.ok);
+        QCOMPARE(probe.video.value("codec_name").toString(), videoCodec);
+        QProcess decode;   // a broken join shows as decoding errors
+        decode.start("ffmpeg", {"-v", "error", "-i", out, "-f", "null", "-"});
+        QVERIFY(decode.waitForFinished(60000));
+        QCOMPARE(decode.readAllStandardError(), QByteArray());
+        QCOMPARE(probe.audio.value("codec_name").toString(), audioCodec);
+
+        const int first = int(std::floor(begin * kFps + 1e-6));
+        const int last = std::min(total, int(std::ceil(end * kFps - 1e-6))) - 1;
+        const std::vector<Frame> frames = framesOf(out);
+        QCOMPARE(int(frames.size()), last - first + 1);
+        QCOMPARE(frames.front().index, first % 256);
+        QCOMPARE(frames.back().index, last % 256);
+        QImage srcFirst, srcLast, outFirst, outLast;
+        QVERIFY(picturesAt(src, first, last, &srcFirst, &srcLast));
+        QVERIFY(picturesAt(out, 0, last - first, &outFirst, &outLast));
+        QVERIFY2(pictureDifference(srcFirst, outFirst) < 2.0, qPrintable(QString::number(pictureDifference(srcFirst, outFirst))));
+        QVERIFY2(pictureDifference(srcLast, outLast) < 2.0, qPrintable(QString::number(pictureDifference(srcLast, outLast))));
+
+        // The copied part: from the first key frame in the range up to the key frame that
+        // ends the last interval the range holds whole.
+        const int copyFrom = (first + gop - 1) / gop * gop;
+        const int copyUntil = ((last + 1) % gop == 0 || last + 1 == total) ? last + 1 : last / gop * gop;
+        std::vector<PacketRow> expected;
+        for (const PacketRow& row : packetsOf(src))
+            if (row.frame >= copyFrom && row.frame < copyUntil)
+                expected.push_back({row.frame - first, row.flags, row.hash});
+        const std::vector<PacketRow> written = packetsOf(out);
+        QCOMPARE(int(written.size()), last - first + 1);
+        const int head = copyFrom - first;
+        int same = 0;
+        for (size_t i = 0; i < expected.size() && head + i < written.size(); ++i)
+            same += written[head + i] == expected[i] ? 1 : 0;
+        if (copies)
+            QCOMPARE(same, int(expected.size()));
+        else
+            QVERIFY(same < int(expected.size()) / 2);   // another codec: nothing copied
+        QVERIFY(QDir(m_dir.path()).entryList({".*.part"}, QDir::Hidden | QDir::Files).isEmpty());
+    }
+
+    // A flash with a beep every second, at a picture that is not a key frame: after a cut
+    // off the key frames each pair stays in step, where the source had it.
+    void exportKeepsSoundInStep()
+    {
+        const QString src = m_dir.filePath("markers.mp4");
+        QProcess p;
+        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                           "color=c=black:s=320x240:r=30,format=gray,geq=lum='if(between(mod(N,30),17,19),250,16)'",
+                           "-f", "lavfi", "-i",
+                           "aevalsrc='if(between(mod(t,1),17/30,20/30),0.8*sin(2*PI*1000*t),0)':s=48000", "-t", "6",
+                           "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-g", "30", "-bf", "2", "-pix_fmt",
+                           "yuv420p", "-c:a", "aac", "-b:a", "192k", src});
+        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        const QString out = m_dir.filePath("markers-cut.mp4");
+        QVERIFY(exportRange(src, 1.27, 4.80, 0, out));
+        const QVector<double> picture = pictureOnsets(out);
+        const QVector<double> sound = soundOnsets(out);
+        // Flashes at 1.567, 2.567, 3.567 and 4.567 s; the clip starts with the frame at 1.267 s.
+        QCOMPARE(picture.size(), 4);
+        QCOMPARE(sound.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            const double expected = 0.3 + i;
+            qInfo("flash %d: picture %.3f s, sound %.3f s", i, picture[i], sound[i]);
+            QVERIFY2(std::abs(picture[i] - expected) < 0.5 / kFps, qPrintable(QString::number(picture[i])));
+            QVERIFY2(std::abs(sound[i] - picture[i]) < 0.012, qPrintable(QString::number(sound[i] - picture[i])));
+        }
+    }
+
+    // GIF: the palette pictures of the range, frame-exact, no sound.
+    void exportToGif()
+    {
+        const QString out = m_dir.filePath("clip.gif");
+        QVERIFY(exportRange(m_video, 1.27, 2.61, OutputVideo_GIF, out));
+        const MediaProbe::Probe probe = MediaProbe::probe(out);
+        QVERIFY(probe.ok);
+        QCOMPARE(probe.video.value("codec_name").toString(), QString("gif"));
+        QVERIFY(probe.audio.isEmpty());
+        const std::vector<Frame> frames = framesOf(out, true);
+        QCOMPARE(int(frames.size()), 78 - 38 + 1);
+        QCOMPARE(frames.front().index, 38);
+        QCOMPARE(frames.back().index, 78);
+        QVERIFY(std::abs(GetGIFFileInfo(out.toUtf8().constData()).duration - 41.0 / kFps) < 0.05);
     }
 
     void cancelledOrReleasedExportLeavesNothing_data()

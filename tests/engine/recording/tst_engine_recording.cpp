@@ -5,6 +5,7 @@
 #include "engine/mediainfo/audiorecordstate.h"
 #include "engine/recording/outputfile.h"
 #include "mediaprobe.h"
+#include "syncmarkers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -1216,79 +1217,6 @@ void TestEngineRecording::audioOnly_refusesNoSource()
     Callback cb;
     QVERIFY(!scAudioRecord(&cb, false, false, 2, nullptr));
     QVERIFY(!scAudioRecord(nullptr, true, false, 2, nullptr));
-}
-
-// Lines of FFmpeg's showinfo filters for one stream of a file, decoded as a player
-// would: edit lists and the codec's start padding applied.
-static QStringList showInfo(const QString& file, const QString& stream, const QString& filter)
-{
-    QProcess p;
-    const QString option = stream.contains(":a") ? "-af" : "-vf";
-    p.start("ffmpeg", {"-v", "info", "-nostats", "-i", file, "-map", stream, option, filter, "-f",
-                       "null", "-"});
-    p.waitForFinished(60000);
-    QStringList lines;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardError()).split('\n')) {
-        if (line.contains("pts_time:"))
-            lines << line;
-    }
-    return lines;
-}
-
-static double field(const QString& line, const QString& name)
-{
-    const QRegularExpression re(name + ":\\s*\\[?\\s*(-?[0-9.]+)");
-    const QRegularExpressionMatch m = re.match(line);
-    return m.hasMatch() ? m.captured(1).toDouble() : -1;
-}
-
-// Times on the file's time line where the centre of the picture turns white (frames
-// whose 2×2 centre is bright after dark ones).
-static QVector<double> pictureOnsets(const QString& file)
-{
-    QVector<double> onsets;
-    bool bright = false;
-    for (const QString& line : showInfo(file, "0:v:0", "crop=2:2:(iw-2)/2:(ih-2)/2,showinfo")) {
-        const bool now = field(line, "mean") > 200;
-        if (now && !bright)
-            onsets << field(line, "pts_time");
-        bright = now;
-    }
-    return onsets;
-}
-
-// Times on the file's time line where the sound turns loud (the first 1 ms above half
-// scale after at least 100 ms of quiet). Each decoded block is placed at its own time.
-static QVector<double> soundOnsets(const QString& file)
-{
-    QVector<double> starts;
-    for (const QString& line : showInfo(file, "0:a:0", "ashowinfo"))
-        starts << field(line, "pts_time");
-    QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-i", file, "-map", "0:a:0", "-ac", "1", "-ar", "48000",
-                       "-f", "s16le", "-"});
-    p.waitForFinished(60000);
-    const QByteArray data = p.readAllStandardOutput();
-    const auto* s = reinterpret_cast<const int16_t*>(data.constData());
-    const int n = data.size() / 2;
-    QVector<double> onsets;
-    if (starts.isEmpty())
-        return onsets;
-    // The decoder's blocks are contiguous from the first one's time.
-    const double first = starts.first();
-    double lastLoud = -1;
-    for (int i = 0; i + 48 <= n; i += 48) {
-        int peak = 0;
-        for (int k = 0; k < 48; ++k)
-            peak = std::max(peak, std::abs(int(s[i + k])));
-        const double t = first + i / 48000.0;
-        if (peak > 10000) {
-            if (lastLoud < 0 || t - lastLoud > 0.1)
-                onsets << t;
-            lastLoud = t;
-        }
-    }
-    return onsets;
 }
 
 // Catches: sound shifted against the picture (the video track starting later than the
