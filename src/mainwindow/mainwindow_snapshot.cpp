@@ -1,6 +1,7 @@
 // Screenshots and pinned pictures from the main window.
 #include "mainwindow/mainwindow.h"
 
+#include "mainwindow/cameradlg.h"
 #include "mainwindow/mainwindowbase.h"
 
 #include "capture/devicemanager.h"
@@ -121,4 +122,6 @@ void MainWindow::releasePaintToScreen()
 
 void MainWindow::onbtnTakePhotoClicked()
 {
+    if (RecordParameter::instance()->getCamerastream() && m_pCameraDlg)
+        m_pCameraDlg->snapshot();
 }

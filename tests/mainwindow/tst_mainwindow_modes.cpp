@@ -4,6 +4,7 @@
 #include "mainwindowtestutil.h"
 
 #include "core/utils.h"
+#include "mainwindow/cameradlg.h"
 #include "mainwindow/dlglockwindow.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindow_ui.h"
@@ -13,12 +14,14 @@
 #include "mainwindow/videorecctlwdg.h"
 #include "preferences/shortcuttool.h"
 #include "scheduler/taskmanage.h"
+#include "snapshot/dlgpainttoscreen.h"
 #include "snapshot/dlgsnapshot.h"
 #include "widgets/custommenu.h"
 #include "widgets/customspin.h"
 #include "widgets/ffmenu.h"
 #include "widgets/ffswitchbutton.h"
 
+#include "engine/fake/fakecamera.h"
 #include "engine/fake/fakecropbox.h"
 #include "engine/fake/fakeimagecapture.h"
 #include "framework/ovsettings.h"
@@ -110,6 +113,14 @@ private:
 
     DlgLockWindow* chooser() const { return m_base->findChild<DlgLockWindow*>(); }
 
+    static CameraDlg* webcamWindow()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<CameraDlg*>(w))
+                return d;
+        return nullptr;
+    }
+
     // The size fields as a user types into them (valueChanged from the field).
     void typeSize(CustomSpin* field, int value) { field->setValue(value); }
 
@@ -198,6 +209,31 @@ private slots:
         QTest::mouseRelease(ui()->btnHome, Qt::LeftButton);
         QCOMPARE(mw()->currentMode(), 0);
         QCOMPARE(home.count(), 1);
+    }
+
+    void tiles_webcamAndScreenshot_pressStyleAndAct()
+    {
+        // No camera: the webcam recorder tells so; the tile still styles and sets mode 4.
+        OvTest::setExecHandler([](QDialog*) -> std::optional<int> { return QMessageBox::Ok; });
+        for (QWidget* tile : {static_cast<QWidget*>(ui()->frmChoseWebCam), static_cast<QWidget*>(ui()->frmChoseSnap)}) {
+            QList<QWidget*> styled{tile};
+            for (QWidget* w : tile->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (qobject_cast<QLabel*>(w))
+                    styled << w;
+            QCOMPARE(styled.size(), 3);
+            QTest::mousePress(tile, Qt::LeftButton);
+            for (QWidget* w : styled) {
+                QVERIFY(w->property("selected").toBool());
+                QCOMPARE(w->styleSheet(), QString("/* */"));
+            }
+            QTest::mouseRelease(tile, Qt::LeftButton);
+            for (QWidget* w : styled)
+                QVERIFY(!w->property("selected").toBool());
+        }
+        // The screenshot tile is no mode: it opens the screenshot selection.
+        QCOMPARE(mw()->currentMode(), 0);
+        QCOMPARE(snapshotDialogs().size(), 1);
+        QCOMPARE(boxesContaining("No camera devices detected"), 1);
     }
 
     void home_fromWindowRecorder_hidesRegionBoxEvenWithVideoOff()
@@ -308,7 +344,6 @@ private slots:
         QTest::addColumn<int>("what");
         QTest::addColumn<int>("mode");
         QTest::newRow("video from home") << 1 << 1;
-        QTest::newRow("webcam: its recorder mode") << 4 << 4;
         QTest::newRow("unknown kind: nothing") << 3 << 0;
     }
     void taskStart_kinds()
@@ -320,6 +355,44 @@ private slots:
         QTest::qWait(700);
         QCOMPARE(bool(mw()->videoRecCtl()), what == 1);
         QCOMPARE(TaskManage::instance()->m_bTaskRecording, what == 1);
+    }
+
+    void taskStart_webcam_recordsWithTheWebcamRecorder()
+    {
+        m_fake->setCameras({{"Front", "cam-front"}});
+        CameraDlg::setFreeDiskSourceForTest([](const QString&) { return kPlentyOfDisk; });
+        TaskManageTest::request(4);
+        QTRY_COMPARE(mw()->currentMode(), 4);
+        CameraDlg* recorder = nullptr;
+        QTRY_VERIFY((recorder = webcamWindow()));
+        QVERIFY(recorder->isRecorderWindow());
+        QVERIFY(TaskManage::instance()->m_bTaskRecording);
+        QVERIFY(!recorder->isBusyRecording()); // half a second later
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->isBusyRecording(), 1500);
+        QCOMPARE(runsOf("DlgHotKeyMessage"), 0);
+        CameraDlg::setFreeDiskSourceForTest({});
+    }
+
+    void takePhoto_onlyWithTheWebcamOverlay()
+    {
+        m_fake->setCameras({{"Front", "cam-front"}});
+        chooseMode("Video Recorder");
+        ui()->btnTakePhoto->click(); // no overlay: nothing
+        QVERIFY(!webcamWindow());
+        ui()->btnUseCamera->setBtnChecked(true);
+        QTRY_VERIFY(webcamWindow());
+        QVERIFY(!webcamWindow()->isRecorderWindow());
+        QTRY_VERIFY(m_fake->last<FakeCamera>());
+        FakeCamera* camera = m_fake->last<FakeCamera>();
+        camera->onCall("Capture", [](const QVariantList& args) -> QVariant {
+            QImage picture(64, 48, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            return picture.save(args.value(0).toString(), "JPG") ? 0 : 1;
+        });
+        QTemporaryDir stills;
+        Utils::setSnapshotPath(stills.path());
+        ui()->btnTakePhoto->click();
+        QTRY_COMPARE(camera->callCount("Capture"), 1);
     }
 
     // ---- Preferences and the window chooser
@@ -630,6 +703,34 @@ private slots:
         // A new screenshot may start again.
         mw()->onBtnSnapshot();
         QCOMPARE(snapshotDialogs().size(), 1);
+    }
+
+    void snapshot_pins_liveUntilTheyFinish()
+    {
+        mw()->onBtnSnapshot();
+        DlgSnapshot* dialog = snapshotDialogs().value(0);
+        QVERIFY(dialog);
+        QImage picture(120, 80, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        emit dialog->paintToScreen(picture);
+        emit dialog->paintToScreen(picture);
+        const auto pins = [] {
+            QList<DlgPaintToScreen*> found;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* pin = qobject_cast<DlgPaintToScreen*>(w))
+                    found << pin;
+            return found;
+        };
+        QCOMPARE(pins().size(), 2);
+        for (DlgPaintToScreen* pin : pins()) {
+            QVERIFY(pin->isVisible());
+            QVERIFY(!pin->parent());
+        }
+        QPointer<DlgPaintToScreen> first = pins().first();
+        first->done(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!first);
+        QCOMPARE(pins().size(), 1);
     }
 
     void snapshot_saveLoop_data()
