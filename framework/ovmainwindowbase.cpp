@@ -13,6 +13,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCursor>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
@@ -278,6 +279,7 @@ QString OvMainWindowBase::windowPosKey() const
 
 void OvMainWindowBase::loadDefaultWindowPos(int x, int y, bool centre)
 {
+    m_centreOnFirstShow = false;
     const QVariant stored = OvSettings::instance()->applicationParam(windowPosKey());
     if (stored.isValid()) {
         const QPoint pos = stored.toPoint();
@@ -286,16 +288,38 @@ void OvMainWindowBase::loadDefaultWindowPos(int x, int y, bool centre)
             return;
         }
     }
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (centre && screen) {
-        // Before the first show the size is still the size hint.
-        const QSize size = testAttribute(Qt::WA_Resized) || !sizeHint().isValid() ? this->size() : sizeHint();
-        QRect frame(QPoint(0, 0), size);
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+    if (centre && QGuiApplication::primaryScreen()) {
+        centreOnScreen();
+        m_centreOnFirstShow = !isVisible();
         return;
     }
     move(x, y);
+}
+
+void OvMainWindowBase::centreOnScreen()
+{
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // Before the first show the size is still the size hint; the frame counts as far
+    // as the window system has told its size.
+    QSize size = testAttribute(Qt::WA_Resized) || !sizeHint().isValid() ? this->size() : sizeHint();
+    size += frameGeometry().size() - geometry().size();
+    const QRect area = screen->availableGeometry();
+    QRect frame(QPoint(0, 0), size);
+    frame.moveCenter(area.center());
+    move(qMax(frame.left(), area.left()), qMax(frame.top(), area.top()));
+}
+
+void OvMainWindowBase::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_centreOnFirstShow) {
+        m_centreOnFirstShow = false;
+        centreOnScreen();
+    }
 }
 
 void OvMainWindowBase::saveWindowPos()

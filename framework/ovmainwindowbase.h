@@ -71,6 +71,7 @@ protected:
 
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     QMenu* m_pAppMenu = nullptr;
 
@@ -84,6 +85,9 @@ private:
     void chooseSkin(const QString& skin);
     void syncMenuChecks();
     QString windowPosKey() const;
+    // Centres the window's current size on the screen under the pointer (the primary
+    // screen when the pointer is on none), never above or left of its work area.
+    void centreOnScreen();
 
     QWidget* m_titleRow = nullptr;
     QToolButton* m_menuButton = nullptr;
@@ -101,4 +105,7 @@ private:
     QAction* m_quitAction = nullptr;
 
     bool m_eventLoopStarted = false;
+    // A centring asked for before the first show is done again when the window shows:
+    // only then is its size final (the caller adjusts it after placing).
+    bool m_centreOnFirstShow = false;
 };

@@ -5,6 +5,7 @@
 #include "mainwindow/mainwindow_ui.h"
 #include "mainwindow/mainwindowbase.h"
 #include "mainwindow/persetmenu.h"
+#include "mainwindow/recordhistorytool.h"
 #include "mainwindow/systemstatusbar.h"
 #include "mainwindow/videorecctlwdg.h"
 
@@ -82,6 +83,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(ui->btnSnapshot, &QToolButton::clicked, this, &MainWindow::onBtnSnapshot);
     connect(ui->btnTakePhoto, &QPushButton::clicked, this, &MainWindow::onbtnTakePhotoClicked);
     connect(ui->btnSelectWind, &QPushButton::clicked, this, &MainWindow::onWindowSelect);
+    connect(ui->recordHistory, &RecordHistoryTool::sigShowChildeDlg, this, &MainWindow::onChildeDlgShow);
     connect(ui->shortcutTool, &ShortcutTool::sigShowOptionDlg, this, &MainWindow::onOptionDlgShow);
     connect(ui->shortcutTool, &ShortcutTool::sigHideOptionDlg, this, &MainWindow::onOptionDlgHide);
     connect(TaskManage::instance(), &TaskManage::sigStartRecord, this, &MainWindow::onTaskStartRec,
@@ -133,8 +135,9 @@ MainWindow::MainWindow(QWidget* parent)
     });
     Utils::setTopWindowLevel(ui->cmbDisplay->view()->window(), false);
 
-    // A long window title is elided to the width its label has.
-    m_nElideWidth = ui->lblWindowRecord->width();
+    // A long window title is elided to the width its label has once laid out.
+    ui->lblWindowRecord->installEventFilter(this);
+    m_nElideWidth = ui->lblWindowRecord->contentsRect().width();
 }
 
 MainWindow::~MainWindow()
@@ -171,6 +174,7 @@ void MainWindow::setMainWindowBase(MainWindowBase* window)
     if (!window)
         return;
     m_pMainWindowBase = window;
+    ui->recordHistory->setMainWindowBase(window);
 }
 
 QAction* MainWindow::preferenceAction() const
@@ -263,6 +267,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         ui->frameChoseContent->setGeometry(content ? -w : 0, 0, w, h);
         ui->frameAVContent->setGeometry(content ? 0 : w, 0, w, h);
     }
+    if (watched == ui->lblWindowRecord && event->type() == QEvent::Resize) {
+        m_nElideWidth = ui->lblWindowRecord->contentsRect().width();
+        showWindowTitle();
+    }
     const bool isTile = watched == ui->frmChoseVideo || watched == ui->frmChoseAudio
         || watched == ui->frmChoseWindow || watched == ui->frmChoseWebCam || watched == ui->frmChoseSnap;
 
@@ -287,6 +295,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
                 onBtnSnapshot();
             } else if (watched == ui->frmChoseWebCam) {
                 chooseWhat = 4;
+                ui->recordHistory->setChooseWhat(chooseWhat);
                 onCameraRedord();
             } else {
                 int mode = 1;
@@ -311,6 +320,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 void MainWindow::enterMode(int mode, const QString& name)
 {
     chooseWhat = mode;
+    ui->recordHistory->setChooseWhat(mode);
     if (QAbstractButton* button = PersetMenu::instance()->getButtonByName(name))
         button->setChecked(true);
     ui->btnPresetMenu->setText(name);
@@ -326,6 +336,7 @@ void MainWindow::onShowHome()
     if (RecordParameter::instance()->getVideoEnable() || chooseWhat == 3)
         ScreenRegion::instance()->hideRegionBox();
     chooseWhat = 0;
+    ui->recordHistory->setChooseWhat(chooseWhat);
     closeCamera();
     emit goHome();
     onCheckCanRec();

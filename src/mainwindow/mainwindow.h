@@ -183,6 +183,8 @@ private:
     // The webcam window when it is the webcam-only recorder, else null: the hotkeys and
     // the status item drive recordings of that role only.
     CameraDlg* webcamRecorder() const;
+    // Shows the chosen window's title on lblWindowRecord, elided to m_nElideWidth.
+    void showWindowTitle();
 
     Ui_MainWindow* ui = nullptr;
     MainWindowBase* m_pMainWindowBase = nullptr;
@@ -218,7 +220,10 @@ private:
     QMenu* m_pAroundMouseSubMenu = nullptr;
     QAction* m_pActionFollowMouse = nullptr;
     QAction* m_pActionCurrentArea = nullptr;
+    // lblWindowRecord's width, followed on each of its resizes: before the first
+    // layout the label has no real width yet.
     int m_nElideWidth = 0;
+    QString m_strWindowTitle;
     bool m_bCameraRecording = false;
     bool m_bNoCameraBoxShowing = false;
     // A close of the webcam window waits for its recording, preview or screenshot; an

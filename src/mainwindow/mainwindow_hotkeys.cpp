@@ -5,6 +5,7 @@
 #include "mainwindow/cameradlg.h"
 #include "mainwindow/dlglockwindow.h"
 #include "mainwindow/mainwindow_ui.h"
+#include "mainwindow/recordhistorytool.h"
 #include "mainwindow/mainwindowbase.h"
 #include "mainwindow/persetmenu.h"
 #include "mainwindow/systemstatusbar.h"
@@ -130,6 +131,7 @@ void MainWindow::onTaskStartRec(int what)
     if (what == 4) {
         chooseWhat = 4;
         lastChooseWhat = 0;
+        ui->recordHistory->setChooseWhat(chooseWhat);
         hidePopupDialog();
         onCameraRedord();
         if (tasks->isOutOfDate()) {

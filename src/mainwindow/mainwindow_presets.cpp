@@ -3,6 +3,7 @@
 
 #include "mainwindow/mainwindow_ui.h"
 #include "mainwindow/persetmenu.h"
+#include "mainwindow/recordhistorytool.h"
 
 #include "widgets/custommenu.h"
 #include "widgets/ffmenu.h"
@@ -30,6 +31,7 @@ void MainWindow::onChangePerset(QAbstractButton* button)
     lastChooseWhat = chooseWhat;
     const int mode = PersetMenu::instance()->getChooseWhat(button->text());
     chooseWhat = mode;
+    ui->recordHistory->setChooseWhat(mode);
     if (mode >= 1 && mode <= 3)
         ui->btnPresetMenu->setText(button->text());
     if (mode != lastChooseWhat)

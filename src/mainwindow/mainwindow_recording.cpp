@@ -3,6 +3,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "mainwindow/mainwindow_ui.h"
+#include "mainwindow/recordhistorytool.h"
 #include "mainwindow/mainwindowbase.h"
 #include "mainwindow/systemstatusbar.h"
 #include "mainwindow/videorecctlwdg.h"
@@ -382,6 +383,7 @@ void MainWindow::onRecordStop()
         if (!rp->TimerRepeat())
             rp->setTimerEnable(false);
     }
+    ui->recordHistory->onCheckDurationState(true);
     if (!isWindowChooserOpen() && !m_pVideoRecCtl) {
         ui->actionOptions->setEnabled(true);
         if (m_pMainWindowBase)

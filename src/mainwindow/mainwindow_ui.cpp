@@ -5,6 +5,7 @@
 
 #include "mainwindow/mainwindow_ui.h"
 #include "mainwindow/mainwindowbase.h"
+#include "mainwindow/recordhistorytool.h"
 #include "mainwindow/videorecctlwdg.h"
 
 #include "capture/devicemanager.h"
@@ -113,7 +114,7 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     auto bigTile = [this](const char* name, const char* layoutName, const char* picture, const char* text,
                           QLabel*& pictureLabel, QLabel*& textLabel, QVBoxLayout*& layout) {
         auto* tile = named<QFrame>(frameChoseContent, name);
-        horizontalLayout_15->addWidget(tile);
+        horizontalLayout_15->addWidget(tile, 1);
         layout = zeroLayout<QVBoxLayout>(tile, layoutName);
         pictureLabel = named<QLabel>(tile, picture);
         pictureLabel->setAlignment(Qt::AlignCenter);
@@ -131,7 +132,7 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
                             verticalLayout_8);
 
     frmChoseMore = named<QFrame>(frameChoseContent, "frmChoseMore");
-    horizontalLayout_15->addWidget(frmChoseMore);
+    horizontalLayout_15->addWidget(frmChoseMore, 1);
     verticalLayout_9 = zeroLayout<QVBoxLayout>(frmChoseMore, "verticalLayout_9");
     auto smallTile = [this](const char* name, const char* layoutName, const char* picture, const char* text,
                             QLabel*& pictureLabel, QLabel*& textLabel, QHBoxLayout*& layout) {
@@ -332,6 +333,8 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     frameHistory = named<QFrame>(ovDialogExClient, "frameHistory");
     verticalLayout_2->addWidget(frameHistory);
     horizontalLayout_16 = zeroLayout<QHBoxLayout>(frameHistory, "horizontalLayout_16");
+    recordHistory = named<RecordHistoryTool>(frameHistory, "recordHistory");
+    horizontalLayout_16->addWidget(recordHistory);
 
     window->setCentralWidget(centralWidget);
     menuBar = new QMenuBar(window);
@@ -485,15 +488,24 @@ void MainWindow::setVideoBtnState(BtnWinState state, QString text)
         onShowRegionBox();
     } else if (one) {
         ui->btnSelectWind->setText(tr("Single Window"));
-        const QFontMetrics metrics(font());
-        QString shown = text;
-        if (metrics.horizontalAdvance(text) > m_nElideWidth)
-            shown = metrics.elidedText(text, Qt::ElideRight, m_nElideWidth);
-        ui->lblWindowRecord->setText(shown);
+        m_strWindowTitle = text;
+        showWindowTitle();
         if (RecordParameter::instance()->getVideoEnable() || chooseWhat == 3)
             ScreenRegion::instance()->hideRegionBox();
     }
     ui->frameRecord->setEnabled(onCheckCanRec());
+}
+
+void MainWindow::showWindowTitle()
+{
+    if (m_strWindowTitle.isEmpty())
+        return;
+    // Measured in the label's own font: that is the font the title is drawn in.
+    const QFontMetrics metrics(ui->lblWindowRecord->font());
+    QString shown = m_strWindowTitle;
+    if (metrics.horizontalAdvance(shown) > m_nElideWidth)
+        shown = metrics.elidedText(shown, Qt::ElideRight, m_nElideWidth);
+    ui->lblWindowRecord->setText(shown);
 }
 
 void MainWindow::transBtnPresetMenuName()

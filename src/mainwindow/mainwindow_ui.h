@@ -19,6 +19,7 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
+class RecordHistoryTool;
 class ShortcutTool;
 
 class Ui_MainWindow {
@@ -154,6 +155,7 @@ public:
     // Bottom tool bar.
     QFrame* frameHistory = nullptr;
     QHBoxLayout* horizontalLayout_16 = nullptr;
+    RecordHistoryTool* recordHistory = nullptr;
 
     QMenuBar* menuBar = nullptr;
 

@@ -174,6 +174,11 @@ bool RecordHistoryTool::eventFilter(QObject* watched, QEvent* event)
     return QFrame::eventFilter(watched, event);
 }
 
+DlgWatermarkManage* RecordHistoryTool::watermarkManager() const
+{
+    return m_pWatermarkManage;
+}
+
 void RecordHistoryTool::onShowHistory()
 {
     m_bShowHistory = true;

@@ -53,7 +53,7 @@ public:
     Ui_RecordHistoryTool* form() const { return ui; }
     RecordHistoryDlg* historyDlg() const { return m_pHistoryDlg; }
     WhaterMarkMenuDlg* watermarkMenu() const { return m_pWaterMarkMenu; }
-    DlgWatermarkManage* watermarkManager() const { return m_pWatermarkManage; }
+    DlgWatermarkManage* watermarkManager() const;
     CustomMenu* durationMenu() const { return m_pDurationMenu; }
 
 public slots:

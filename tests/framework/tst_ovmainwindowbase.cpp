@@ -354,6 +354,40 @@ private slots:
         }
     }
 
+    // The start-up order: placed while the form still has its small design size, then
+    // grown to its contents, then shown. Centring the small size put the grown window
+    // low and to the right; the centre must be that of the size it is shown with.
+    void windowPos_centredWithTheSizeItIsShownWith_data()
+    {
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("smaller than the screen") << QSize(700, 300);
+        QTest::newRow("larger than the screen") << QSize(5000, 4000);
+    }
+    void windowPos_centredWithTheSizeItIsShownWith()
+    {
+        QFETCH(QSize, shown);
+        FixtureWindow window;
+        window.resize(94, 16);
+        window.loadDefaultWindowPos(0, 0, true);
+        window.client->setMinimumSize(shown);
+        window.adjustSize();
+        window.show();
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        if (shown.width() < area.width()) {
+            // The frame is centred, as far as the window system has told its size.
+            QVERIFY(qAbs(window.frameGeometry().center().x() - area.center().x()) <= 1);
+            QVERIFY(qAbs(window.frameGeometry().center().y() - area.center().y()) <= 1);
+        } else {
+            // Never above or left of the work area: the title row stays reachable.
+            QCOMPARE(window.pos(), area.topLeft());
+        }
+        // Later shows keep where the user put the window.
+        window.hide();
+        window.move(area.topLeft() + QPoint(10, 20));
+        window.show();
+        QCOMPARE(window.pos(), area.topLeft() + QPoint(10, 20));
+    }
+
     void setWindowFlags_typeRuleAndHide()
     {
         FixtureWindow window;

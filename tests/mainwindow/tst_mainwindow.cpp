@@ -11,26 +11,49 @@
 #include "mainwindow/mainwindow_ui.h"
 #include "mainwindow/mainwindowbase.h"
 #include "mainwindow/persetmenu.h"
+#include "mainwindow/recordhistorytool.h"
 #include "mainwindow/systemstatusbar.h"
 #include "mainwindow/titletool.h"
 #include "mainwindow/videorecctlwdg.h"
 #include "scheduler/taskmanage.h"
+#include "widgets/ffbuttongifbg.h"
 #include "widgets/ffswitchbutton.h"
 
 #include "framework/ovmessagebox.h"
+#include "framework/ovresourcemgr.h"
+#include "history/historyfilelistitemwidget.h"
+#include "history/historyfilelistwidget.h"
 #include "framework/ovsettings.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
 
 using namespace MainWindowTest;
+
+// Takes the file URLs the program asks the desktop to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 class TestMainWindow : public QObject
 {
@@ -84,6 +107,79 @@ private:
         QTRY_VERIFY(!mw()->videoRecCtl());
     }
 
+
+    // The shipped skin on every widget, as the program has it.
+    void applySkin()
+    {
+        OvResourceMgr::setCurrentSkin(QStringLiteral("Elegance"));
+        QVERIFY(!qApp->styleSheet().isEmpty());
+        m_base->adjustSize();
+    }
+
+    // A mode tile clicked: the recorder page slides in.
+    void openPage(QWidget* tile)
+    {
+        // The page machine enters its first state from the event loop.
+        QTest::qWait(20);
+        const QPointF at(5, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, at, tile->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, tile->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(tile, &press);
+        QCoreApplication::sendEvent(tile, &release);
+        QTRY_COMPARE(ui()->frameAVContent->x(), 0);
+    }
+
+    // Pixels a picture paints: dark or coloured ones, never the light backgrounds.
+    static int inkPixels(const QImage& image)
+    {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > 128 && (qGray(c.rgb()) < 200 || c.hsvSaturation() > 100))
+                    n += 1;
+            }
+        }
+        return n;
+    }
+
+    // Every label and button with text that shows on screen, whose text does not fit
+    // its rectangle in its own font.
+    static QStringList cutTexts(QWidget* root)
+    {
+        QStringList cut;
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->visibleRegion().isEmpty())
+                continue;
+            const QFontMetrics metrics(w->font());
+            if (auto* label = qobject_cast<QLabel*>(w)) {
+                const QString text = label->text();
+                if (text.isEmpty() || Qt::mightBeRichText(text))
+                    continue;
+                const QRect box = label->contentsRect();
+                const QRect need = label->wordWrap()
+                    ? metrics.boundingRect(box, Qt::TextWordWrap | label->alignment(), text)
+                    : metrics.boundingRect(text);
+                if (metrics.horizontalAdvance(text.section(QLatin1Char(' '), 0, 0)) > box.width()
+                    || (label->wordWrap() ? need.height() > box.height()
+                                          : metrics.horizontalAdvance(text) > box.width()))
+                    cut << QStringLiteral("%1 \"%2\" in %3x%4").arg(label->objectName(), text).arg(box.width()).arg(box.height());
+            } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+                if (button->text().isEmpty())
+                    continue;
+                const QSize need = button->sizeHint();
+                if (need.width() > button->width() || metrics.height() > button->height())
+                    cut << QStringLiteral("%1 \"%2\" in %3x%4 needs %5x%6")
+                               .arg(button->objectName(), button->text())
+                               .arg(button->width()).arg(button->height()).arg(need.width()).arg(need.height());
+            }
+        }
+        return cut;
+    }
+
+
 private slots:
     void init()
     {
@@ -128,6 +224,7 @@ private slots:
         m_fake = nullptr;
         VideoRecCtlWdg::setClockForTest({});
         OvTest::reset();
+        qApp->setStyleSheet(QString());
     }
 
     void canRec_byModeAndSwitches_data()
@@ -542,6 +639,200 @@ private slots:
         QVERIFY(asked);
         QVERIFY(!mainShown);
         QCOMPARE(innerRestored, boxes == 1);
+    }
+
+    // ---- The skin on the form: every picture it names loads and is painted, no text
+    // is cut, the window title follows its label's width, the history in the form.
+
+    void skin_everyPictureItNamesLoads()
+    {
+        QFile file(QStringLiteral(":/skins/Elegance/skin.qss"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString sheet = QString::fromUtf8(file.readAll());
+        QStringList paths;
+        static const QRegularExpression url(QStringLiteral("url\\(\\s*\"?([^\")]+)\"?\\s*\\)"));
+        for (auto it = url.globalMatch(sheet); it.hasNext();)
+            paths << it.next().captured(1).trimmed();
+        // String properties name pictures in quotes; the tray's animation lists several.
+        static const QRegularExpression quoted(QStringLiteral("\"(:/skins/[^\"]+)\""));
+        for (auto it = quoted.globalMatch(sheet); it.hasNext();)
+            paths << it.next().captured(1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        paths.removeDuplicates();
+        QVERIFY(paths.contains(QStringLiteral(":/skins/Elegance/main/tile_video.svg")));
+        QVERIFY(paths.contains(QStringLiteral(":/skins/Elegance/bar/bar_stop_d.svg")));
+        QStringList broken;
+        for (const QString& path : paths) {
+            if (QImage(path).isNull())
+                broken << path;
+        }
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QStringLiteral(", "))));
+    }
+
+    void skin_formPicturesArePainted()
+    {
+        applySkin();
+        // Home page: the five tiles, each in its normal and its pressed look.
+        for (const char* name : {"label", "label_4", "label_3", "label_2", "label_6"}) {
+            auto* picture = ui()->frameChoseContent->findChild<QLabel*>(QString::fromLatin1(name));
+            QVERIFY(picture);
+            const QImage normal = picture->grab().toImage();
+            QVERIFY2(inkPixels(normal) > 30, name);
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), picture->parentWidget()->mapToGlobal(QPointF(2, 2)),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(picture->parentWidget(), &press);
+            QVERIFY2(picture->property("selected").toBool(), name);
+            QVERIFY2(picture->grab().toImage() != normal, name);
+        }
+
+        openPage(ui()->frmChoseVideo);
+        QList<QWidget*> pictures = {ui()->btnHome, ui()->btnSnapshot, ui()->frmGif, ui()->btnLockOff, ui()->btnLockOn,
+                                    ui()->btnCamera, ui()->btnCameraNotUse, ui()->lblAudio, ui()->lblAudioNotUse,
+                                    ui()->lblMicorphone, ui()->lblMicorphoneNotUsed};
+        for (QWidget* picture : pictures) {
+            // The on and off pictures show one at a time; each is looked at shown.
+            const bool hidden = picture->isHidden();
+            picture->show();
+            QTRY_VERIFY(picture->width() > 0 && picture->height() > 0);
+            QVERIFY2(inkPixels(picture->grab().toImage()) > 30, qPrintable(picture->objectName()));
+            picture->setHidden(hidden);
+        }
+        mw()->setVideoBtnState(BtnWinStateOneWindow, QStringLiteral("Terminal"));
+        QTRY_VERIFY(ui()->lblIconWinRec->isVisible() && ui()->lblIconWinRec->height() > 0);
+        QVERIFY(inkPixels(ui()->lblIconWinRec->grab().toImage()) > 30);
+        chooseMode("Audio Recorder");
+        QTRY_VERIFY(ui()->frameAudioImage->isVisible() && ui()->frameAudioImage->height() > 0);
+        QVERIFY(inkPixels(ui()->frameAudioImage->grab().toImage()) > 30);
+
+        // Title strip: the always-in-front button looks different when checked.
+        Ui_TitleTool* title = m_base->titleTool()->form();
+        for (QToolButton* button : {title->btnFeedback, title->btnTopHint})
+            QVERIFY2(inkPixels(button->grab().toImage()) > 20, qPrintable(button->objectName()));
+        const QImage unpinned = title->btnTopHint->grab().toImage();
+        title->btnTopHint->setChecked(true);
+        QVERIFY(title->btnTopHint->grab().toImage() != unpinned);
+
+        // Control bar: every button, the stop button locked and unlocked.
+        VideoRecCtlWdg bar(nullptr);
+        bar.show();
+        Ui_VideoRecCtlWdg* form = bar.form();
+        form->btnResume->show();
+        for (QToolButton* button : {form->btnPause, form->btnResume, form->btnStop, form->btnHide, form->btnSnapshot,
+                                    form->btnEdit}) {
+            QTRY_VERIFY(button->width() > 0);
+            QVERIFY2(inkPixels(button->grab().toImage()) > 20, qPrintable(button->objectName()));
+        }
+        QVERIFY(!form->btnStop->isEnabled());
+        const QImage locked = form->btnStop->grab().toImage();
+        form->btnStop->setEnabled(true);
+        QVERIFY(form->btnStop->grab().toImage() != locked);
+    }
+
+    void skin_noVisibleTextIsCut_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("home") << "home";
+        QTest::newRow("video recorder") << "video";
+        QTest::newRow("one window") << "oneWindow";
+        QTest::newRow("several windows") << "severalWindows";
+        QTest::newRow("audio recorder") << "audio";
+    }
+    void skin_noVisibleTextIsCut()
+    {
+        QFETCH(QString, page);
+        applySkin();
+        if (page != QLatin1String("home"))
+            openPage(page == QLatin1String("audio") ? ui()->frmChoseAudio : ui()->frmChoseVideo);
+        if (page == QLatin1String("oneWindow"))
+            mw()->setVideoBtnState(BtnWinStateOneWindow, QStringLiteral("Terminal"));
+        else if (page == QLatin1String("severalWindows"))
+            mw()->setVideoBtnState(BtnWinStateSeveralWindows, QStringLiteral("Multiple Windows"));
+        QTest::qWait(50);
+        const QStringList cut = cutTexts(m_base);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+
+        VideoRecCtlWdg bar(nullptr);
+        bar.form()->lblLength->setText(QStringLiteral("01:02:03"));
+        bar.form()->lblSize->setText(QStringLiteral("1023.99 MB/1023.99 GB"));
+        bar.show();
+        QTest::qWait(20);
+        const QStringList barCut = cutTexts(&bar);
+        QVERIFY2(barCut.isEmpty(), qPrintable(barCut.join(QStringLiteral("; "))));
+    }
+
+    // The old fault: the width was read at construction, before any layout, so a title
+    // was elided to a width the label never had.
+    void windowTitle_elidedToTheLabelsLaidOutWidth()
+    {
+        applySkin();
+        openPage(ui()->frmChoseVideo);
+        const QString title = QStringLiteral("A window with a rather long title, longer than the panel ").repeated(3);
+        mw()->setVideoBtnState(BtnWinStateOneWindow, title);
+        QLabel* label = ui()->lblWindowRecord;
+        QTRY_VERIFY(label->isVisible());
+        QTest::qWait(20);
+        const auto expected = [label, &title] {
+            return QFontMetrics(label->font()).elidedText(title, Qt::ElideRight, label->contentsRect().width());
+        };
+        QCOMPARE(label->text(), expected());
+        QVERIFY(label->text().endsWith(QChar(0x2026)));
+        const int before = label->text().size();
+
+        m_base->resize(m_base->width() + 400, m_base->height());
+        QTRY_COMPARE(label->text(), expected());
+        QVERIFY(label->text().size() > before);
+
+        mw()->setVideoBtnState(BtnWinStateOneWindow, QStringLiteral("Terminal"));
+        QCOMPARE(label->text(), QStringLiteral("Terminal"));
+    }
+
+    void historyTool_inTheForm_showsAndOpensEntries()
+    {
+        RecordHistoryTool* tool = ui()->recordHistory;
+        QVERIFY(tool);
+        QCOMPARE(tool->parentWidget(), ui()->frameHistory);
+        QVERIFY(tool->isVisible());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Video_20261213.mp4"));
+        QFile video(path);
+        QVERIFY(video.open(QIODevice::WriteOnly));
+        video.write("not really a video");
+        video.close();
+        // As a finished recording arrives: stored, then announced to the open list.
+        SignalsTransfer::instance()->addHistoryFile(path, 1, QStringLiteral("1280*720"), QStringLiteral("00:00:05"),
+                                                    QStringLiteral("1KB"));
+
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        bool windowHidden = false;
+        QStringList names;
+        OvTest::setExecHandler([&](QDialog* dialog) -> std::optional<int> {
+            if (dialog->metaObject()->className() != QByteArray("RecordHistoryDlg"))
+                return std::nullopt;
+            windowHidden = !m_base->isVisible();
+            auto* list = dialog->findChild<HistoryFileListWidget*>();
+            for (int i = 0; list && i < list->count(); ++i)
+                names << QFileInfo(list->item(i)->data(HistoryFileListWidget::PathRole).toString()).fileName();
+            if (list && list->count() > 0) {
+                list->setCurrentRow(0);
+                if (HistoryFileListItemWidget* row = list->madeRowWidget(list->item(0))) {
+                    row->form()->btnPreview->setEnabled(true);
+                    row->form()->btnPreview->click();
+                }
+            }
+            return 0;
+        });
+        // The link opens the history on release.
+        QLabel* link = tool->form()->label;
+        QTest::mousePress(link, Qt::LeftButton);
+        QVERIFY(!tool->isShowHistory());
+        QTest::mouseRelease(link, Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+        QVERIFY(windowHidden);
+        QVERIFY(m_base->isVisible());
+        QCOMPARE(names, QStringList{QStringLiteral("Video_20261213.mp4")});
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
     }
 };
 
