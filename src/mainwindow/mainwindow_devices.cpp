@@ -183,14 +183,10 @@ void MainWindow::closeCamera()
         return;
     }
     RecordParameter* rp = RecordParameter::instance();
-    // The bottom tool bar sits in the panel that the top-level window shows.
-    RecordHistoryTool* history = findChild<RecordHistoryTool*>();
-    if (!history && m_pMainWindowBase)
-        history = m_pMainWindowBase->findChild<RecordHistoryTool*>();
     // Deleting the window now would close the preview's or the history's ground, cut
     // its recording, lose the file the engine is still finishing, or pull the picture
     // from under its screenshot's animation.
-    if (rp->m_bPreviewing || (history && history->isShowHistory()) || m_pCameraDlg->isBusyRecording()
+    if (rp->m_bPreviewing || ui->recordHistory->isShowHistory() || m_pCameraDlg->isBusyRecording()
         || m_pCameraDlg->isSanping()) {
         if (!m_bCameraClosePending) {
             m_bCameraClosePending = true;
@@ -211,13 +207,11 @@ void MainWindow::closeCamera()
     const bool recorder = m_pCameraDlg->isRecorderWindow();
     if (recorder && chooseWhat == 4)
         chooseWhat = lastChooseWhat;
-    if (history)
-        history->setChooseWhat(chooseWhat);
+    ui->recordHistory->setChooseWhat(chooseWhat);
     if (recorder) {
         rp->m_bRecording = false;
         rp->m_bPreviewing = false;
-        if (history)
-            history->onCheckDurationState(true);
+        ui->recordHistory->onCheckDurationState(true);
         if (!isWindowChooserOpen() && !m_pVideoRecCtl) {
             ui->actionOptions->setEnabled(true);
             if (m_pMainWindowBase)

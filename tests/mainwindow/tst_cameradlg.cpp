@@ -639,9 +639,7 @@ private slots:
     void switches_closeCameraWaitsForTheHistory()
     {
         makeBase();
-        // Where the form holds the bottom tool bar.
-        auto* tool = new RecordHistoryTool(ui()->frameHistory);
-        tool->setMainWindowBase(m_base);
+        RecordHistoryTool* tool = ui()->recordHistory;
         ui()->btnUseCamera->setBtnChecked(true);
         QPointer<CameraDlg> overlay(webcam());
         QVERIFY(overlay);
