@@ -567,6 +567,36 @@ private slots:
         QCOMPARE(runsOf("DlgSetPermissions"), permission != 2 ? 1 : 0);
     }
 
+    void switches_systemSound_data()
+    {
+        QTest::addColumn<int>("driverCheck");   // the engine's answer: 0 installed
+        QTest::addColumn<bool>("on");
+        QTest::newRow("plug-in present") << 0 << true;
+        QTest::newRow("plug-in missing, not installed") << 1 << false;
+    }
+    void switches_systemSound()
+    {
+        QFETCH(int, driverCheck);
+        QFETCH(bool, on);
+        settings()->setApplicationParam("Video/AudioEnable", false);
+        settings()->setApplicationParam("Video/MicEnable", false);
+        settings()->setApplicationParam("VideoEnable", false);
+        makeBase();
+        PersetMenu::instance()->getButtonByName("Video Recorder")->click();
+        m_fake->script("CheckVirtualAudioDriver", driverCheck);
+        QSignalSpy clicked(ui()->btnUseAudio, &FfSwitchButton::clicked);
+        ui()->btnUseAudio->setBtnChecked(true);
+        QCOMPARE(clicked.count(), 1);   // only the request itself
+        QCOMPARE(ui()->btnUseAudio->isChecked(), on);
+        QCOMPARE(rp()->getSysAudioEnable(), on);
+        QCOMPARE(ui()->lblAudio->isVisibleTo(mw()), on);
+        QCOMPARE(ui()->lblAudioNotUse->isVisibleTo(mw()), !on);
+        QCOMPARE(ui()->lblAudioName->isEnabled(), on);
+        // With nothing else to record, the record button follows the switch.
+        QCOMPARE(ui()->frameRecord->isEnabled(), on);
+        QCOMPARE(runsOf("AudioDriverManager"), on ? 0 : 1);
+    }
+
     void switches_overlayOffDuringScreenshot_actsLater()
     {
         makeBase();
