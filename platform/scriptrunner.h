@@ -24,6 +24,10 @@ bool requiresRoot(const QString& script);
 // root script) and waits for it. Exit code n gives n * 256; pkexec's 126
 // (dismissed) and 127 (not authorised) give 256; a missing script, a failed
 // start or a crash gives 32512.
-int run(const QString& script, const QStringList& args);
+// The script's standard output and error still reach ours. When reason is
+// given, it receives the last line the script wrote to its standard error,
+// without a leading "<script name>: ", or an empty text: a script that fails
+// says why there, in words meant for the user.
+int run(const QString& script, const QStringList& args, QString* reason = nullptr);
 
 } // namespace ScriptRunner

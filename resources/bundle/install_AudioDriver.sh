@@ -6,6 +6,8 @@
 # Runs as the user; needs no administrator rights.
 # $1: the application folder (unused).
 # Exit 0: a sound server answers. Exit 1: none is installed or none came up.
+# A failure's last line on standard error is shown to the user as it stands
+# (after the "$me: "), so it says in plain words what to install or do.
 
 me="install_AudioDriver.sh"
 
@@ -25,7 +27,7 @@ wait_for_server() {
 }
 
 if ! command -v pactl >/dev/null 2>&1; then
-  echo "$me: pactl is missing (package pulseaudio-utils), so the sound server cannot be reached." >&2
+  echo "$me: The sound server cannot be reached because its control tool pactl is missing. Install the package pulseaudio-utils, then try again." >&2
   exit 1
 fi
 
@@ -69,7 +71,7 @@ elif command -v pipewire-pulse >/dev/null 2>&1; then
   fi
   nohup setsid pipewire-pulse >/dev/null 2>&1 &
 else
-  echo "$me: no sound server is installed. Install PulseAudio (package pulseaudio) or PipeWire's pulse server (package pipewire-pulse) to record system sound." >&2
+  echo "$me: No sound server is installed. Install the package pulseaudio (or pipewire-pulse), then try again." >&2
   exit 1
 fi
 
@@ -77,5 +79,5 @@ if wait_for_server; then
   echo "$me: the sound server is running."
   exit 0
 fi
-echo "$me: the sound server did not start; system sound cannot be recorded. Its own log (journalctl --user, or pulseaudio -v) tells why." >&2
+echo "$me: The sound server did not start, so system sound cannot be recorded. Its own log (journalctl --user, or pulseaudio -v) tells why." >&2
 exit 1

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -26,8 +27,8 @@ const char* const kModule = "AudioDriverManager";
 // Install and uninstall flags of OSServiceUtils::UserExecute.
 constexpr int kInstall = 1;
 constexpr int kUninstall = 0;
-// The runner's status for "the script ended with exit code 1": it failed at
-// once, so waiting would show nothing new.
+// The runner's status for "the script ended with exit code 1" (or the password
+// prompt was dismissed): it failed at once, so waiting would show nothing new.
 constexpr int kStatusFailedAtOnce = 256;
 
 bool pluginWorks()
@@ -197,6 +198,7 @@ AudioDriverManager::AudioDriverManager(QWidget* parent, int mode)
     ensurePolished();
     postCreateDerivedDialog(true, false, nullptr);
     Utils::setTopWindowLevel(this, false);
+    fitHeightToTexts();
 }
 
 AudioDriverManager::~AudioDriverManager()
@@ -233,11 +235,17 @@ void AudioDriverManager::installAudioDriver()
     ui->btnCancel->hide();
     repaint();   // the script blocks this thread: show "Installing..." first
 
-    const int status = OSServiceUtils::UserExecute(m_strCommandDir, kInstall, true);
-    if (status == kStatusFailedAtOnce)
-        checkStatus();
-    else
+    QString reason;
+    const int status = OSServiceUtils::UserExecute(m_strCommandDir, kInstall, true, &reason);
+    if (status != kStatusFailedAtOnce) {
         m_pInstallTimer->start();
+        return;
+    }
+    checkStatus();
+    // The script said why it could not help (no sound server installed, its
+    // control tool missing): the user needs those words, not just "Invalid".
+    if (!pluginWorks())
+        showInstallFailed(reason);
 }
 
 void AudioDriverManager::recheckAfterInstall()
@@ -247,11 +255,36 @@ void AudioDriverManager::recheckAfterInstall()
         ui->lblStatus->setText(tr("Working"));
         ui->btnCancel->setText(tr("OK"));
     } else {
-        ui->stackedWidget->setCurrentWidget(ui->pageError);
-        ui->btnInstall->setText(tr("Re-Install"));
-        ui->btnInstall->show();
+        showInstallFailed(QString());
     }
     ui->btnCancel->show();
+}
+
+void AudioDriverManager::showInstallFailed(const QString& reason)
+{
+    QString text = tr("Installation failed! Try to reinstall the audio plug-in.");
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n\n") + reason;
+    ui->lbl8->setTextFormat(Qt::PlainText);
+    ui->lbl8->setText(text);
+    ui->stackedWidget->setCurrentWidget(ui->pageError);
+    ui->btnInstall->setText(tr("Re-Install"));
+    ui->btnInstall->show();
+    ui->btnCancel->show();
+    fitHeightToTexts();
+}
+
+// The pages' texts wrap, and a translation or the script's reason can be
+// long: the dialog keeps its width and grows to the height they need at it.
+void AudioDriverManager::fitHeightToTexts()
+{
+    QLayout* form = layout();
+    if (!form)
+        return;
+    form->activate();
+    const int needed = form->totalHeightForWidth(width());
+    if (needed > height())
+        resize(width(), needed);
 }
 
 void AudioDriverManager::uninstallAudioDriver()

@@ -96,6 +96,10 @@ protected:
 
 private:
     void recheckAfterInstall();
+    // The error page, with the script's reason under the failure text when
+    // it gave one, and the install button for another try.
+    void showInstallFailed(const QString& reason);
+    void fitHeightToTexts();
 
     Ui_AudioDriverManager* ui;
     QString m_strCommandDir;

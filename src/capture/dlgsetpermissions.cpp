@@ -44,7 +44,15 @@ QFrame* makeNumberFrame(QWidget* parent, const char* frameName, const char* layo
     layout = FormParts::layout<QVBoxLayout>(frame, layoutName, 0);
     label = makeTopLeftLabel(frame, labelName);
     layout->addWidget(label);
+    // As narrow as its number: the row's room goes to the texts.
+    frame->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     return frame;
+}
+
+// The texts of a step take the room the number and the picture leave.
+void makeTextColumn(QFrame* frame)
+{
+    frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 bool isMirroredLanguage(const QString& lang)
@@ -116,7 +124,7 @@ void Ui_DlgSetPermissions::setupUi(QDialog* dialog)
     frmSystem = FormParts::frame(page, "frmSystem");
     horizontalLayout_2 = FormParts::layout<QHBoxLayout>(frmSystem, "horizontalLayout_2", 0);
     lblSysPic1 = makeTopLeftLabel(frmSystem, "lblSysPic1");
-    horizontalLayout_2->addWidget(lblSysPic1);
+    horizontalLayout_2->addWidget(lblSysPic1, 0, Qt::AlignTop);
     frmIcon1 = makeNumberFrame(frmSystem, "frmIcon1", "verticalLayout_8", "lblIcon1", verticalLayout_8, lblIcon1);
     horizontalLayout_2->addWidget(frmIcon1);
     frmSysText = FormParts::frame(frmSystem, "frmSysText");
@@ -125,20 +133,24 @@ void Ui_DlgSetPermissions::setupUi(QDialog* dialog)
     lblText2 = FormParts::label(frmSysText, "lblText2", true);
     verticalLayout_4->addWidget(lblText1);
     verticalLayout_4->addWidget(lblText2);
-    verticalSpacer = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    // The spacers under the step texts only push the texts up: a height of
+    // their own would count in the row's height for its width, and take the
+    // room the texts need at this dialog's size.
+    verticalSpacer = new QSpacerItem(20, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
     verticalLayout_4->addItem(verticalSpacer);
+    makeTextColumn(frmSysText);
     horizontalLayout_2->addWidget(frmSysText);
     frmIcon1_R = makeNumberFrame(frmSystem, "frmIcon1_R", "verticalLayout_11", "lblIcon1_R", verticalLayout_11,
                                  lblIcon1_R);
     horizontalLayout_2->addWidget(frmIcon1_R);
     lblSysPic1_R = makeTopLeftLabel(frmSystem, "lblSysPic1_R");
-    horizontalLayout_2->addWidget(lblSysPic1_R);
+    horizontalLayout_2->addWidget(lblSysPic1_R, 0, Qt::AlignTop);
     verticalLayout_3->addWidget(frmSystem);
 
     frmSystem3 = FormParts::frame(page, "frmSystem3");
     horizontalLayout_3 = FormParts::layout<QHBoxLayout>(frmSystem3, "horizontalLayout_3", 0);
     lblSysPic2 = makeTopLeftLabel(frmSystem3, "lblSysPic2");
-    horizontalLayout_3->addWidget(lblSysPic2);
+    horizontalLayout_3->addWidget(lblSysPic2, 0, Qt::AlignTop);
     frmIcon2 = makeNumberFrame(frmSystem3, "frmIcon2", "verticalLayout_9", "lblIcon2", verticalLayout_9, lblIcon2);
     horizontalLayout_3->addWidget(frmIcon2);
     frmAppText = FormParts::frame(frmSystem3, "frmAppText");
@@ -149,14 +161,15 @@ void Ui_DlgSetPermissions::setupUi(QDialog* dialog)
     lblUrlOpenSet = FormParts::label(frmAppText, "lblUrlOpenSet", true);
     for (QLabel* l : {lblText3, lblText4, lblUrlReStart, lblUrlOpenSet})
         verticalLayout_5->addWidget(l);
-    verticalSpacer_2 = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    verticalSpacer_2 = new QSpacerItem(20, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
     verticalLayout_5->addItem(verticalSpacer_2);
+    makeTextColumn(frmAppText);
     horizontalLayout_3->addWidget(frmAppText);
     frmIcon2_R = makeNumberFrame(frmSystem3, "frmIcon2_R", "verticalLayout_10", "lblIcon2_R", verticalLayout_10,
                                  lblIcon2_R);
     horizontalLayout_3->addWidget(frmIcon2_R);
     lblSysPic2_R = makeTopLeftLabel(frmSystem3, "lblSysPic2_R");
-    horizontalLayout_3->addWidget(lblSysPic2_R);
+    horizontalLayout_3->addWidget(lblSysPic2_R, 0, Qt::AlignTop);
     verticalLayout_3->addWidget(frmSystem3);
 
     verticalSpacer_3 = new QSpacerItem(20, 66, QSizePolicy::Minimum, QSizePolicy::Expanding);
@@ -174,7 +187,7 @@ void Ui_DlgSetPermissions::setupUi(QDialog* dialog)
     lblSysPic3 = FormParts::label(frmSystem2, "lblSysPic3", false);
     verticalLayout_7->addWidget(lblText5);
     verticalLayout_7->addWidget(lblText6);
-    verticalLayout_7->addWidget(lblSysPic3);
+    verticalLayout_7->addWidget(lblSysPic3, 0, Qt::AlignHCenter);
     verticalSpacer_4 = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
     verticalLayout_7->addItem(verticalSpacer_4);
     verticalLayout_6->addWidget(frmSystem2);

@@ -52,7 +52,7 @@ const char* paneAddress(Privacy_Setting setting)
 
 } // namespace
 
-int OSServiceUtils::UserExecute(QString dir, int install, bool audioDriver)
+int OSServiceUtils::UserExecute(QString dir, int install, bool audioDriver, QString* reason)
 {
     // Earlier versions left a launcher here. It lies in a folder the user can
     // write, so it is removed and never run.
@@ -62,7 +62,7 @@ int OSServiceUtils::UserExecute(QString dir, int install, bool audioDriver)
     const QString script = OvResourceMgr::resourcesPath() + QLatin1Char('/') + scriptFor(install, audioDriver);
     if (!QFileInfo(script).isFile())
         Log(kModule, 2, "script not found: %s", qUtf8Printable(script));
-    const int status = ScriptRunner::run(script, {QCoreApplication::applicationDirPath()});
+    const int status = ScriptRunner::run(script, {QCoreApplication::applicationDirPath()}, reason);
     Log(kModule, 1, "install:%d, osascript status code: %d", install, status);
     return status;
 }

@@ -27,7 +27,9 @@ public:
     // ends. Returns a system()-style status: 0 success, exit code n as n * 256
     // (256: refused or failed), 32512 when nothing could run. dir is where an
     // old launcher file "command.sh" may lie; it is removed, never run.
-    static int UserExecute(QString dir, int install, bool audioDriver);
+    // reason, when given, receives the script's own words on why it failed
+    // (its last line on standard error), or an empty text.
+    static int UserExecute(QString dir, int install, bool audioDriver, QString* reason = nullptr);
 
     // Moves from to to (also across volumes), creating to's folder first and
     // replacing an existing to. False, with from left in place, on failure.

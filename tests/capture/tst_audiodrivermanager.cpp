@@ -7,7 +7,9 @@
 #include "core/signalstransfer.h"
 
 #include "engine/fake/fakeengine.h"
+#include "framework/ovresourcemgr.h"
 #include "framework/ovtesthooks.h"
+#include "labelfit.h"
 
 #include <QFile>
 #include <QLabel>
@@ -43,15 +45,16 @@ private:
     FakeEngine* m_fake = nullptr;
     QTemporaryDir m_scripts;
 
-    // Stand-in scripts: each appends its name to a run log and ends with the
-    // given exit code; "onRun" may flip the fake source between the calls.
-    void writeScript(const QString& name, int exitCode)
+    // Stand-in scripts: each appends its name to a run log, writes the given
+    // lines to its standard error, and ends with the given exit code.
+    void writeScript(const QString& name, int exitCode, const QString& errorLines = QString())
     {
         QFile f(m_scripts.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("#!/bin/sh\necho %1 >> \"%2\"\nexit %3\n")
+        f.write(QStringLiteral("#!/bin/sh\necho %1 >> \"%2\"\nprintf '%4' >&2\nexit %3\n")
                     .arg(name, runLog())
                     .arg(exitCode)
+                    .arg(errorLines)
                     .toUtf8());
     }
     QString runLog() const { return m_scripts.filePath("runs.log"); }
@@ -119,21 +122,97 @@ private slots:
     }
 
     // The script ended with exit code 1 (status 256): nothing more will come,
-    // so the status is shown again at once, without the error page.
-    void installFailingAtOnceRechecksImmediately()
+    // so the dialog tells at once why, in the script's own last words (its
+    // name before them dropped), and keeps Install for another try. A script
+    // that gave no reason (a dismissed password prompt) leaves the failure
+    // text alone; one that did help after all shows the status.
+    void installFailingAtOnceShowsTheReason_data()
     {
-        writeScript("install_AudioDriver.sh", 1);
+        QTest::addColumn<QString>("errorLines");
+        QTest::addColumn<bool>("worksAfterwards");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("failureText");
+        const QString failed = "Installation failed! Try to reinstall the audio plug-in.";
+        QTest::newRow("package named")
+            << "starting\\ninstall_AudioDriver.sh: No sound server is installed. Install the package pulseaudio.\\n\\n"
+            << false << "pageError" << failed + "\n\nNo sound server is installed. Install the package pulseaudio.";
+        QTest::newRow("markup shown as text") << "a <b>bold</b> & odd reason\\n" << false << "pageError"
+                                              << failed + "\n\na <b>bold</b> & odd reason";
+        QTest::newRow("no reason") << "" << false << "pageError" << failed;
+        QTest::newRow("working after all") << "late\\n" << true << "pageChecking" << failed;
+    }
+    void installFailingAtOnceShowsTheReason()
+    {
+        QFETCH(QString, errorLines);
+        QFETCH(bool, worksAfterwards);
+        writeScript("install_AudioDriver.sh", 1, errorLines);
         setWorking(false);
         AudioDriverManager dialog(nullptr, 0);
         dialog.setRecheckDelays(60000, 60000);
         View v{&dialog};
+        setWorking(worksAfterwards);
         v.button("btnInstall")->click();
         QCOMPARE(runs(), QStringList{"install_AudioDriver.sh"});
-        QCOMPARE(v.page(), QString("pageChecking"));
-        QCOMPARE(v.status(), QString("Invalid"));
-        QVERIFY(v.installShown());
-        QCOMPARE(v.button("btnInstall")->text(), QString("Install"));
+        QTEST(v.page(), "page");
+        QTEST(v.label("lbl8")->text(), "failureText");
+        QCOMPARE(v.label("lbl8")->textFormat(), worksAfterwards ? Qt::AutoText : Qt::PlainText);
+        QCOMPARE(v.status(), worksAfterwards ? QString("Working") : QString("Invalid"));
+        QCOMPARE(v.installShown(), !worksAfterwards);
+        if (!worksAfterwards)
+            QCOMPARE(v.button("btnInstall")->text(), QString("Re-Install"));
         QVERIFY(v.cancelShown());
+
+        // Install on the error page tries again.
+        if (!worksAfterwards) {
+            writeScript("install_AudioDriver.sh", 0);
+            dialog.setRecheckDelays(10, 60000);
+            setWorking(true);
+            v.button("btnInstall")->click();
+            QCOMPARE(runs().size(), 2);
+            QTRY_COMPARE(v.status(), QString("Working"));
+            QCOMPARE(v.page(), QString("pageChecking"));
+        }
+    }
+
+    // With the skin, every page shows its texts whole beside the picture, the
+    // error page with the longest reason the install script gives; the
+    // dialog keeps its width and grows no more than the texts need.
+    // OV_SHOT_DIR keeps a picture of each page to look at.
+    void pagesShowWholeWithThePicture()
+    {
+        writeScript("install_AudioDriver.sh", 1,
+                    "install_AudioDriver.sh: The sound server cannot be reached because its control tool pactl is "
+                    "missing. Install the package pulseaudio-utils, then try again.\\n");
+        OvResourceMgr::setCurrentSkin("Elegance");
+        setWorking(false);
+        AudioDriverManager dialog(nullptr, 0);
+        dialog.setRecheckDelays(60000, 60000);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        View v{&dialog};
+        auto check = [&](const QString& page) {
+            QCoreApplication::processEvents();   // the layout follows the new texts
+            QCOMPARE(v.page(), page);
+            // Its own width; taller only where the texts need it.
+            QCOMPARE(dialog.width(), 489);
+            QVERIFY(dialog.height() >= 150 && dialog.height() <= 240);
+            const QString shots = qEnvironmentVariable("OV_SHOT_DIR");
+            if (!shots.isEmpty())
+                dialog.grab().save(QString("%1/audiodriver_%2.png").arg(shots, page));
+            const QStringList cut = LabelFit::cutLabels(&dialog) + LabelFit::narrowButtons(&dialog);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+            QVERIFY2(LabelFit::bluePixels(v.label("lblImage")) > 500, "no picture");
+        };
+        check("pageWarning");
+        v.button("btnInstall")->click();
+        QTRY_VERIFY(v.installShown());
+        check("pageError");
+        QVERIFY(v.label("lbl8")->text().contains("pulseaudio-utils"));
+        dialog.findChild<QStackedWidget*>("stackedWidget")->setCurrentWidget(dialog.findChild<QWidget*>("pageChecking"));
+        setWorking(true);
+        dialog.checkStatus();
+        check("pageChecking");
+        qApp->setStyleSheet(QString());
     }
 
     // Status 0: the sound server may still be coming up, so the dialog waits

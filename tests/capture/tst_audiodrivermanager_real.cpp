@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -76,6 +77,31 @@ private slots:
     }
 
 #ifndef OV_SERVER_RUNNING
+    // Without the sound server's control tool the script cannot help: the
+    // error page names the package to install, and Install stays for a retry.
+    void withoutPactlTheErrorPageNamesThePackage()
+    {
+        QTemporaryDir emptyPath;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", emptyPath.path().toLocal8Bit());
+        AudioDriverManager dialog(nullptr, 0);
+        dialog.setRecheckDelays(60000, 60000);
+        dialog.findChild<QPushButton*>("btnInstall")->click();
+        qputenv("PATH", path);
+
+        QCOMPARE(dialog.findChild<QStackedWidget*>("stackedWidget")->currentWidget()->objectName(),
+                 QString("pageError"));
+        const QString text = dialog.findChild<QLabel*>("lbl8")->text();
+        QVERIFY2(text.startsWith("Installation failed! Try to reinstall the audio plug-in.\n\n"), qPrintable(text));
+        QVERIFY2(text.contains("pactl is missing. Install the package pulseaudio-utils"), qPrintable(text));
+        QVERIFY2(!text.contains("install_AudioDriver.sh"), qPrintable(text));
+        QPushButton* install = dialog.findChild<QPushButton*>("btnInstall");
+        QVERIFY(!install->isHidden());
+        QCOMPARE(install->text(), QString("Re-Install"));
+        QVERIFY(!dialog.findChild<QPushButton*>("btnCancel")->isHidden());
+        QVERIFY(!serverAnswers());
+    }
+
     void installStartsTheSoundServer()
     {
         QVERIFY2(!serverAnswers(), "the test must start without a sound server");

@@ -11,6 +11,7 @@
 #include "framework/ovsettings.h"
 #include "framework/ovtesthooks.h"
 #include "mainwindow/mainwindowbase.h"
+#include "labelfit.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -113,6 +114,7 @@ private slots:
     void cleanup()
     {
         OvResourceMgr::setCurrentLanguage("en");
+        qApp->setStyleSheet(QString());
     }
 
     void pictureResolution_data()
@@ -268,7 +270,54 @@ private slots:
         QVERIFY(shown(&d, "frmIcon1") && shown(&d, "frmIcon2") && shown(&d, "lblSysPic1_R"));
         QVERIFY(!shown(&d, "frmIcon1_R") && !shown(&d, "lblSysPic1"));
         QCOMPARE(pictureIn(label(&d, "lblSysPic2_R"), dir), QString("skin_screen1_de") + kTail);
-        QVERIFY(label(&d, "lblTittleTips")->text().startsWith("Screen permissions"));
+        QVERIFY(label(&d, "lblTittleTips")->text().startsWith("F\u00fcr Bildschirmaufnahmen"));
+    }
+
+    // At its own size, in English and in German (the longest of the
+    // translations here), every text of every page shows whole, and the title
+    // shows its icon. OV_SHOT_DIR keeps a picture of each case to look at.
+    void everyTextShowsWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("first");
+        for (const char* lang : {"en", "de"})
+            for (int kind = 0; kind <= 3; ++kind)
+                for (bool first : {true, false})
+                    QTest::addRow("%s, kind %d, %s", lang, kind, first ? "first" : "again")
+                        << QString(lang) << kind << first;
+    }
+    void everyTextShowsWhole()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, kind);
+        QFETCH(bool, first);
+        OvResourceMgr::setCurrentSkin("Elegance");
+        OvResourceMgr::setCurrentLanguage(language);
+        QCOMPARE(OvResourceMgr::currentLanguage(), language);
+        DlgSetPermissions d(nullptr);
+        d.setshowGuide(toPrivacySetting(kind), first);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(d.size(), QSize(606, 385));
+        if (language == "de")
+            QVERIFY(label(&d, "lblTittleTips")->text().startsWith("F\u00fcr "));
+        const QString shots = qEnvironmentVariable("OV_SHOT_DIR");
+        if (!shots.isEmpty())
+            d.grab().save(QString("%1/permissions_%2_%3_%4_x%5.png")
+                              .arg(shots, language)
+                              .arg(kind)
+                              .arg(first ? "first" : "again")
+                              .arg(qApp->devicePixelRatio()));
+        const QStringList cut = LabelFit::cutLabels(&d) + LabelFit::narrowButtons(&d);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+        QVERIFY2(LabelFit::bluePixels(label(&d, "lblTittleIcon")) > 100, "the title shows no icon");
+        // The pictures show, smaller than the shipped ones where the text needs the room.
+        for (const char* name : {"lblSysPic1_R", "lblSysPic2_R", "lblSysPic3"}) {
+            QLabel* picture = label(&d, name);
+            if (picture->isVisible() && !picture->pixmap().isNull())
+                QVERIFY2(picture->width() >= 100 && picture->height() >= 50, name);
+        }
     }
 
     void finishRejects()
