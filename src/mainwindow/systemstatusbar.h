@@ -53,6 +53,7 @@ public:
     void setCanRec(bool can);
     bool canRec() const { return m_bCanRec; }
     void setHomeEnable(bool enable);
+    bool isHomeEnabled() const { return m_bHomeEnable; }
     void setStopEnable(bool enable);
     void changeLanguage();
     // Lays the menu out for the current flags.

@@ -69,6 +69,21 @@ public:
     bool isEmpty() const override { return false; }
 };
 
+// German names of the recorder modes, whatever the context.
+class GermanModes : public QTranslator
+{
+public:
+    QString translate(const char* /*context*/, const char* source, const char* /*disambiguation*/,
+                      int /*n*/) const override
+    {
+        static const QHash<QByteArray, QString> names = {{"Video Recorder", "Bildschirmaufnahme"},
+                                                         {"Audio Recorder", "Tonaufnahme"},
+                                                         {"Window Recorder", "Fensteraufnahme"}};
+        return names.value(QByteArray(source));
+    }
+    bool isEmpty() const override { return false; }
+};
+
 } // namespace
 
 class TestMainWindowModes : public QObject
@@ -202,6 +217,7 @@ private slots:
         QCOMPARE(ui()->btnPresetMenu->text(), name);
         QAbstractButton* preset = PersetMenu::instance()->getButtonByName(name);
         QVERIFY(preset && preset->isChecked());
+        QVERIFY(SystemStatusBar::instance()->isHomeEnabled());
         // Only the window recorder opens the chooser.
         QCOMPARE(bool(chooser()), mode == 3);
 
@@ -209,6 +225,7 @@ private slots:
         QTest::mouseRelease(ui()->btnHome, Qt::LeftButton);
         QCOMPARE(mw()->currentMode(), 0);
         QCOMPARE(home.count(), 1);
+        QVERIFY(!SystemStatusBar::instance()->isHomeEnabled());
     }
 
     void tiles_webcamAndScreenshot_pressStyleAndAct()
@@ -283,6 +300,24 @@ private slots:
         QCOMPARE(mw()->currentMode(), 4);
         QCOMPARE(ui()->btnPresetMenu->text(), QString("Audio Recorder"));
         QVERIFY(audio->isChecked());
+    }
+
+    void presets_afterALanguageChange_lookUpTheNewNames()
+    {
+        chooseMode("Audio Recorder");
+        GermanModes german;
+        QCoreApplication::installTranslator(&german); // sends the language change
+        QTRY_COMPARE(ui()->btnPresetMenu->text(), QString("Tonaufnahme"));
+        QAbstractButton* window = PersetMenu::instance()->getButtonByName("Fensteraufnahme");
+        QVERIFY(window);
+        QVERIFY(!PersetMenu::instance()->getButtonByName("Window Recorder"));
+        QCOMPARE(PersetMenu::instance()->getChooseWhat("Fensteraufnahme"), 3);
+        mw()->onChangePerset(window);
+        QCOMPARE(mw()->currentMode(), 3);
+        QCOMPARE(ui()->btnPresetMenu->text(), QString("Fensteraufnahme"));
+        mw()->hidePopupDialog(); // the chooser the window recorder opened
+        QCoreApplication::removeTranslator(&german);
+        QTRY_VERIFY(PersetMenu::instance()->getButtonByName("Window Recorder"));
     }
 
     // ---- Scheduled starts
