@@ -516,6 +516,8 @@ void ScreenRecorderObject::encodeLoop()
     }
     if (!failed)
         m_video.encode(nullptr, sink);
+    EngineLog::write(1, "recording", "video: %lld frames repeated the picture before them without the encoder",
+                     (long long)m_video.repeatedFrames());
 }
 
 void ScreenRecorderObject::shutdown()

@@ -3,6 +3,7 @@
 #include "engine/core/enginelog.h"
 #include "engine/mediainfo/codectable.h"
 #include "engine/recording/frameconverter.h"
+#include "engine/recording/repeatedpicture.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -61,11 +62,13 @@ VideoEncoder::VideoEncoder() : m_packet(av_packet_alloc()) {}
 
 VideoEncoder::~VideoEncoder()
 {
+    av_buffer_unref(&m_previous);
     sws_freeContext(m_sws);
 }
 
-bool VideoEncoder::open(const Settings& s)
+bool VideoEncoder::openCodec()
 {
+    const Settings& s = m_settings;
     const char* name = CodecTable::videoEncoderName(s.codecId);
     const AVCodec* codec = name ? avcodec_find_encoder_by_name(name) : nullptr;
     if (!codec) {
@@ -138,6 +141,27 @@ bool VideoEncoder::open(const Settings& s)
         EngineLog::write(2, "recording", "cannot open encoder %s (%d)", name, result);
         return false;
     }
+    return true;
+}
+
+
+bool VideoEncoder::open(const Settings& s)
+{
+    m_settings = s;
+    if (!openCodec())
+        return false;
+    AVCodecContext* c = m_codec.get();
+    m_format = c->pix_fmt;
+    m_width = c->width;
+    m_height = c->height;
+    // Runs of one picture are written without the encoder where its stream allows: H.264
+    // short of lossless (whose pictures take another profile), with its parameter sets
+    // in the header.
+    const int quality = s.quality == 0 ? 3 : s.quality;
+    m_repeats = s.codecId == 1 && quality != 6 && c->extradata_size > 0 &&
+                m_repeat.init(c->extradata, c->extradata_size);
+    if (m_repeats)
+        m_headers.assign(c->extradata, c->extradata + c->extradata_size);
 
     if (c->pix_fmt == AV_PIX_FMT_PAL8) {
         int i = 0;
@@ -197,10 +221,10 @@ AVFrame* VideoEncoder::convert(const uint8_t* bgrx, int stride)
     AVFrame* frame = takeFrame();
     if (!frame)
         return nullptr;
-    if (m_codec->pix_fmt == AV_PIX_FMT_PAL8) {
+    if (m_format == AV_PIX_FMT_PAL8) {
         convertToPalette(bgrx, stride, frame);
     } else if (m_direct) {
-        convertPart(bgrx, stride, QRect(0, 0, m_codec->width, m_codec->height), frame);
+        convertPart(bgrx, stride, QRect(0, 0, m_width, m_height), frame);
     } else {
         const uint8_t* src[4] = {bgrx, nullptr, nullptr, nullptr};
         const int srcStride[4] = {stride, 0, 0, 0};
@@ -213,7 +237,7 @@ void VideoEncoder::convertPart(const uint8_t* src, int stride, const QRect& r, A
 {
     uint8_t* y = into->data[0] + size_t(r.y()) * into->linesize[0] + r.x();
     const size_t chromaRow = size_t(r.y() / 2);
-    if (m_codec->pix_fmt == AV_PIX_FMT_NV12) {
+    if (m_format == AV_PIX_FMT_NV12) {
         // U and V side by side: a block's pair starts at its even x.
         FrameConverter::bgrxToNv12(src, stride, r.width(), r.height(), y, into->linesize[0],
                                    into->data[1] + chromaRow * into->linesize[1] + r.x(), into->linesize[1]);
@@ -229,9 +253,9 @@ AVFrame* VideoEncoder::newPicture() const
     AVFramePtr frame(av_frame_alloc());
     if (!frame)
         return nullptr;
-    frame->format = m_codec->pix_fmt;
-    frame->width = m_codec->width;
-    frame->height = m_codec->height;
+    frame->format = m_format;
+    frame->width = m_width;
+    frame->height = m_height;
     if (av_frame_get_buffer(frame.get(), 0) < 0)
         return nullptr;
     return frame.release();
@@ -248,7 +272,7 @@ AVFrame* VideoEncoder::copy(const AVFrame* picture)
 void VideoEncoder::convertToPalette(const uint8_t* bgrx, int stride, AVFrame* frame)
 {
     std::memcpy(frame->data[1], m_palette, sizeof m_palette);
-    const int w = m_codec->width, h = m_codec->height;
+    const int w = m_width, h = m_height;
     for (int y = 0; y < h; ++y) {
         const uint8_t* in = bgrx + size_t(y) * stride;
         uint8_t* out = frame->data[0] + size_t(y) * frame->linesize[0];
@@ -272,9 +296,34 @@ void VideoEncoder::close()
     sws_freeContext(m_sws);
     m_sws = nullptr;
     m_codec.reset();
+    av_buffer_unref(&m_previous);
+    m_idr.reset();
 }
 
 bool VideoEncoder::encode(const AVFrame* frame, const PacketSink& sink)
+{
+    if (!frame)
+        return m_parked || send(nullptr, sink);
+    // A frame holding the previous frame's picture (the capture hands the same buffer on
+    // for a tick without change) repeats it.
+    const bool same = m_previous && frame->buf[0] && frame->buf[0]->buffer == m_previous->buffer;
+    av_buffer_unref(&m_previous);
+    if (frame->buf[0])
+        m_previous = av_buffer_ref(frame->buf[0]);
+    if (m_parked) {
+        if (same)
+            return repeat(frame->pts, sink);
+        if (!unpark())
+            return false;
+        return send(frame, sink);
+    }
+    m_sameRun = same ? m_sameRun + 1 : 0;
+    if (m_repeats && m_sameRun == m_settings.fps)
+        return park(frame, sink);
+    return send(frame, sink);
+}
+
+bool VideoEncoder::send(const AVFrame* frame, const PacketSink& sink)
 {
     int result = avcodec_send_frame(m_codec.get(), frame);
     if (result < 0 && result != AVERROR_EOF)
@@ -285,10 +334,84 @@ bool VideoEncoder::encode(const AVFrame* frame, const PacketSink& sink)
             return true;
         if (result < 0)
             return false;
+        if (!m_delayKnown) {
+            // The encoder's own distance between decoding and showing, which repeats keep.
+            m_dtsDelay = m_packet->pts - m_packet->dts;
+            m_delayKnown = true;
+        }
+        m_lastPacketPts = m_packet->pts;
+        if (m_keepKey && (m_packet->flags & AV_PKT_FLAG_KEY))
+            m_idr.reset(av_packet_clone(m_packet.get()));
         if (!sink(m_packet.get()))
             return false;
         av_packet_unref(m_packet.get());
     }
+}
+
+bool VideoEncoder::park(const AVFrame* frame, const PacketSink& sink)
+{
+    // The picture is encoded once more as a key frame, the last of the encoder's stream:
+    // every frame after it that repeats it is a copy of its macroblocks, and a key frame
+    // a second is that same key frame again.
+    AVFramePtr key(av_frame_clone(frame));
+    if (!key)
+        return false;
+    key->pict_type = AV_PICTURE_TYPE_I;
+    m_idr.reset();
+    m_keepKey = true;
+    const bool sent = send(key.get(), sink) && send(nullptr, sink);
+    m_keepKey = false;
+    if (!sent)
+        return false;
+    m_codec.reset();   // frees what x264 holds until the picture changes
+    if (!m_idr || m_idr->pts != frame->pts || m_lastPacketPts != frame->pts) {
+        EngineLog::write(1, "recording", "video: the key frame did not end the stream; pictures "
+                                         "that repeat are encoded from now on");
+        m_repeats = false;
+        return openCodec();
+    }
+    m_parked = true;
+    m_sinceIdr = 0;
+    return true;
+}
+
+bool VideoEncoder::repeat(int64_t pts, const PacketSink& sink)
+{
+    AVPacketPtr packet(av_packet_alloc());
+    if (!packet)
+        return false;
+    if (++m_sinceIdr >= m_settings.fps) {
+        if (av_packet_ref(packet.get(), m_idr.get()) < 0)
+            return false;
+        m_sinceIdr = 0;
+    } else {
+        if (m_skipFrames.size() < size_t(m_sinceIdr))
+            m_skipFrames.resize(size_t(m_sinceIdr));
+        std::vector<uint8_t>& unit = m_skipFrames[size_t(m_sinceIdr - 1)];
+        if (unit.empty())
+            unit = m_repeat.skipFrame(m_sinceIdr);
+        if (av_new_packet(packet.get(), int(unit.size())) < 0)
+            return false;
+        std::memcpy(packet->data, unit.data(), unit.size());
+    }
+    packet->pts = pts;
+    packet->dts = pts - m_dtsDelay;
+    ++m_repeated;
+    return sink(packet.get());
+}
+
+bool VideoEncoder::unpark()
+{
+    if (!openCodec())
+        return false;
+    const AVCodecContext* c = m_codec.get();
+    if (std::vector<uint8_t>(c->extradata, c->extradata + c->extradata_size) != m_headers) {
+        EngineLog::write(2, "recording", "video: the encoder opened again with other parameter sets");
+        return false;
+    }
+    m_parked = false;
+    m_sameRun = 0;
+    return true;
 }
 
 } // namespace capengine

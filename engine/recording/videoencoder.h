@@ -1,11 +1,14 @@
 // The video encoder of a recording and the conversion of captured BGRX pixels into its
 // picture format, read straight from the capture segment (no copy of the frame).
-// open() on the preparing thread; convert() on the capture thread; encode() and
-// flush() on the encoding thread. convert() and encode() never share a frame buffer:
-// converted frames come from a small pool and are only reused once the encoder let go.
+// open() on the preparing thread; convert(), copy() and convertPart() on the capture
+// thread; encode() and close() on the encoding thread, which may also free and open the
+// codec itself between runs of one picture (context() is for before Start). convert() and
+// encode() never share a frame buffer: converted frames come from a small pool and are
+// only reused once the encoder let go.
 #pragma once
 
 #include "engine/mediainfo/ffmpegdeleters.h"
+#include "engine/recording/repeatedpicture.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -63,9 +66,16 @@ public:
     void convertPart(const uint8_t* pixels, int stride, const QRect& r, AVFrame* into) const;
 
     // Sends one frame (nullptr: end of stream) and hands every packet out. False when the
-    // encoder failed or the sink refused a packet.
+    // encoder failed or the sink refused a packet. pts in the encoder's time base.
+    // H.264 short of lossless: after a second of frames that repeat one picture (the same
+    // buffer handed on), that picture ends the encoder's stream as a key frame and the
+    // encoder is freed; each further repeat is written as a copy of it (RepeatedPicture),
+    // with that key frame again once a second, until a new picture opens the encoder again.
     using PacketSink = std::function<bool(AVPacket*)>;
     bool encode(const AVFrame* frame, const PacketSink& sink);
+
+    // Frames written as repeats without the encoder so far (encoding thread).
+    int64_t repeatedFrames() const { return m_repeated; }
 
     // Frees the encoder and its frames once the stream is flushed: at 1080p that is
     // hundreds of MB the rest of the finishing work need not hold. Nothing may be
@@ -73,6 +83,11 @@ public:
     void close();
 
 private:
+    bool openCodec();
+    bool send(const AVFrame* frame, const PacketSink& sink);
+    bool park(const AVFrame* frame, const PacketSink& sink);
+    bool repeat(int64_t pts, const PacketSink& sink);
+    bool unpark();
     AVFrame* takeFrame();
     void convertToPalette(const uint8_t* bgrx, int stride, AVFrame* frame);
 
@@ -84,6 +99,27 @@ private:
     uint32_t m_palette[256] = {};
     int m_srcHeight = 0;
     bool m_direct = false;   // BGRX to YUV 4:2:0 (planar or NV12) of the same size: FrameConverter
+    Settings m_settings;
+    // The pictures' format, fixed at open: the capture thread makes frames while the
+    // encoding thread may close and open the encoder.
+    AVPixelFormat m_format = AV_PIX_FMT_NONE;
+    int m_width = 0, m_height = 0;
+
+    // Runs of one picture (encoding thread only).
+    bool m_repeats = false;          // written without the encoder where the stream allows
+    RepeatedPicture m_repeat;
+    std::vector<uint8_t> m_headers;  // the parameter sets, which a new encoder must repeat
+    AVBufferRef* m_previous = nullptr;   // the last frame's picture
+    int m_sameRun = 0;               // frames in a row repeating it
+    bool m_parked = false;           // the encoder is closed; repeats are written
+    bool m_keepKey = false;
+    AVPacketPtr m_idr;               // the key frame of the repeated picture
+    int m_sinceIdr = 0;
+    std::vector<std::vector<uint8_t>> m_skipFrames;   // by frames since the key frame
+    int64_t m_dtsDelay = 0;
+    bool m_delayKnown = false;
+    int64_t m_lastPacketPts = 0;
+    int64_t m_repeated = 0;
 };
 
 } // namespace capengine

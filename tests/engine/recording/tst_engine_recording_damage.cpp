@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -65,13 +66,15 @@ private:
     QWidget m_square;
 };
 
-// Every frame of the file as an image.
-QVector<QImage> decode(const QString& file, int width, int height)
+// Every frame of the file as an image; what the decoder said about it into `complaints`.
+QVector<QImage> decode(const QString& file, int width, int height, QByteArray* complaints = nullptr)
 {
     QProcess ff;
     ff.start("ffmpeg", {"-v", "error", "-i", file, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
     ff.waitForFinished(60000);
     const QByteArray raw = ff.readAllStandardOutput();
+    if (complaints)
+        *complaints = ff.readAllStandardError();
     QVector<QImage> frames;
     const int size = width * height * 3;
     for (int at = 0; at + size <= raw.size(); at += size)
@@ -98,21 +101,27 @@ double difference(const QImage& a, const QImage& b)
     return sum / (3.0 * a.width() * a.height());
 }
 
+// The number in the engine's last log line matching the pattern's first capture; -1 if none.
+QString engineLog()
+{
+    QFile log(capengine::EngineLog::filePath(0));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+long long lastLoggedNumber(const QString& pattern)
+{
+    long long number = -1;
+    for (auto it = QRegularExpression(pattern).globalMatch(engineLog()); it.hasNext();)
+        number = it.next().captured(1).toLongLong();
+    return number;
+}
+
 // The engine's count of reused frames in its last "frames were the last picture" line.
 long long reusedFrames()
 {
-    QFile log(capengine::EngineLog::filePath(0));
-    if (!log.open(QIODevice::ReadOnly))
-        return -1;
-    const QString text = QString::fromUtf8(log.readAll());
-    const auto matches = QRegularExpression("capture: (\\d+) of (\\d+) frames were the last picture").globalMatch(text);
-    long long reused = -1;
-    for (auto it = matches; it.hasNext();)
-        reused = it.next().captured(1).toLongLong();
-    return reused;
+    return lastLoggedNumber("capture: (\\d+) of (\\d+) frames were the last picture");
 }
 
-// H.264 of the test's region at the test's rate.
 // H.264 at the test's rate; quality 6 is lossless, so the decoded pictures are the
 // screen's within rounding.
 VideoOpt regionVideo(const CRect& rect = kRegion, int quality = 3)
@@ -278,10 +287,7 @@ int nearest(const QImage& frame, const QVector<QImage>& pictures, int* off)
 // The number of lines of the engine's log holding the text.
 int logLines(const QString& text)
 {
-    QFile log(capengine::EngineLog::filePath(0));
-    if (!log.open(QIODevice::ReadOnly))
-        return -1;
-    return QString::fromUtf8(log.readAll()).count(text);
+    return engineLog().count(text);
 }
 
 } // namespace
@@ -302,6 +308,7 @@ private slots:
     void missedDrawing_fallsBackToFullFramesOnce();
     void regionFollowingThePointer_showsTheScreenWhereItIs();
     void oneWindow_changesReachTheFile();
+    void stillRuns_areRepeatedWithoutTheEncoder();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -675,6 +682,76 @@ void TestEngineRecordingDamage::oneWindow_changesReachTheFile()
     QVERIFY(near(last.pixelColor(55, 45), Qt::blue));
     QVERIFY(near(last.pixelColor(20, 20), QColor(0x80, 0x80, 0x80)));
     QVERIFY(near(last.pixelColor(150, 120), QColor(0x80, 0x80, 0x80)));
+}
+
+// Catches: repeats of a still picture that a decoder cannot read or shows wrongly, a key
+// frame gap over a second while the picture stands still, a change after a still run
+// late or lost (the encoder not opened again), frames missing from the constant rate.
+void TestEngineRecordingDamage::stillRuns_areRepeatedWithoutTheEncoder()
+{
+    setFullFrames(false);
+    QCursor::setPos(600, 400);
+    StillDesktop desktop;
+    QVERIFY(desktop.shown());
+    QTest::qWait(200);
+    // A size of whole macroblocks neither way (15.6 × 8.1), which the repeats must cover.
+    const QRect region(0, 0, 250, 130);
+    const QImage red = screenPixels(region);
+    Callback cb;
+    const QString file = path("still-runs.mp4");
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), regionVideo(CRect{0, 0, 250, 130}), AudioOpt{}, MouseOpt{},
+                      false, WindowList_None, nullptr, 0, nullptr, 0);
+    QVERIFY(rec);
+    QElapsedTimer clock;
+    clock.start();
+    rec->Start();
+    // Still for 2.6 s (repeats from the second second on), a change, still again for 2.4 s.
+    const QVector<double> paintedAt =
+        paintInTurn({Qt::green}, 2600, clock, [&](const QColor& c) { desktop.setColour(c); });
+    const QImage green = screenPixels(region);
+    QTest::qWait(2400);
+    const double seconds = clock.elapsed() / 1000.0;
+    rec.reset();
+    QCOMPARE(cb.error.load(), 0);
+    const long long repeated =
+        lastLoggedNumber("video: (\\d+) frames repeated the picture before them without the encoder");
+    QVERIFY2(repeated >= 2 * (kFps - 2), qPrintable(QString("%1 repeated").arg(repeated)));
+
+    // Every frame decodes without a complaint of the decoder...
+    QByteArray complaints;
+    const QVector<QImage> frames = decode(file, region.width(), region.height(), &complaints);
+    QVERIFY2(complaints.isEmpty(), complaints.constData());
+    // ...one a tick...
+    QVERIFY2(std::abs(frames.size() - int(seconds * kFps)) <= 2,
+             qPrintable(QString("%1 frames in %2 s").arg(frames.size()).arg(seconds)));
+    // ...each the screen as it was, the change at its tick.
+    const QString late = shownInTime(frames, QPoint(120, 80), Qt::green, paintedAt[0]);
+    QVERIFY2(late.isEmpty(), qPrintable(late));
+    const int changed = int(std::ceil(paintedAt[0] * kFps));
+    for (int i = 0; i < frames.size(); ++i) {
+        if (std::abs(i - changed) <= 1)
+            continue;
+        const double off = difference(frames[i], i < changed ? red : green);
+        QVERIFY2(off < 2.0, qPrintable(QString("frame %1 is %2 off the screen").arg(i).arg(off)));
+    }
+
+    // A key frame at least once a second throughout, as when every frame is encoded.
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time,flags",
+                            "-of", "csv=p=0", file});
+    QVERIFY(probe.waitForFinished(30000));
+    QVector<double> keys;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() >= 2 && fields[1].startsWith('K'))
+            keys.push_back(fields[0].toDouble());
+    }
+    std::sort(keys.begin(), keys.end());
+    QVERIFY(keys.size() >= int(seconds) - 1);
+    for (int i = 1; i < keys.size(); ++i)
+        QVERIFY2(keys[i] - keys[i - 1] <= 1.0 + 1e-6, qPrintable(QString("key frames %1 s and %2 s").arg(keys[i - 1]).arg(keys[i])));
+    QVERIFY(seconds - keys.last() <= 1.1);
 }
 
 int main(int argc, char** argv)
