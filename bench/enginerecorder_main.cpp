@@ -75,6 +75,7 @@ int main(int argc, char** argv)
     double seconds = 60;
     int fps = 30, quality = 3;
     bool cursor = true;
+    bool sound = false;
     for (int i = 1; i < argc; ++i) {
         const bool value = i + 1 < argc;
         if (value && std::strcmp(argv[i], "--out") == 0)
@@ -87,10 +88,12 @@ int main(int argc, char** argv)
             quality = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--no-cursor") == 0)
             cursor = false;
+        else if (std::strcmp(argv[i], "--sound") == 0)
+            sound = true;
     }
     if (out.empty() || seconds <= 0) {
         std::fprintf(stderr, "usage: bench_engine --out FILE.mp4 [--seconds S] [--fps N] "
-                             "[--quality 1..6] [--no-cursor]\n");
+                             "[--quality 1..6] [--no-cursor] [--sound]\n");
         return 2;
     }
 
@@ -107,7 +110,8 @@ int main(int argc, char** argv)
     video.fps = fps;
     video.codec = kVideoCodecH264;
     video.quality = quality;
-    AudioOpt audio{};   // no sound: the command line it is compared with records none
+    AudioOpt audio{};   // no sound unless asked: the command line it is compared with records none
+    audio.systemSound = sound;
     audio.codec = kAudioCodecAAC;
     audio.quality = 3;
     audio.channels = 2;

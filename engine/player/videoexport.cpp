@@ -28,6 +28,8 @@ namespace {
 
 std::atomic<int> s_frameDelayUs{0};
 
+constexpr int kJoinEncoderThreads = 3;
+
 void pauseForTest()
 {
     if (const int delay = s_frameDelayUs.load())
@@ -248,7 +250,10 @@ AVCodecContextPtr ExportJob::openEncoder(int32_t codecId, bool forJoin)
     enc->color_primaries = par->color_primaries;
     enc->color_trc = par->color_trc;
     enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;   // MP4 and MOV keep parameter sets in the description
-    enc->thread_count = 0;
+    // Around a copy at most two key-frame intervals are encoded: a few threads finish
+    // them about as soon, and each thread holds frames of its own (hundreds of MB at
+    // 1080p with one for every core). The whole range gets them all.
+    enc->thread_count = forJoin ? kJoinEncoderThreads : 0;
     const bool sameCodec = codecIdOf(par) == codecId;
     AVOptionsDict options;
     switch (codecId) {
@@ -622,6 +627,9 @@ ExportJob::Result ExportJob::run(bool allowCopy)
             return Result::Failed;
     }
     m_joined = join;
+    if (join)
+        EngineLog::write(1, "player", "export: %d pictures copied, %d and %d encoded around them", plan.copyFrames,
+                         plan.headFrames, plan.tailFrames);
     // Encoding a picture costs about twenty times copying one.
     m_workTotal = join ? plan.headFrames + plan.tailFrames + 0.05 * plan.copyFrames
                        : std::max(1, plan.headFrames + plan.copyFrames + plan.tailFrames);
@@ -660,6 +668,7 @@ ExportJob::Result ExportJob::run(bool allowCopy)
         return result;
     // Tail: a fresh encoder from the key frame after the copied intervals.
     if (plan.tailFrames > 0) {
+        EngineLog::write(1, "player", "export: copy done");
         AVCodecContextPtr tailEncoder = openEncoder(codecId, true);
         std::vector<AVPacketPtr> tail;
         if (!tailEncoder
