@@ -24,6 +24,7 @@
 #include "engine/fake/fakecamera.h"
 #include "engine/fake/fakecropbox.h"
 #include "engine/fake/fakeimagecapture.h"
+#include "core/osserviceutils.h"
 #include "framework/ovsettings.h"
 #include "platform/fakehotkeybackend.h"
 
@@ -713,6 +714,37 @@ private slots:
         emit SystemStatusBar::instance()->sigSnap();
         QCOMPARE(snapshotDialogs().size(), 1);
         QCOMPARE(m_fake->objects<FakeImageCapture>().size(), 1);
+    }
+
+    void permissionRefused_guideInsteadOfSelection_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("grantedInGuide");
+        QTest::newRow("screenshot, refused") << "screenshot" << false;
+        QTest::newRow("screenshot, granted in the guide") << "screenshot" << true;
+        QTest::newRow("window selection, refused") << "window" << false;
+        QTest::newRow("window selection, granted in the guide") << "window" << true;
+    }
+    void permissionRefused_guideInsteadOfSelection()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, grantedInGuide);
+        m_fake->script("RequestPermissionScreenCapture", int(Permission_Refused));
+        OvTest::setExecHandler([&](QDialog* dialog) -> std::optional<int> {
+            if (grantedInGuide)
+                m_fake->script("RequestPermissionScreenCapture", int(Permission_Granted));
+            return dialog->metaObject()->className() == QByteArray("DlgSetPermissions") ? 0 : 1;
+        });
+        if (entry == "screenshot")
+            mw()->onBtnSnapshot();
+        else
+            ui()->btnSelectWind->click();
+        QCOMPARE(runsOf("DlgSetPermissions"), 1);
+        if (entry == "screenshot")
+            QCOMPARE(snapshotDialogs().size(), grantedInGuide ? 1 : 0);
+        else
+            QCOMPARE(mw()->isWindowChooserOpen(), grantedInGuide);
+        mw()->hidePopupDialog();
     }
 
     void snapshot_restart_clearedWithoutDialog()
