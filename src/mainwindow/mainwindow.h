@@ -45,6 +45,11 @@ enum BtnWinState {
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
+    // The display list's popup rows: the skin sets these on polish.
+    Q_PROPERTY(QColor ColorHover MEMBER m_clrTextHover)
+    Q_PROPERTY(QColor ColorNormal MEMBER m_clrTextNormal)
+    Q_PROPERTY(QColor ColorBacHover MEMBER m_clrBackHover)
+    Q_PROPERTY(QColor ColorBacNormal MEMBER m_clrBackNormal)
 
 public:
     explicit MainWindow(QWidget* parent = nullptr);

@@ -570,8 +570,14 @@ void MainWindow::updateComboBox()
 {
     if (!m_pDisplayDelegate)
         return;
-    m_pDisplayDelegate->setTextColorH(m_clrTextHover);
-    m_pDisplayDelegate->setTextColorN(m_clrTextNormal);
-    m_pDisplayDelegate->setBacColorH(m_clrBackHover);
-    m_pDisplayDelegate->setBacColorN(m_clrBackNormal);
+    // A colour the skin leaves unset keeps the delegate's own: an invalid one would
+    // paint the rows black.
+    if (m_clrTextHover.isValid())
+        m_pDisplayDelegate->setTextColorH(m_clrTextHover);
+    if (m_clrTextNormal.isValid())
+        m_pDisplayDelegate->setTextColorN(m_clrTextNormal);
+    if (m_clrBackHover.isValid())
+        m_pDisplayDelegate->setBacColorH(m_clrBackHover);
+    if (m_clrBackNormal.isValid())
+        m_pDisplayDelegate->setBacColorN(m_clrBackNormal);
 }

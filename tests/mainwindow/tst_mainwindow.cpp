@@ -17,6 +17,7 @@
 #include "mainwindow/videorecctlwdg.h"
 #include "scheduler/taskmanage.h"
 #include "widgets/ffbuttongifbg.h"
+#include "widgets/ovcomboboxviewitemdelegate.h"
 #include "widgets/ffswitchbutton.h"
 
 #include "framework/ovmessagebox.h"
@@ -27,6 +28,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -833,6 +835,23 @@ private slots:
         QVERIFY(m_base->isVisible());
         QCOMPARE(names, QStringList{QStringLiteral("Video_20261213.mp4")});
         QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
+    }
+
+    // The display list's popup rows: the skin's colours, and the delegate's own where
+    // the skin gives none (never the invalid colours, which paint the rows black).
+    void displayList_rowsTakeTheSkinsColours()
+    {
+        auto delegate = [this] { return qobject_cast<OvComboboxViewItemDelegate*>(ui()->cmbDisplay->itemDelegate()); };
+        QVERIFY(delegate());
+        for (const QColor& c : {delegate()->textColorH(), delegate()->textColorN(), delegate()->bacColorH(),
+                                delegate()->bacColorN()})
+            QVERIFY(c.isValid());
+        applySkin();
+        m_base->on_changeSkin();
+        QCOMPARE(delegate()->textColorH(), QColor("#ffffff"));
+        QCOMPARE(delegate()->textColorN(), QColor("#2b2f36"));
+        QCOMPARE(delegate()->bacColorH(), QColor("#2f7cf6"));
+        QCOMPARE(delegate()->bacColorN(), QColor("#ffffff"));
     }
 };
 
