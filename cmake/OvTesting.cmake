@@ -6,11 +6,20 @@
 # temporary folder, and either the offscreen platform or (XVFB) a private X
 # server with a window manager; PULSE adds a private sound server with a null
 # sink. TRAY (with XVFB) adds a tray host, so tray items embed for real.
+#
+# Test programs link the static libraries whole; with their debug sections each
+# one is ~100 MB on disk and its link mostly copies them. They are linked
+# without (function names stay for backtraces) unless OV_TEST_DEBUG_INFO is on,
+# as the sanitizer run sets it for file and line in its reports.
+option(OV_TEST_DEBUG_INFO "Keep debug sections in test programs" OFF)
 function(ov_add_test name)
   cmake_parse_arguments(T "XVFB;TRAY;PULSE" "TIMEOUT;SCREEN" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS} ovresources)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  if(NOT OV_TEST_DEBUG_INFO)
+    target_link_options(${name} PRIVATE -Wl,--strip-debug)
+  endif()
   ov_precompile_test(${name} ${T_LIBS})
   if(T_XVFB)
     set(mode xvfb)
