@@ -386,8 +386,10 @@ private slots:
         QVERIFY(!rp()->m_bRecording);
         QVERIFY(f->btnRec->isVisible() && f->btnStop->isHidden());
         QCOMPARE(SystemStatusBar::instance()->state(), SysBarState_Normal);
-        // The engine is still finishing the file.
+        // The engine is still finishing the file: a new start would delete it.
         QVERIFY(m_dlg->isBusyRecording());
+        m_dlg->on_btnRec_clicked();
+        QCOMPARE(camera()->callCount("Record"), 1);
 
         camera()->fire([](CCameraCallback* cb) { cb->OnFinishRecording(false); }, FakeDelivery::FromThread);
         QTRY_COMPARE(m_previews, 1);
