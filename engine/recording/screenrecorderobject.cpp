@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace capengine {
 
@@ -39,6 +40,10 @@ bool ScreenRecorderObject::prepare(const Setup& setup)
     const char* full = std::getenv("OV_ENGINE_FULL_FRAMES");
     if ((full && std::strcmp(full, "1") == 0) || !m_grabber->trackChanges())
         EngineLog::write(1, "recording", "capture: changes on screen are not followed; every frame is read");
+    // OV_ENGINE_SLOW_ENCODER_MS=N makes the encoder take N ms more a frame, as on a
+    // machine too slow for the recording (tests).
+    if (const char* slow = std::getenv("OV_ENGINE_SLOW_ENCODER_MS"))
+        m_slowEncoderMs = std::clamp(std::atoi(slow), 0, 10000);
 
     if (!m_file.create(setup.container, setup.path))
         return false;
@@ -357,10 +362,23 @@ void ScreenRecorderObject::captureLoop()
         if (m_clock.isPaused())
             continue;
         // Ticks missed since the last frame (a slow grab, a busy machine) are filled
-        // with the last picture, so the time line keeps the frame rate.
-        const int64_t current = m_clock.nowUs() * fps / 1000000;
+        // with the last picture, so the time line keeps the frame rate. Each of them
+        // waits for room in the queue, so an encoder that cannot keep up would hold the
+        // picture's time line back further and further: the file would end short of the
+        // recording and the sound run ahead. When the time line is more than half a
+        // second behind, the missed ticks are skipped instead: the last picture simply
+        // lasts longer in the file.
         if (last) {
-            while (next < current) {
+            const int64_t maxRepeats = std::max(2, fps / 2);
+            for (;;) {
+                const int64_t current = m_clock.nowUs() * fps / 1000000;
+                if (next >= current)
+                    break;
+                if (current - next > maxRepeats) {
+                    m_skippedTicks += current - next;
+                    next = current;
+                    break;
+                }
                 AVFrame* repeat = av_frame_clone(last.get());
                 repeat->pts = next++;
                 ++m_repeatedFrames;
@@ -508,6 +526,8 @@ void ScreenRecorderObject::encodeLoop()
         AVFramePtr owned(frame);
         if (failed)
             continue;   // keep draining so the capture never waits on a dead encoder
+        if (m_slowEncoderMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_slowEncoderMs));
         owned->pts = av_rescale_q(owned->pts, frameRate, codecBase);
         if (!m_video.encode(owned.get(), sink)) {
             failed = true;
@@ -576,6 +596,9 @@ void ScreenRecorderObject::shutdown()
                      (long long)m_frameCount.load(), (long long)m_repeatedFrames,
                      (long long)m_queueFullWaits, m_setup.path.c_str(), ms(stopping, finished),
                      ms(stopping, encoded), ms(encoded, finished));
+    if (m_skippedTicks > 0)
+        EngineLog::write(2, "recording", "capture: %lld ticks skipped, the encoder could not keep the rate",
+                         (long long)m_skippedTicks);
 }
 
 } // namespace capengine

@@ -141,6 +141,8 @@ private:
     std::atomic<int64_t> m_frameCount{0};
     int64_t m_repeatedFrames = 0;   // ticks filled with the last picture (capture thread)
     int64_t m_queueFullWaits = 0;   // frames that waited for room in the queue (capture thread)
+    int64_t m_skippedTicks = 0;     // ticks left out, the capture being too far behind (capture thread)
+    int m_slowEncoderMs = 0;        // extra time a frame takes to encode (tests)
     int64_t m_unchangedFrames = 0;  // ticks with nothing changed on screen (capture thread)
     std::atomic<bool> m_ended{false};       // an error ended the recording
     std::atomic<bool> m_micReported{false};

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -141,6 +142,7 @@ private slots:
     void watermark_onAScreenAbove4K_keepsItsPlace();
     void regionFollowingThePointer_followsTheScreenGrowing();
     void recordedWindow_isFramedOutsideItsPixels();
+    void slowEncoder_fileKeepsTheRecordingsLength();
 
 private:
     // The frame at `seconds` (negative: from the end) of a recording, decoded.
@@ -360,6 +362,37 @@ void TestRecordingScreens::recordedWindow_isFramedOutsideItsPixels()
         framed += near(frame.pixelColor(0, y), Qt::green) + near(frame.pixelColor(frame.width() - 1, y), Qt::green);
     QCOMPARE(framed, 0);
     QVERIFY(near(frame.pixelColor(1, 1), Qt::blue) && near(frame.pixelColor(398, 298), Qt::blue));
+}
+
+// Catches: an encoder slower than the frame rate (a large screen on a busy machine)
+// holding the picture's time line back, so the file ends seconds short of the recording
+// and its sound runs ahead of the picture.
+void TestRecordingScreens::slowEncoder_fileKeepsTheRecordingsLength()
+{
+    auto back = show(Qt::darkCyan, QRect(0, 0, 400, 300));
+    QVERIFY(back);
+    // 250 ms a frame: the encoder takes 4 of the 10 frames a second.
+    qputenv("OV_ENGINE_SLOW_ENCODER_MS", "250");
+    Callback cb;
+    const QString file = m_dir.filePath("slow.mp4");
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), video(CRect{0, 0, 320, 240}), AudioOpt{},
+                      MouseOpt{}, false, WindowList_None, nullptr, 0, nullptr, 0);
+    qunsetenv("OV_ENGINE_SLOW_ENCODER_MS");
+    QVERIFY(rec);
+    rec->Start();
+    QElapsedTimer recorded;
+    recorded.start();
+    QTest::qWait(4000);
+    const double seconds = recorded.elapsed() / 1000.0;
+    rec.reset();
+    QCOMPARE(cb.errors.load(), 0);
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file});
+    QVERIFY(probe.waitForFinished(30000));
+    const double duration = probe.readAllStandardOutput().trimmed().toDouble();
+    QVERIFY2(duration > seconds - 1.0 && duration < seconds + 0.5,
+             qPrintable(QString("%1 s in the file of %2 s recorded").arg(duration).arg(seconds)));
 }
 
 QTEST_MAIN(TestRecordingScreens)
