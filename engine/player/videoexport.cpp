@@ -609,6 +609,13 @@ ExportJob::Result ExportJob::run(bool allowCopy)
     const int32_t codecId = keepCodec ? sourceCodec : kVideoCodecH264;
     bool join = allowCopy && keepCodec && plan.copyFrames > 0 && !plan.openGop && plan.cleanStart
                 && (par->codec_id == AV_CODEC_ID_PRORES || m_lengthSize > 0);
+    if (!join)
+        EngineLog::write(1, "player", "export: encoding the whole range (%s)",
+                         !keepCodec            ? "the container takes another codec"
+                         : plan.copyFrames == 0 ? "no whole key-frame interval in it"
+                         : plan.openGop        ? "open key-frame intervals"
+                         : !allowCopy          ? "copied pictures did not join"
+                                               : "the copy would not start at a clean key frame");
 
     // The pictures around the copied intervals are encoded to fit the source's parameter
     // sets exactly; when the encoder cannot make the same ones, the whole range is encoded.

@@ -144,6 +144,13 @@ private slots:
         m_sources["unmatched"] = m_dir.filePath("unmatched.mp4");
         QVERIFY(makeIndexedVideoWith(m_sources["unmatched"], 6.0,
                                      h264Args(30) + QStringList{"-x264-params", "trellis=1:psy-rd=1.0,0.5"}));
+        // x265's open intervals: pictures after a key frame that show before it and lean on
+        // the interval before; they cannot be cut apart by copying.
+        m_sources["hevc-open"] = m_dir.filePath("hevc-open.mp4");
+        QVERIFY(makeIndexedVideoWith(m_sources["hevc-open"], 6.0,
+                                     {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
+                                      "keyint=30:scenecut=0:open-gop=1:bframes=3:log-level=error", "-tag:v", "hvc1",
+                                      "-pix_fmt", "yuv420p", "-c:a", "aac"}));
         m_sources["prores"] = m_dir.filePath("prores.mov");
         QVERIFY(makeIndexedVideoWith(m_sources["prores"], 6.0,
                                      {"-c:v", "prores_ks", "-profile:v", "2", "-pix_fmt", "yuv422p10le", "-c:a",
@@ -394,6 +401,8 @@ private slots:
         QTest::newRow("H.264, parameter sets not matched") << "unmatched" << 30 << 1.27 << 4.61 << 0 << "h264" << "aac"
                                                             << false;
         QTest::newRow("HEVC, mov") << "hevc" << 30 << 1.27 << 4.61 << 1 << "hevc" << "aac" << true;
+        QTest::newRow("HEVC, open intervals: encoded") << "hevc-open" << 30 << 1.27 << 4.61 << 0 << "hevc" << "aac"
+                                                       << false;
         QTest::newRow("HEVC into m4v: H.264") << "hevc" << 30 << 1.27 << 4.61 << 2 << "h264" << "aac" << false;
         QTest::newRow("ProRes, mov") << "prores" << 1 << 1.27 << 4.61 << 1 << "prores" << "pcm_s16le" << true;
         QTest::newRow("ProRes into mp4: H.264") << "prores" << 1 << 1.27 << 2.61 << 0 << "h264" << "aac" << false;
