@@ -169,7 +169,9 @@ private:
                                           : metrics.horizontalAdvance(text) > box.width()))
                     cut << QStringLiteral("%1 \"%2\" in %3x%4").arg(label->objectName(), text).arg(box.width()).arg(box.height());
             } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-                if (button->text().isEmpty())
+                // The history rows' picture buttons carry their tip as text; the skin
+                // draws their picture in its place.
+                if (button->text().isEmpty() || button->text() == button->toolTip())
                     continue;
                 const QSize need = button->sizeHint();
                 if (need.width() > button->width() || metrics.height() > button->height())
@@ -789,6 +791,7 @@ private slots:
 
     void historyTool_inTheForm_showsAndOpensEntries()
     {
+        applySkin();
         RecordHistoryTool* tool = ui()->recordHistory;
         QVERIFY(tool);
         QCOMPARE(tool->parentWidget(), ui()->frameHistory);
@@ -808,10 +811,12 @@ private slots:
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         bool windowHidden = false;
         QStringList names;
+        QStringList cut;
         OvTest::setExecHandler([&](QDialog* dialog) -> std::optional<int> {
             if (dialog->metaObject()->className() != QByteArray("RecordHistoryDlg"))
                 return std::nullopt;
             windowHidden = !m_base->isVisible();
+            cut = cutTexts(dialog);
             auto* list = dialog->findChild<HistoryFileListWidget*>();
             for (int i = 0; list && i < list->count(); ++i)
                 names << QFileInfo(list->item(i)->data(HistoryFileListWidget::PathRole).toString()).fileName();
@@ -832,6 +837,7 @@ private slots:
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
         QVERIFY(windowHidden);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
         QVERIFY(m_base->isVisible());
         QCOMPARE(names, QStringList{QStringLiteral("Video_20261213.mp4")});
         QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
