@@ -233,6 +233,10 @@ void MainWindow::hidePopupDialog()
         chooser->reject();
         // Later: this may run inside one of the chooser's own handlers.
         chooser->deleteLater();
+        // What the chooser disabled comes back, as its own end would have done; the
+        // window stays as the caller wants it.
+        ui->actionOptions->setEnabled(true);
+        SystemStatusBar::instance()->setActionEnable(true);
     }
 }
 

@@ -474,8 +474,13 @@ private slots:
         QVERIFY(chooser());
         QVERIFY(mw()->isWindowChooserOpen());
         QVERIFY(m_base->isHidden());
+        QVERIFY(!SystemStatusBar::instance()->isActionEnabled());
         mw()->hidePopupDialog();
         QVERIFY(!mw()->isWindowChooserOpen());
+        // The status item's menu and Preferences are offered again (a screenshot after a
+        // forced close would otherwise leave the status item dead).
+        QVERIFY(SystemStatusBar::instance()->isActionEnabled());
+        QVERIFY(ui()->actionOptions->isEnabled());
         // The chooser's queued end arrives now: it must neither crash nor show the
         // window in the middle of the start that closed the chooser.
         QCoreApplication::processEvents();

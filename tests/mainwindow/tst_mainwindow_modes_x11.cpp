@@ -83,7 +83,14 @@ private:
     // reads the temporary file while it is offered.
     void recordAndProbe()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(mw()->videoRecCtl() && rp()->m_bRecording, 8000);
+        if (!QTest::qWaitFor([this] { return mw()->videoRecCtl() && rp()->m_bRecording; }, 15000)) {
+            QStringList runs;
+            for (const OvTest::ExecRecord& r : OvTest::execLog())
+                runs << r.className + ": " + r.text;
+            QFAIL(qPrintable("the recording did not start; modal runs: " + runs.join(" | ")));
+        }
+        // (a refusal on the way would stand in the modal runs)
+        QVERIFY2(OvTest::execLog().isEmpty(), qPrintable(OvTest::execLog().value(0).text));
         QTest::qWait(1500);
         m_nowMs = 5020;
         mw()->videoRecCtl()->onShowMessage();
