@@ -7,6 +7,7 @@
 #include "engine/capengine.h"
 #include "engine/mediainfo/audiorecording.h"
 #include "engine/mediainfo/audiorecordstate.h"
+#include "engine/player/cutplan.h"
 #include "engine/player/playerobjects.h"
 #include "engine/player/playerview.h"
 #include "engine/player/videoexport.h"
@@ -508,6 +509,52 @@ private slots:
         QCOMPARE(frames.front().index, 38);
         QCOMPARE(frames.back().index, 78);
         QVERIFY(std::abs(GetGIFFileInfo(out.toUtf8().constData()).duration - 41.0 / kFps) < 0.05);
+    }
+
+    // The plan's boundaries on a plain stream: 12 pictures a second apart, a key frame
+    // every 4, no reordering.
+    void cutPlanBoundaries_data()
+    {
+        QTest::addColumn<double>("begin");
+        QTest::addColumn<double>("end");
+        QTest::addColumn<bool>("reachedEnd");
+        QTest::addColumn<QList<int>>("expected");   // head, copied, tail, copy to the end
+        QTest::newRow("off key frames") << 1.5 << 9.5 << true << QList<int>{3, 4, 2, 0};
+        QTest::newRow("on key frames") << 4.0 << 8.0 << true << QList<int>{0, 4, 0, 0};
+        QTest::newRow("inside one interval") << 5.0 << 7.0 << true << QList<int>{2, 0, 0, 0};
+        QTest::newRow("to the end of the file") << 8.0 << 12.0 << true << QList<int>{0, 4, 0, 1};
+        QTest::newRow("more pictures may follow") << 8.0 << 12.0 << false << QList<int>{4, 0, 0, 0};
+        QTest::newRow("before the first picture") << -1.0 << 2.5 << true << QList<int>{3, 0, 0, 0};
+    }
+    void cutPlanBoundaries()
+    {
+        QFETCH(double, begin);
+        QFETCH(double, end);
+        QFETCH(bool, reachedEnd);
+        QFETCH(QList<int>, expected);
+        std::vector<capengine::CutPlan::Packet> packets;
+        for (int i = 0; i < 12; ++i)
+            packets.push_back({i, i, i % 4 == 0, i % 4 == 0});
+        const capengine::CutPlan plan = capengine::CutPlan::fromPackets(packets, reachedEnd, begin, end,
+                                                                        [](int64_t pts) { return double(pts); });
+        QVERIFY(plan.valid);
+        QVERIFY(!plan.openGop);
+        QCOMPARE((QList<int>{plan.headFrames, plan.copyFrames, plan.tailFrames, plan.copyToEnd ? 1 : 0}), expected);
+        if (plan.copyFrames > 0)
+            QCOMPARE(plan.copyFromPts % 4, int64_t(0));
+    }
+
+    // A picture decoded after a key frame but shown before it marks an open interval.
+    void cutPlanFindsOpenIntervals()
+    {
+        const std::vector<capengine::CutPlan::Packet> packets = {
+            {0, 0, true, true}, {2, 1, false, false}, {1, 2, false, false}, {4, 3, true, false}, {3, 4, false, false},
+            {5, 5, false, false}};
+        const capengine::CutPlan plan = capengine::CutPlan::fromPackets(packets, true, 0.5, 5.5,
+                                                                        [](int64_t pts) { return double(pts); });
+        QVERIFY(plan.openGop);
+        QCOMPARE(plan.firstPts, int64_t(0));
+        QCOMPARE(plan.lastPts, int64_t(5));
     }
 
     void cancelledOrReleasedExportLeavesNothing_data()
