@@ -49,6 +49,7 @@ public:
     void setMainWindowBase(MainWindowBase* window);
     bool isShowHistory() const { return m_bShowHistory; }
     void setChooseWhat(int mode) { m_nChooseWhat = mode; }
+    int chooseWhat() const { return m_nChooseWhat; }
 
     Ui_RecordHistoryTool* form() const { return ui; }
     RecordHistoryDlg* historyDlg() const { return m_pHistoryDlg; }

@@ -10,6 +10,7 @@
 #include "mainwindow/mainwindow_ui.h"
 #include "mainwindow/mainwindowbase.h"
 #include "mainwindow/persetmenu.h"
+#include "mainwindow/recordhistorytool.h"
 #include "mainwindow/systemstatusbar.h"
 #include "mainwindow/videorecctlwdg.h"
 #include "preferences/shortcuttool.h"
@@ -219,6 +220,7 @@ private slots:
         QAbstractButton* preset = PersetMenu::instance()->getButtonByName(name);
         QVERIFY(preset && preset->isChecked());
         QVERIFY(SystemStatusBar::instance()->isHomeEnabled());
+        QCOMPARE(ui()->recordHistory->chooseWhat(), mode);
         // Only the window recorder opens the chooser.
         QCOMPARE(bool(chooser()), mode == 3);
 
@@ -227,6 +229,7 @@ private slots:
         QCOMPARE(mw()->currentMode(), 0);
         QCOMPARE(home.count(), 1);
         QVERIFY(!SystemStatusBar::instance()->isHomeEnabled());
+        QCOMPARE(ui()->recordHistory->chooseWhat(), 0);
     }
 
     void tiles_webcamAndScreenshot_pressStyleAndAct()
