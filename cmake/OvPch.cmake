@@ -35,7 +35,8 @@ set(OV_PCH_QT_WIDGETS
   <QtWidgets/QLineEdit> <QtWidgets/QStackedWidget> <QtWidgets/QMessageBox>)
 
 # ov_precompile_qt(<target> [ENGINE])
-# The Qt headers for a library of ours; ENGINE adds FFmpeg's.
+# The Qt headers for a library of ours; ENGINE adds FFmpeg's. Each header
+# takes 200-300 MB in the build folder, so only the big targets get one.
 function(ov_precompile_qt target)
   if(NOT OV_PCH)
     return()
@@ -50,8 +51,8 @@ function(ov_precompile_qt target)
 endfunction()
 
 # ov_precompile_test(<test target> <libs...>)
-# Reuses the precompiled header of the test group the libraries put it in;
-# programs that link none of the big layers get none.
+# Reuses the precompiled header of the test group the libraries put it in
+# (the application's layers, or the engine alone); other programs get none.
 function(ov_precompile_test target)
   if(NOT OV_PCH)
     return()
@@ -63,9 +64,6 @@ function(ov_precompile_test target)
   elseif(capengine IN_LIST libs OR capengine_fake IN_LIST libs)
     set(group engine)
     set(group_libs capengine)
-  elseif(ovframework IN_LIST libs)
-    set(group framework)
-    set(group_libs ovframework)
   else()
     return()
   endif()
