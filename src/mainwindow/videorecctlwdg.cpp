@@ -164,8 +164,15 @@ VideoRecCtlWdg::VideoRecCtlWdg(QWidget* parent)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::WindowStaysOnTopHint);
+    // Floating before the first show as well: the show event comes before the window is
+    // mapped, and the window manager ignores state requests for unmapped windows, so
+    // only a state set up beforehand is sent again once it is mapped.
+    Utils::setTopWindowLevel(this, true);
 
     m_pTimer = new QTimer;
+    // A coarse timer may fire up to 5 % early: the tick of second n would then read
+    // n - 1 whole seconds, and the bar would show a second less than was recorded.
+    m_pTimer->setTimerType(Qt::PreciseTimer);
     m_pElapsedTimer = new QElapsedTimer;
     connect(m_pTimer, &QTimer::timeout, this, &VideoRecCtlWdg::onShowMessage);
 

@@ -9,6 +9,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <cstdlib>
+#include <initializer_list>
+
 class XTestInput
 {
 public:
@@ -50,6 +53,34 @@ public:
     // A key held (a modifier, say) while others are typed.
     void keyDown(int keycode) { fake(XCB_KEY_PRESS, keycode); }
     void keyUp(int keycode) { fake(XCB_KEY_RELEASE, keycode); }
+    // Keys pressed in order and released in reverse, as a shortcut is typed.
+    void chord(std::initializer_list<int> keycodes)
+    {
+        for (int k : keycodes)
+            keyDown(k);
+        for (auto it = std::rbegin(keycodes); it != std::rend(keycodes); ++it)
+            keyUp(*it);
+    }
+    // The first key of the server's keymap that gives the keysym (0 when none), e.g.
+    // 0xffe3 Control_L, 0xffeb Super_L, 0x73 s.
+    int keycodeOf(uint32_t keysym)
+    {
+        const xcb_setup_t* setup = xcb_get_setup(m_c);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+            m_c, xcb_get_keyboard_mapping(m_c, setup->min_keycode, uint8_t(count)), nullptr);
+        if (!map)
+            return 0;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+        const int perKey = map->keysyms_per_keycode;
+        int found = 0;
+        for (int i = 0; i < count * perKey && !found; ++i) {
+            if (syms[i] == keysym)
+                found = setup->min_keycode + i / perKey;
+        }
+        free(map);
+        return found;
+    }
 
 private:
     void fake(uint8_t type, int detail)

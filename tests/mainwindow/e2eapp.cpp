@@ -1,0 +1,211 @@
+// The program as a user starts it (the launcher's platform choice, then main_entry
+// with the real engine), made observable for end-to-end tests. It never clicks or
+// types itself: the test drives it from outside through the X server (XTest). This
+// launcher only
+//   - answers modal runs through the framework's seam: the preview is saved with its
+//     own Save button, as a user would, and the history window that follows is closed;
+//     any other modal is closed with its escape answer and left in the report, so the
+//     test sees it;
+//   - writes what a user would see, every 100 ms, to $OVTEST_E2E_DIR/state.json
+//     (atomically): the visible top-level windows with their named buttons, the
+//     main window's mode, the control bar's time, the region box, the status item's
+//     state and place,
+//     the output folder and the history;
+//   - writes $OVTEST_E2E_DIR/report.json when main_entry returns (exit code, every
+//     modal run).
+// Read by tests/mainwindow/e2eharness.h.
+#include "core/recordparameter.h"
+#include "core/utils.h"
+#include "history/historyfileutils.h"
+#include "mainwindow/frmtraymenu.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/mainwindowbase.h"
+#include "mainwindow/systemstatusbar.h"
+#include "mainwindow/videorecctlwdg.h"
+
+#include "engine/region/cropboxoverlay.h"
+#include "framework/ovtesthooks.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <cstdlib>
+
+extern "C" int main_entry(int argc, char** argv);
+
+namespace {
+
+QString e2eFile(const char* name)
+{
+    return qEnvironmentVariable("OVTEST_E2E_DIR") + QLatin1Char('/') + QLatin1String(name);
+}
+
+QJsonArray rectJson(const QRect& r)
+{
+    return QJsonArray{r.x(), r.y(), r.width(), r.height()};
+}
+
+QRect globalRect(const QWidget* w)
+{
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+// What the preview looked like when it was run: "clip" (the preview a user trims and
+// saves) or "waiting" (an immediate save, no preview).
+QString g_lastPreviewPage;
+int g_previewRuns = 0;
+int g_historyRuns = 0;
+
+std::optional<int> answerModal(QDialog* dialog)
+{
+    if (dialog->inherits("DlgVideoClip")) {
+        ++g_previewRuns;
+        auto* pages = dialog->findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
+        const QString page = pages && pages->currentWidget() ? pages->currentWidget()->objectName() : QString();
+        g_lastPreviewPage = page == QLatin1String("pageClip") ? QStringLiteral("clip") : QStringLiteral("waiting");
+        if (page == QLatin1String("pageClip")) {
+            // Saved a moment after it opens, with the dialog's own button.
+            QPointer<QDialog> guard(dialog);
+            QTimer::singleShot(600, dialog, [guard] {
+                if (!guard)
+                    return;
+                if (auto* save = guard->findChild<QPushButton*>(QStringLiteral("btnSave")))
+                    save->click();
+            });
+        }
+        return std::nullopt;   // the dialog ends itself when the file is saved
+    }
+    if (dialog->inherits("RecordHistoryDlg")) {
+        ++g_historyRuns;   // shown after a save; closed as a user would after a look
+        return 0;
+    }
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        QAbstractButton* escape = box->escapeButton();
+        return escape ? box->standardButton(escape) : int(QMessageBox::Cancel);
+    }
+    return 0;
+}
+
+QJsonObject topLevelJson(QWidget* w)
+{
+    QJsonObject buttons;
+    // Buttons, and the status item's start control (a clickable frame).
+    for (QWidget* b : w->findChildren<QWidget*>()) {
+        const bool clickable = qobject_cast<QAbstractButton*>(b) || b->inherits("FfButtonGifBg");
+        if (clickable && !b->objectName().isEmpty() && b->isVisible())
+            buttons.insert(b->objectName(), QJsonObject{{"rect", rectJson(globalRect(b))}, {"enabled", b->isEnabled()}});
+    }
+    // The engine's region box has no meta-object of its own.
+    const bool regionBox = dynamic_cast<capengine::CropBoxOverlay*>(w) != nullptr;
+    return QJsonObject{{"class", regionBox ? QStringLiteral("CropBoxOverlay") : QString::fromLatin1(w->metaObject()->className())},
+                       {"objectName", w->objectName()},
+                       {"title", w->windowTitle()},
+                       {"rect", rectJson(w->frameGeometry())},
+                       {"inner", rectJson(globalRect(w))},
+                       {"buttons", buttons}};
+}
+
+QJsonObject stateJson()
+{
+    QJsonObject state{{"pid", QCoreApplication::applicationPid()}};
+    QJsonArray windows;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible())
+            windows.append(topLevelJson(w));
+        if (auto* box = dynamic_cast<capengine::CropBoxOverlay*>(w); box && box->isVisible())
+            state.insert("regionBox", rectJson(box->boxRect()));
+        if (auto* base = qobject_cast<MainWindowBase*>(w)) {
+            if (MainWindow* main = base->mainWindow())
+                state.insert("mode", main->currentMode());
+            state.insert("mainVisible", base->isVisible());
+            state.insert("mainRect", rectJson(base->frameGeometry()));
+            state.insert("mainWinId", QString::number(base->winId()));
+        }
+        if (auto* bar = qobject_cast<VideoRecCtlWdg*>(w)) {
+            state.insert("barVisible", bar->isVisible());
+            state.insert("barTime", bar->form()->lblLength->text());
+            state.insert("barSeconds", bar->elapsedSeconds());
+            state.insert("barRect", rectJson(w->frameGeometry()));
+            state.insert("barWinId", QString::number(w->winId()));
+        }
+    }
+    state.insert("windows", windows);
+
+    RecordParameter* rp = RecordParameter::instance();
+    state.insert("recording", bool(rp->m_bRecording));
+    state.insert("previewing", bool(rp->m_bPreviewing));
+    state.insert("previewRuns", g_previewRuns);
+    state.insert("previewPage", g_lastPreviewPage);
+    state.insert("historyRuns", g_historyRuns);
+
+    SystemStatusBar* tray = SystemStatusBar::instance();
+    state.insert("trayState", int(tray->state()));
+    state.insert("trayVisible", tray->isVisible());
+    state.insert("trayRect", rectJson(tray->geometry()));
+    state.insert("trayActionsEnabled", tray->isActionEnabled());
+
+    state.insert("outputFolder", Utils::getVideoOutputPath());
+    QJsonArray history;
+    for (const HistoryFileUtils::HistoryFile& f : HistoryFileUtils::savefileHistroy())
+        history.append(QJsonObject{{"name", f.name}, {"path", f.path}, {"resolution", f.resolution},
+                                   {"duration", f.duration}});
+    state.insert("history", history);
+    return state;
+}
+
+void writeJson(const QString& path, const QJsonObject& object)
+{
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
+        f.commit();
+    }
+}
+
+// Runs inside the QApplication constructor, before main_entry builds anything.
+void startStateWriter()
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        // Only once the window exists: the singletons are main_entry's to create.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<MainWindowBase*>(w)) {
+                writeJson(e2eFile("state.json"), stateJson());
+                return;
+            }
+        }
+    });
+    timer->start(100);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // As the real launcher: X11 under a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    OvTest::watchAllModals(true);
+    OvTest::setExecHandler(answerModal);
+    qAddPreRoutine(startStateWriter);
+
+    const int exitCode = main_entry(argc, argv);
+
+    QJsonArray execs;
+    for (const OvTest::ExecRecord& r : OvTest::execLog())
+        execs.append(QJsonObject{{"className", r.className}, {"objectName", r.objectName}, {"title", r.title},
+                                 {"text", r.text}, {"answer", r.answer}});
+    writeJson(e2eFile("report.json"), QJsonObject{{"exitCode", exitCode}, {"execs", execs}});
+    return exitCode;
+}

@@ -1,0 +1,155 @@
+// End-to-end harness: the real program (tests' launcher ovtest_e2eapp, real engine) on
+// the test's X server and sound server, driven from outside as a user drives it.
+//
+//   E2eApp app;                          // a fresh HOME and XDG folders of its own
+//   app.seedSettings({{"CountDown", false}});
+//   app.start();                         // waits for the main window
+//   app.pressCtrlSuper(XK_s);            // a global hotkey, through XTest
+//   QTest::qWaitFor([&] { return app.state().value("barVisible").toBool(); }, 8000);
+//   app.clickAt(app.buttonCenter("VideoRecCtlWdg", "btnStop"));
+//   app.closeMainWindow();               // as the window manager closes it
+//   app.report();                        // exit code and every modal run
+//
+// state() is what ovtest_e2eapp wrote last (see e2eapp.cpp for its fields). TestTone
+// (testtone.h) plays a steady tone into the test's null sink for the system sound.
+// Needs run-isolated's xvfb mode with +pulse; +tray for the status item's menu.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariantMap>
+
+#include "testtone.h"
+#include "xtestinput.h"
+
+namespace E2e {
+
+inline QRect rectOf(const QJsonValue& v)
+{
+    const QJsonArray a = v.toArray();
+    return a.size() == 4 ? QRect(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt()) : QRect();
+}
+
+// xprop's answer for a window ("" for the root), e.g. "_NET_WM_STATE(ATOM) = ...".
+inline QString xprop(const QString& windowId, const QString& property)
+{
+    QProcess p;
+    QStringList args = windowId.isEmpty() ? QStringList{"-root"} : QStringList{"-id", windowId};
+    p.start("xprop", args << property);
+    p.waitForFinished(5000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// One run of the program with a HOME of its own. The X server, the sound server and
+// the runtime folder are the test script's.
+class App
+{
+public:
+    App()
+    {
+        for (const char* sub : {"home", "config", "data", "cache", "state", "e2e"})
+            QDir().mkpath(m_root.path() + "/" + sub);
+    }
+    ~App()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    QString root() const { return m_root.path(); }
+    QString home() const { return m_root.path() + "/home"; }
+    // The program's settings file (organisation and application are both the
+    // product's native name).
+    QString settingsFile() const { return m_root.path() + "/config/ScreenRecorder/ScreenRecorder/settings.ini"; }
+    QString logFile() const { return m_root.path() + "/data/ScreenRecorder/ScreenRecorder/qz.log"; }
+
+    void seedSettings(const QVariantMap& values)
+    {
+        QSettings s(settingsFile(), QSettings::IniFormat);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            s.setValue(it.key(), it.value());
+        s.sync();
+    }
+
+    // Starts the program and waits until its main window shows (false after 30 s).
+    bool start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");   // the launcher picks X11 itself
+        env.insert("HOME", home());
+        env.insert("XDG_CONFIG_HOME", m_root.path() + "/config");
+        env.insert("XDG_DATA_HOME", m_root.path() + "/data");
+        env.insert("XDG_CACHE_HOME", m_root.path() + "/cache");
+        env.insert("XDG_STATE_HOME", m_root.path() + "/state");
+        env.insert("OVTEST_E2E_DIR", m_root.path() + "/e2e");
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(QCoreApplication::applicationDirPath() + "/ovtest_e2eapp", {});
+        if (!m_process.waitForStarted())
+            return false;
+        return QTest::qWaitFor([this] { return state().value("mainVisible").toBool(); }, 30000);
+    }
+
+    QJsonObject state() const { return readJson("state.json"); }
+    QJsonObject report() const { return readJson("report.json"); }
+    bool running() const { return m_process.state() == QProcess::Running; }
+
+    // The visible top-level window of that class, or an empty object.
+    QJsonObject window(const QString& className) const
+    {
+        for (const QJsonValue& w : state().value("windows").toArray()) {
+            if (w.toObject().value("class").toString() == className)
+                return w.toObject();
+        }
+        return {};
+    }
+    QPoint buttonCenter(const QString& className, const QString& button) const
+    {
+        return rectOf(window(className).value("buttons").toObject().value(button).toObject().value("rect")).center();
+    }
+
+    // Control+Super+key, the recorder's hotkeys (keysym: 0x73 for s).
+    void pressCtrlSuper(uint32_t keysym)
+    {
+        m_input.chord({m_input.keycodeOf(0xffe3), m_input.keycodeOf(0xffeb), m_input.keycodeOf(keysym)});
+    }
+    void clickAt(const QPoint& global) { m_input.click(global); }
+
+    // Closes the main window as the window manager does; true when the program then
+    // ended. exitCode() is its exit code.
+    bool closeMainWindow()
+    {
+        QProcess::execute("wmctrl", {"-c", "Screen Recorder"});
+        return m_process.waitForFinished(20000);
+    }
+    int exitCode() const
+    {
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+private:
+    QJsonObject readJson(const char* name) const
+    {
+        QFile f(m_root.path() + "/e2e/" + name);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+
+    QTemporaryDir m_root;
+    QProcess m_process;
+    XTestInput m_input;
+};
+
+} // namespace E2e

@@ -1,0 +1,252 @@
+// The recording road end to end: the real program on a 1920x1080 X server with a window
+// manager, a tray host and a sound server playing a tone. A user starts a screen
+// recording with the start/stop hotkey (or from the status item's menu), stops it
+// after 5 s, and finds the file: in the output folder, playable, 1280x720 (the default
+// region), as long as the control bar counted, with sound, first in the history; the
+// main window, the region box and the idle status item come back, and closing the
+// window ends the program with 0.
+#include "mediaprobe.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtTest>
+
+#include "e2eharness.h"
+
+namespace {
+
+constexpr uint32_t kKeyS = 0x73;   // Ctrl+Super+S starts and stops
+
+using E2e::rectOf;
+
+// What the bar last showed before it went away: sampled every 50 ms for as long as it
+// lives, also while the test waits on a stop (waits run the event loop).
+struct BarWatch {
+    explicit BarWatch(const E2e::App& app)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, &app] {
+            const QJsonObject s = app.state();
+            if (s.contains("barSeconds")) {
+                if (s.value("barSeconds").toInt() != seconds)
+                    sinceShown.start();
+                seconds = s.value("barSeconds").toInt();
+                time = s.value("barTime").toString();
+            }
+        });
+        timer.start(50);
+    }
+    // Call right after asking for the stop: how long the last count had been seen then.
+    void stopAsked() { stopLagMs = sinceShown.elapsed(); }
+
+    int seconds = -1;
+    QString time;
+    qint64 stopLagMs = -1;
+    QElapsedTimer sinceShown;
+    QTimer timer;
+};
+
+} // namespace
+
+class RecordRoadE2eTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void hotkey_recordsAndSaves_data();
+    void hotkey_recordsAndSaves();
+    void statusItemMenu_startsAndStops();
+
+private:
+    // Starts a fresh program with a tone playing; settings as a new user who has seen
+    // the hotkey reminder and switched the countdown off.
+    void startApp(E2e::App& app, bool autoSave, bool topMost = false);
+    // Waits for the bar to show and count to 5 s, recording what it showed.
+    void waitForRecordingSeconds(E2e::App& app, int seconds, BarWatch& watch);
+    // After the stop: the file, the history, the way back to idle, and the exit.
+    void checkRecordingAndReturn(E2e::App& app, BarWatch& watch, const QString& previewPage);
+};
+
+void RecordRoadE2eTest::initTestCase()
+{
+    QVERIFY2(!qEnvironmentVariable("DISPLAY").isEmpty(), "needs the X server of the test script");
+    QVERIFY2(XTestInput().keycodeOf(kKeyS) != 0, "no key for S on the display");
+}
+
+void RecordRoadE2eTest::startApp(E2e::App& app, bool autoSave, bool topMost)
+{
+    app.seedSettings({{"HotkeyRemind", true}, {"CountDown", false}, {"AutoSave", autoSave}, {"TopMost", topMost}});
+    QVERIFY2(app.start(), "the main window never showed");
+    // "TopMost" keeps the window above others, as the window manager sees it.
+    const QString mainId = app.state().value("mainWinId").toString();
+    QVERIFY(QTest::qWaitFor([&] {
+        return E2e::xprop(mainId, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE") == topMost;
+    }, 3000));
+    // The window is idle on its home page and the status item is in its host.
+    QCOMPARE(app.state().value("mode").toInt(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return app.state().value("trayVisible").toBool(); }, 5000));
+}
+
+void RecordRoadE2eTest::waitForRecordingSeconds(E2e::App& app, int seconds, BarWatch& watch)
+{
+    QVERIFY2(QTest::qWaitFor([&] { return app.state().value("barVisible").toBool(); }, 10000), "the control bar never showed");
+    const QJsonObject state = app.state();
+    QCOMPARE(state.value("mode").toInt(), 1);   // the window went to the video recorder
+    QVERIFY(!state.value("mainVisible").toBool());
+    QCOMPARE(state.value("trayState").toInt(), 1);
+    // Floats at the region's edge, inside the screen.
+    const QRect bar = rectOf(state.value("barRect"));
+    QVERIFY2(QRect(0, 0, 1920, 1080).contains(bar), qPrintable(QStringLiteral("%1,%2").arg(bar.x()).arg(bar.y())));
+    // Above other windows and on every desktop, as the window manager has it, and it
+    // did not take the focus from what the user works in.
+    const QString barId = state.value("barWinId").toString();
+    QVERIFY(QTest::qWaitFor([&] { return E2e::xprop(barId, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"); }, 3000));
+    const QString sticky = E2e::xprop(barId, "_NET_WM_STATE") + E2e::xprop(barId, "_NET_WM_DESKTOP");
+    QVERIFY2(sticky.contains("_NET_WM_STATE_STICKY") || sticky.contains("4294967295"), qPrintable(sticky));
+    const QString active = E2e::xprop(QString(), "_NET_ACTIVE_WINDOW");
+    QVERIFY2(!active.contains(QStringLiteral("0x%1").arg(barId.toULongLong(), 0, 16)), qPrintable(active));
+    const QString hints = E2e::xprop(barId, "WM_HINTS");
+    QVERIFY2(hints.contains("input focus: False"), qPrintable(hints));
+    QVERIFY(QTest::qWaitFor([&] { return watch.seconds >= seconds; }, seconds * 1000 + 5000));
+}
+
+void RecordRoadE2eTest::checkRecordingAndReturn(E2e::App& app, BarWatch& watch, const QString& previewPage)
+{
+    // Saved and back to idle: no bar, no preview, the window and region box shown.
+    QVERIFY2(QTest::qWaitFor([&] { return !app.state().contains("barSeconds"); }, 10000), "the bar stayed");
+    watch.timer.stop();
+    QVERIFY2(QTest::qWaitFor([&] {
+        const QJsonObject s = app.state();
+        return s.value("trayState").toInt() == 0 && !s.value("previewing").toBool() && s.value("mainVisible").toBool()
+            && !s.value("history").toArray().isEmpty();
+    }, 60000), "the road never came back to idle with a saved file");
+    const QJsonObject state = app.state();
+    QCOMPARE(state.value("previewRuns").toInt(), 1);
+    QCOMPARE(state.value("previewPage").toString(), previewPage);
+    QVERIFY(!state.contains("barVisible"));   // the bar is gone
+    QVERIFY(!state.value("recording").toBool());
+    QCOMPARE(state.value("mode").toInt(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return app.state().contains("regionBox"); }, 5000));
+    const QRect box = rectOf(app.state().value("regionBox"));
+    QCOMPARE(box.size(), QSize(1280, 720));
+    QVERIFY2((box.center() - QPoint(960, 540)).manhattanLength() <= 2, qPrintable(QString::number(box.x())));
+
+    // One "Video_…" file in the output folder, the history's first entry.
+    const QDir folder(state.value("outputFolder").toString());
+    const QStringList files = folder.entryList({"Video_*"}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QString file = folder.filePath(files.first());
+    const QJsonObject first = state.value("history").toArray().first().toObject();
+    QCOMPARE(QFileInfo(first.value("path").toString()).absoluteFilePath(), QFileInfo(file).absoluteFilePath());
+    QCOMPARE(first.value("resolution").toString(), QStringLiteral("1280*720"));
+
+    const MediaProbe::Probe probe = MediaProbe::probe(file);
+    QVERIFY2(probe.ok, qPrintable(file));
+    QCOMPARE(probe.video.value("width").toInt(), 1280);
+    QCOMPARE(probe.video.value("height").toInt(), 720);
+    QVERIFY2(!probe.audio.isEmpty(), "no sound stream");
+    // The bar counts whole seconds from the engine's start; it last showed watch.seconds,
+    // seen stopLagMs before the stop was asked for. So the file lasts that count plus at
+    // most the lag, plus 150 ms for the state written every 100 ms and sampled every 50,
+    // plus the encoder's start and stop (0.35 s, measured about 0.15): a bar a second
+    // behind the recording fails here.
+    QVERIFY(watch.stopLagMs >= 0);
+    const double seconds = MediaProbe::number(probe.format, "duration");
+    const double longest = watch.seconds + watch.stopLagMs / 1000.0 + 0.15 + 0.35;
+    QVERIFY2(seconds >= watch.seconds - 0.25 && seconds <= longest,
+             qPrintable(QStringLiteral("%1 s for the bar's %2 seen %3 ms before the stop")
+                            .arg(seconds).arg(watch.time).arg(watch.stopLagMs)));
+    // The tone is in it (a silent track would measure near 0; the tone about 11000).
+    double soundSeconds = 0;
+    const double level = MediaProbe::soundLevel(file, &soundSeconds);
+    QVERIFY2(level > 2000, qPrintable(QString::number(level)));
+    QVERIFY(soundSeconds > seconds - 1.0);
+
+    QVERIFY2(app.closeMainWindow(), "closing the window did not end the program");
+    QCOMPARE(app.exitCode(), 0);
+    const QJsonObject report = app.report();
+    QCOMPARE(report.value("exitCode").toInt(), 0);
+    // No box or dialog other than the preview and the history window came up on the way.
+    for (const QJsonValue& run : report.value("execs").toArray()) {
+        const QString name = run.toObject().value("className").toString();
+        QVERIFY2(name == "DlgVideoClip" || name == "RecordHistoryDlg", qPrintable(QJsonDocument(run.toObject()).toJson()));
+    }
+}
+
+void RecordRoadE2eTest::hotkey_recordsAndSaves_data()
+{
+    QTest::addColumn<bool>("autoSave");
+    QTest::addColumn<QString>("previewPage");   // "clip": the preview, "waiting": saved at once
+    QTest::addColumn<bool>("topMost");
+    QTest::newRow("preview, saved there") << false << "clip" << true;
+    QTest::newRow("AutoSave") << true << "waiting" << false;
+}
+
+void RecordRoadE2eTest::hotkey_recordsAndSaves()
+{
+    QFETCH(bool, autoSave);
+    QFETCH(QString, previewPage);
+    QFETCH(bool, topMost);
+    E2e::App app;
+    TestTone tone(app.root());
+    startApp(app, autoSave, topMost);
+    if (QTest::currentTestFailed())
+        return;
+
+    app.pressCtrlSuper(kKeyS);
+    BarWatch watch(app);
+    waitForRecordingSeconds(app, 5, watch);
+    if (QTest::currentTestFailed())
+        return;
+    app.pressCtrlSuper(kKeyS);
+    watch.stopAsked();
+    checkRecordingAndReturn(app, watch, previewPage);
+}
+
+void RecordRoadE2eTest::statusItemMenu_startsAndStops()
+{
+    E2e::App app;
+    TestTone tone(app.root());
+    startApp(app, true);
+    if (QTest::currentTestFailed())
+        return;
+    // The item shows at the origin until the tray host (top right) has taken it in.
+    QRect item;
+    QVERIFY(QTest::qWaitFor([&] {
+        const QRect now = rectOf(app.state().value("trayRect"));
+        const bool settled = now == item && now.left() > 960;
+        item = now;
+        return settled;
+    }, 5000));
+
+    // Opens the status item's menu and clicks one of its controls, as a user does.
+    // Returns what went wrong, or "".
+    const auto clickInMenu = [&app](const QString& control) -> QString {
+        const QRect item = rectOf(app.state().value("trayRect"));
+        app.clickAt(item.center());
+        if (!QTest::qWaitFor([&] { return !app.window("CustomMenu").isEmpty(); }, 5000))
+            return QStringLiteral("the menu did not open for a click at %1,%2").arg(item.center().x()).arg(item.center().y());
+        QTest::qWait(300);   // past the menu's guard against the release of the opening click
+        const QPoint at = app.buttonCenter("CustomMenu", control);
+        if (at.isNull())
+            return "no " + control + " in " + QJsonDocument(app.window("CustomMenu")).toJson();
+        app.clickAt(at);
+        return QString();
+    };
+    QString failure = clickInMenu("recGif");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    BarWatch watch(app);
+    waitForRecordingSeconds(app, 5, watch);
+    if (QTest::currentTestFailed())
+        return;
+    failure = clickInMenu("btnStop");
+    watch.stopAsked();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    checkRecordingAndReturn(app, watch, "waiting");
+}
+
+QTEST_GUILESS_MAIN(RecordRoadE2eTest)
+#include "tst_recordroad_e2e.moc"
