@@ -377,11 +377,20 @@ void MainWindow::onRecordStop()
     RecordParameter* rp = RecordParameter::instance();
     TaskManage* tasks = TaskManage::instance();
     if (tasks->m_bTaskRecording) {
+        // The task's own end action.
+        QTimer::singleShot(500, this, [this] {
+            TaskManage::instance()->taskCompleted(m_pMainWindowBase, REC_STOP_NOTHING);
+        });
     } else if (rp->timerEnable()) {
         Log(kModule, 1, "timerEnable:%d stopway:%d,repeat:%d", int(rp->timerEnable()), int(rp->timerStopEvent()),
             int(rp->TimerRepeat()));
         if (!rp->TimerRepeat())
             rp->setTimerEnable(false);
+        const RecStopEvent event = rp->timerStopEvent();
+        if (event != REC_STOP_NOTHING)
+            QTimer::singleShot(500, this, [this, event] {
+                TaskManage::instance()->taskCompleted(m_pMainWindowBase, event);
+            });
     }
     ui->recordHistory->onCheckDurationState(true);
     if (!isWindowChooserOpen() && !m_pVideoRecCtl) {

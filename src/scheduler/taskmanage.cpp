@@ -1,8 +1,13 @@
 #include "scheduler/taskmanage.h"
 
 #include "logging/ovlog.h"
+#include "mainwindow/systemstatusbar.h"
+#include "scheduler/dlgautoshutdowntips.h"
 #include "scheduler/taskclientcall.h"
 #include "scheduler/taskformat.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 namespace {
 
@@ -182,11 +187,13 @@ void TaskManage::reReportInfo()
 
 void TaskManage::sendPerformTaskRecInfo(const QString& recinfo)
 {
-    // A request may only start while nothing is recorded or previewed; the recorder state that
-    // tells this is not readable yet, so requests are logged and dropped. acceptStartRequest
-    // is the accepting half.
-    Log("TaskManage", 1, "sendPerformTaskRecInfo dropped, recorder state unknown: %s",
-        recinfo.toUtf8().constData());
+    RecordParameter* rp = RecordParameter::instance();
+    const bool recording = rp->m_bRecording;
+    const bool previewing = rp->m_bPreviewing;
+    Log("TaskManage", 1, "sendPerformTaskRecInfo isRecording:%d,isPreviewing:%d", int(recording), int(previewing));
+    if (recording || previewing)
+        return;
+    acceptStartRequest(recinfo);
 }
 
 void TaskManage::acceptStartRequest(const QString& recinfo)
@@ -228,6 +235,47 @@ bool TaskManage::needStopRecord(qint64 elapsedSeconds) const
         (long long)elapsedSeconds,
         m_curRecInfo.date.toString(QStringLiteral("MM-dd-yyyy hh:mm:ss")).toUtf8().constData());
     return true;
+}
+
+void TaskManage::taskCompleted(QWidget* parent, RecStopEvent event)
+{
+    int action = event;
+    if (m_bTaskRecording) {
+        m_bTaskRecording = false;
+        action = m_curRecInfo.completedtask;   // the task's own choice wins
+    }
+    if (action == REC_STOP_NOTHING)
+        return;
+
+    SystemStatusBar::instance()->setActionEnable(false);
+    QString text;
+    if (action == REC_STOP_SLEEP)
+        text = tr("The recording is completed, and your computer will sleep automatically after 30 seconds. You can "
+                  "click the Cancel button to suspend the sleep.");
+    else if (action == REC_STOP_EXIT)
+        text = tr("The recording is completed, and your computer will exit automatically after 30 seconds. You can "
+                  "click the Cancel button to suspend the exit.");
+    else
+        text = tr("The recording is completed, and your computer will shut down automatically after 30 seconds. You "
+                  "can click the Cancel button to suspend.");
+    DlgAutoShutdownTips tips(text, parent);
+    tips.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    tips.setAttribute(Qt::WA_TranslucentBackground);
+    if (tips.exec() == QDialog::Accepted) {
+        if (action == REC_STOP_SLEEP) {
+            Log("TaskManage", 1, "taskCompleted systemSleep");
+            if (_tcall)
+                _tcall->systemSleep();
+        } else if (action == REC_STOP_EXIT) {
+            Log("TaskManage", 1, "taskCompleted exit");
+            QTimer::singleShot(1, this, [] { QCoreApplication::exit(0); });
+        } else {
+            Log("TaskManage", 1, "taskCompleted systemShutdown");
+            if (_tcall)
+                _tcall->systemShutdown();
+        }
+    }
+    SystemStatusBar::instance()->setActionEnable(true);
 }
 
 void TaskManage::setMainWidBase(MainWindowBase* window)

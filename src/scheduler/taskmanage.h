@@ -3,6 +3,7 @@
 // start request a task recording runs under. Created on first use; main thread only.
 #pragma once
 
+#include "core/recordparameter.h"
 #include "scheduler/recordinfo.h"
 #include "scheduler/taskinfo.h"
 
@@ -15,6 +16,7 @@
 #include <utility>
 
 class MainWindowBase;
+class QWidget;
 
 class TaskManage : public QObject
 {
@@ -55,6 +57,12 @@ public:
     bool needStopRecord(qint64 elapsedSeconds) const;
 
     void setMainWidBase(MainWindowBase* window);
+
+    // The end of a recording: the action is event, or the task's own choice while a task
+    // recording runs (which this clears). Any action but nothing runs a 30 s countdown
+    // over parent first and is done only when the count runs out (Cancel: nothing).
+    // Returns when the countdown has closed.
+    void taskCompleted(QWidget* parent, RecStopEvent event);
 
     static QString convertRecInfo(const RecordInfo& info);
     static RecordInfo parseRecInfo(const QString& recinfo);

@@ -15,6 +15,7 @@
 #include "mainwindow/systemstatusbar.h"
 #include "mainwindow/titletool.h"
 #include "mainwindow/videorecctlwdg.h"
+#include "scheduler/dlgautoshutdowntips.h"
 #include "scheduler/taskmanage.h"
 #include "widgets/ffbuttongifbg.h"
 #include "widgets/ovcomboboxviewitemdelegate.h"
@@ -28,8 +29,10 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -444,6 +447,122 @@ private slots:
         recordUntilRunning();
         stopAfterFiveSeconds();
         QCOMPARE(rp()->timerEnable(), repeat);
+    }
+
+    void startRec_barGoneDuringTheWait_neverRecords()
+    {
+        chooseMode("Video Recorder");
+        // The start fails for good while the road waits its 500 ms before starting.
+        OvTest::queueAnswers({QMessageBox::Cancel});
+        QTimer::singleShot(100, mw(), [this] { mw()->onCreateRecordError(); });
+        mw()->onBtnRecClicked();
+        QVERIFY(!mw()->videoRecCtl());
+        QCOMPARE(SystemStatusBar::instance()->state(), SysBarState_Normal);
+        QCOMPARE(m_fake->callCount("CScreenRecoderObject::Start"), 0);
+        QVERIFY(!rp()->m_bRecording);
+        QVERIFY(m_base->isVisible());
+        QVERIFY(SystemStatusBar::instance()->isActionEnabled());
+    }
+
+    void accessibilityGuide_oncePerRun_hidesOnlyAroundIt_data()
+    {
+        QTest::addColumn<int>("permission");
+        QTest::addColumn<int>("guides");
+        QTest::newRow("granted") << int(Permission_Granted) << 0;
+        QTest::newRow("refused") << int(Permission_Refused) << 1;
+    }
+    void accessibilityGuide_oncePerRun_hidesOnlyAroundIt()
+    {
+        QFETCH(int, permission);
+        QFETCH(int, guides);
+        m_fake->script("RequestPermissionMouseEvent", permission);
+        int hides = 0;
+        bool hiddenDuringGuide = false;
+        OvTest::setExecHandler([&](QDialog* dialog) -> std::optional<int> {
+            if (dialog->inherits("DlgSetPermissions"))
+                hiddenDuringGuide = !m_base->isVisible();
+            return 0;
+        });
+        struct HideCounter : QObject {
+            int* n;
+            explicit HideCounter(int* count) : n(count) {}
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Hide)
+                    ++*n;
+                return false;
+            }
+        } counter(&hides);
+        m_base->installEventFilter(&counter);
+        // The video recorder's page asks first; later switch changes must not ask again.
+        chooseMode("Video Recorder");
+        for (bool on : {false, true, false, true})
+            mw()->onSetVideoEnable(on);
+        m_base->removeEventFilter(&counter);
+        int shown = 0;
+        for (const OvTest::ExecRecord& r : OvTest::execLog())
+            shown += r.className == "DlgSetPermissions" ? 1 : 0;
+        QCOMPARE(shown, guides);
+        QCOMPARE(hides, guides);   // hidden only for the guide
+        QCOMPARE(hiddenDuringGuide, guides == 1);
+        QVERIFY(m_base->isVisible());
+    }
+
+    void stopRoad_endActionHalfASecondLater_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("word");   // of the countdown's text
+        QTest::newRow("timer: exit") << "timer" << "exit";
+        QTest::newRow("task: its sleep") << "task" << "sleep";
+    }
+    void stopRoad_endActionHalfASecondLater()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, word);
+        chooseMode("Video Recorder");
+        if (source == "timer") {
+            rp()->setTimerEnable(true);
+            rp()->setTimerDuration(QTime(1, 0, 0));
+            rp()->setTimerRepeat(false);
+            rp()->setTimerStopEvent(REC_STOP_EXIT);
+        }
+        if (source == "task") {
+            // A due task starts the recording; its end action is sleep, whatever event the
+            // stop road passes.
+            RecordInfo task;
+            task.stop = RecordInfo::StopManually;
+            task.completedtask = REC_STOP_SLEEP;
+            TaskManage::instance()->sendPerformTaskRecInfo(TaskManage::convertRecInfo(task));
+            QTRY_VERIFY(mw()->videoRecCtl() && !mw()->videoRecCtl()->isHidden());
+            QVERIFY(TaskManage::instance()->m_bTaskRecording);
+        } else {
+            recordUntilRunning();
+        }
+        QString text;
+        qint64 openedAfterMs = -1;
+        QElapsedTimer sinceStop;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* tips = qobject_cast<DlgAutoShutdownTips*>(QApplication::activeModalWidget());
+            if (!tips || openedAfterMs >= 0)
+                return;
+            openedAfterMs = sinceStop.elapsed();
+            text = tips->form()->lblShutdownTip->text();
+            tips->form()->btnCancel->click();
+        });
+        poll.start(10);
+        m_nowMs = 5020;
+        mw()->videoRecCtl()->onShowMessage();
+        sinceStop.start();
+        mw()->videoRecCtl()->onBtnStopClicked();
+        QTRY_VERIFY(openedAfterMs >= 0);
+        QVERIFY2(openedAfterMs >= 450, qPrintable(QString::number(openedAfterMs)));
+        QVERIFY2(text.contains(word), qPrintable(text));
+        QVERIFY(!TaskManage::instance()->m_bTaskRecording);
+        QVERIFY(!rp()->timerEnable());
+        QVERIFY(SystemStatusBar::instance()->isActionEnabled());
+        // The countdown gave the hotkeys back after suspending them.
+        QTRY_VERIFY(mw()->hotkeysEnabled());
     }
 
     void hotkeys_withABar_data()

@@ -3,11 +3,18 @@
 // recording under an injected clock.
 #include "faketaskdaemon.h"
 
+#include "core/recordparameter.h"
+#include "core/signalstransfer.h"
+#include "mainwindow/systemstatusbar.h"
+#include "scheduler/dlgautoshutdowntips.h"
 #include "scheduler/taskclientcall.h"
 #include "scheduler/taskformat.h"
 #include "scheduler/taskmanage.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -30,12 +37,26 @@ private slots:
     void reReportInfo_replaysLastEditOnce();
     void isWaitTaskStart_asksTheDaemon();
     void startRequest_emitsWhatToRecord();
+    void startRequest_droppedWhileRecordingOrPreviewing_data();
+    void startRequest_droppedWhileRecordingOrPreviewing();
+    void taskCompleted_actionAndCountdownText_data();
+    void taskCompleted_actionAndCountdownText();
+    void taskCompleted_countdownRunsOut_runsTheAction_data();
+    void taskCompleted_countdownRunsOut_runsTheAction();
+    void taskCompleted_hotkeysComeBackHoweverItEnds_data();
+    void taskCompleted_hotkeysComeBackHoweverItEnds();
     void needStopRecord_rules_data();
     void needStopRecord_rules();
     void isOutOfDate_afterFourSeconds_data();
     void isOutOfDate_afterFourSeconds();
 
 private:
+    // Runs taskCompleted; while its countdown is open, act(dialog) is called once. Returns
+    // the countdown's text ("" when none opened) and the status item's action state seen
+    // inside it.
+    QString runTaskCompleted(RecStopEvent event, const std::function<void(DlgAutoShutdownTips*)>& act,
+                             bool* actionsEnabledInside = nullptr);
+
     // The accepting half of a start request (the recorder-state check comes before it).
     static void accept(const QString& recinfo) { TaskManage::instance()->acceptStartRequest(recinfo); }
 
@@ -288,6 +309,184 @@ void TaskManageTest::startRequest_emitsWhatToRecord()
     accept(convertRecInfo(rec));
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.first().first().toInt(), 4);
+}
+
+void TaskManageTest::startRequest_droppedWhileRecordingOrPreviewing_data()
+{
+    QTest::addColumn<bool>("recording");
+    QTest::addColumn<bool>("previewing");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("idle") << false << false << true;
+    QTest::newRow("recording") << true << false << false;
+    QTest::newRow("previewing") << false << true << false;
+}
+
+void TaskManageTest::startRequest_droppedWhileRecordingOrPreviewing()
+{
+    QFETCH(bool, recording);
+    QFETCH(bool, previewing);
+    QFETCH(bool, starts);
+    RecordParameter::instance()->m_bRecording = recording;
+    RecordParameter::instance()->m_bPreviewing = previewing;
+    QSignalSpy spy(TaskManage::instance(), &TaskManage::sigStartRecord);
+    RecordInfo rec;
+    rec.recwhat = 2;
+    TaskManage::instance()->sendPerformTaskRecInfo(convertRecInfo(rec));
+    RecordParameter::instance()->m_bRecording = false;
+    RecordParameter::instance()->m_bPreviewing = false;
+    QCOMPARE(spy.size(), starts ? 1 : 0);
+    if (starts) {
+        QCOMPARE(spy.first().first().toInt(), 2);
+        QVERIFY(!TaskManage::instance()->isOutOfDate());
+    }
+}
+
+QString TaskManageTest::runTaskCompleted(RecStopEvent event, const std::function<void(DlgAutoShutdownTips*)>& act,
+                                         bool* actionsEnabledInside)
+{
+    QString text;
+    bool acted = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* tips = qobject_cast<DlgAutoShutdownTips*>(QApplication::activeModalWidget());
+        if (!tips || acted)
+            return;
+        acted = true;
+        text = tips->form()->lblShutdownTip->text();
+        if (actionsEnabledInside)
+            *actionsEnabledInside = SystemStatusBar::instance()->isActionEnabled();
+        act(tips);
+    });
+    poll.start(5);
+    TaskManage::instance()->taskCompleted(nullptr, event);
+    return text;
+}
+
+void TaskManageTest::taskCompleted_actionAndCountdownText_data()
+{
+    QTest::addColumn<bool>("taskRecording");
+    QTest::addColumn<int>("taskAction");
+    QTest::addColumn<int>("event");
+    QTest::addColumn<QString>("text");   // a word of the countdown's text, "" for no countdown
+    QTest::newRow("nothing") << false << 0 << 0 << "";
+    QTest::newRow("timer: shut down") << false << 0 << 1 << "shut down";
+    QTest::newRow("timer: sleep") << false << 0 << 2 << "sleep";
+    QTest::newRow("timer: exit") << false << 0 << 3 << "exit";
+    QTest::newRow("task: its sleep wins") << true << 2 << 0 << "sleep";
+    QTest::newRow("task: its nothing wins") << true << 0 << 1 << "";
+}
+
+void TaskManageTest::taskCompleted_actionAndCountdownText()
+{
+    QFETCH(bool, taskRecording);
+    QFETCH(int, taskAction);
+    QFETCH(int, event);
+    QFETCH(QString, text);
+    RecordInfo rec;
+    rec.completedtask = taskAction;
+    accept(convertRecInfo(rec));
+    TaskManage::instance()->m_bTaskRecording = taskRecording;
+    bool enabledInside = true;
+    // Cancel: nothing follows, whatever the action.
+    const QString shown = runTaskCompleted(RecStopEvent(event), [](DlgAutoShutdownTips* tips) {
+        QCOMPARE(tips->form()->lblCountTips->text(), QStringLiteral("30s"));
+        QVERIFY(tips->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(tips->windowFlags() & Qt::FramelessWindowHint);
+        tips->form()->btnCancel->click();
+    }, &enabledInside);
+    QCOMPARE(shown.isEmpty(), text.isEmpty());
+    QVERIFY2(shown.contains(text), qPrintable(shown));
+    QVERIFY(!TaskManage::instance()->m_bTaskRecording);
+    if (!text.isEmpty())
+        QVERIFY(!enabledInside);   // the status item's menu waits for the countdown
+    QVERIFY(SystemStatusBar::instance()->isActionEnabled());
+}
+
+void TaskManageTest::taskCompleted_countdownRunsOut_runsTheAction_data()
+{
+    QTest::addColumn<int>("event");
+    QTest::addColumn<QString>("selector");   // what the daemon is asked, "" for the exit
+    QTest::newRow("shut down") << 1 << "systemShutdown";
+    QTest::newRow("sleep") << 2 << "systemSleep";
+    QTest::newRow("exit") << 3 << "";
+}
+
+void TaskManageTest::taskCompleted_countdownRunsOut_runsTheAction()
+{
+    QFETCH(int, event);
+    QFETCH(QString, selector);
+    FakeTaskDaemon daemon;
+    QVERIFY(daemon.listen());
+    QVERIFY(TaskManage::instance()->connectXPCServer());
+    DlgAutoShutdownTips::setTickIntervalForTest(5);
+    // The countdown closing is the last window closing; that must not end the loop here.
+    qApp->setQuitOnLastWindowClosed(false);
+    QStringList counts;
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    // Run inside the application's own loop, the one the exit action ends; the timer
+    // below ends it with 7 when nothing else does.
+    QTimer::singleShot(0, [&] {
+        runTaskCompleted(RecStopEvent(event), [&counts](DlgAutoShutdownTips* tips) {
+            QObject::connect(tips->findChild<QTimer*>(), &QTimer::timeout, tips,
+                             [&counts, tips] { counts << tips->form()->lblCountTips->text(); });
+        });
+        fallback.start(300);   // started once the countdown has closed
+    });
+    const int outerResult = QCoreApplication::exec();
+    DlgAutoShutdownTips::setTickIntervalForTest(0);
+    // Read after each tick: "30s" (as from the start), "29s" ... "1s", then accepted on
+    // the 31st tick.
+    QCOMPARE(counts.size(), 31);
+    QCOMPARE(counts.first(), QStringLiteral("30s"));
+    QCOMPARE(counts.at(1), QStringLiteral("29s"));
+    QCOMPARE(counts.at(29), QStringLiteral("1s"));
+    QCOMPARE(counts.at(30), QStringLiteral("1s"));
+    if (selector.isEmpty()) {
+        QCOMPARE(outerResult, 0);   // the application's loop ended with 0
+    } else {
+        QCOMPARE(outerResult, 7);
+        QTRY_COMPARE(daemon.received(selector).size(), 1);
+    }
+    for (const QString& other : {QStringLiteral("systemShutdown"), QStringLiteral("systemSleep")}) {
+        if (other != selector)
+            QCOMPARE(daemon.received(other).size(), 0);
+    }
+}
+
+void TaskManageTest::taskCompleted_hotkeysComeBackHoweverItEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("closed") << "close";
+    QTest::newRow("hidden") << "hide";
+}
+
+void TaskManageTest::taskCompleted_hotkeysComeBackHoweverItEnds()
+{
+    QFETCH(QString, how);
+    FakeTaskDaemon daemon;
+    QVERIFY(daemon.listen());
+    QVERIFY(TaskManage::instance()->connectXPCServer());
+    QSignalSpy hotkeys(SignalsTransfer::instance(), &SignalsTransfer::hotKeyEnable);
+    runTaskCompleted(REC_STOP_SHUTDOWN, [&how, &hotkeys](DlgAutoShutdownTips* tips) {
+        QCOMPARE(hotkeys.size(), 1);
+        QCOMPARE(hotkeys.first().first().toBool(), false);
+        if (how == "cancel")
+            tips->form()->btnCancel->click();
+        else if (how == "escape")
+            QTest::keyClick(tips, Qt::Key_Escape);
+        else if (how == "close")
+            tips->close();
+        else
+            tips->hide();
+    });
+    QCOMPARE(hotkeys.size(), 2);
+    QCOMPARE(hotkeys.last().first().toBool(), true);
+    QTest::qWait(50);
+    QCOMPARE(daemon.received("systemShutdown").size(), 0);   // nothing runs when it did not run out
 }
 
 void TaskManageTest::needStopRecord_rules_data()
