@@ -368,7 +368,7 @@ bool VideoEncoder::park(const AVFrame* frame, const PacketSink& sink)
         EngineLog::write(1, "recording", "video: the key frame did not end the stream; pictures "
                                          "that repeat are encoded from now on");
         m_repeats = false;
-        return openCodec();
+        return unpark();
     }
     m_parked = true;
     m_sinceIdr = 0;
