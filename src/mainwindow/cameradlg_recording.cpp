@@ -321,14 +321,17 @@ void CameraDlg::onRecordingFinish(bool failed)
     show();
 
     if (tasks->m_bTaskRecording) {
-        // The task's end action belongs to the scheduler: the recording is saved and the
-        // task is over.
-        QTimer::singleShot(500, this, [] { TaskManage::instance()->m_bTaskRecording = false; });
+        // The task's own end action (sleep, shut down, quit or nothing) runs once the saved
+        // file is in place; taskCompleted clears the task flag.
+        QTimer::singleShot(500, this, [this] { TaskManage::instance()->taskCompleted(this, REC_STOP_NOTHING); });
     } else if (rp->timerEnable()) {
         Log(kModule, 1, "timerEnable:%d stopway:%d,repeat:%d", int(rp->timerEnable()), int(rp->timerStopEvent()),
             int(rp->TimerRepeat()));
         if (!rp->TimerRepeat())
             rp->setTimerEnable(false);
+        const RecStopEvent event = rp->timerStopEvent();
+        if (event != REC_STOP_NOTHING)
+            QTimer::singleShot(500, this, [this, event] { TaskManage::instance()->taskCompleted(this, event); });
     }
 }
 

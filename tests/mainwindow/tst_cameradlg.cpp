@@ -22,14 +22,17 @@
 #include "watermark/dlgwatermarkmanage.h"
 #include "mainwindow/systemstatusbar.h"
 #include "scheduler/recordinfo.h"
+#include "scheduler/dlgautoshutdowntips.h"
 #include "scheduler/taskmanage.h"
 #include "widgets/ffswitchbutton.h"
 
 #include "framework/ovsettings.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
@@ -40,6 +43,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -802,6 +806,66 @@ private slots:
         QTRY_COMPARE(m_previews, 1);
         QCOMPARE(showHistory.count(), 0);
         QTRY_VERIFY(!tasks->m_bTaskRecording);
+    }
+
+    // After a timed or scheduled webcam recording is saved, its end action comes half a
+    // second later as the 30 s countdown.
+    void recording_endActionHalfASecondLater_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("word");   // of the countdown's text
+        QTest::newRow("timer: exit") << "timer" << "exit";
+        QTest::newRow("task: its sleep") << "task" << "sleep";
+    }
+    void recording_endActionHalfASecondLater()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, word);
+        CameraDlg* dlg = nullptr;
+        if (source == "timer") {
+            rp()->setTimerEnable(true);
+            rp()->setTimerDuration(QTime(1, 0, 0));
+            rp()->setTimerRepeat(false);
+            rp()->setTimerStopEvent(REC_STOP_EXIT);
+            m_dlg = dlg = new CameraDlg(true, nullptr);
+            m_dlg->show();
+            recordUntilRunning(m_dlg);
+        } else {
+            // A webcam task whose own end action is sleep.
+            makeBase();
+            RecordInfo task;
+            task.recwhat = RecordInfo::RecWebcam;
+            task.stop = RecordInfo::StopManually;
+            task.completedtask = REC_STOP_SLEEP;
+            TaskManageTest::accept(TaskManage::convertRecInfo(task));
+            QTRY_VERIFY(webcam() && rp()->m_bRecording);
+            dlg = webcam();
+            QVERIFY(TaskManage::instance()->m_bTaskRecording);
+        }
+        QString text;
+        qint64 openedAfterMs = -1;
+        QElapsedTimer sinceFinish;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* tips = qobject_cast<DlgAutoShutdownTips*>(QApplication::activeModalWidget());
+            if (!tips || openedAfterMs >= 0)
+                return;
+            openedAfterMs = sinceFinish.elapsed();
+            text = tips->form()->lblShutdownTip->text();
+            tips->form()->btnCancel->click();
+        });
+        poll.start(10);
+        tickAt(dlg, 5);
+        dlg->on_btnStop_clicked();
+        sinceFinish.start();
+        camera()->fire([](CCameraCallback* cb) { cb->OnFinishRecording(false); }, FakeDelivery::FromThread);
+        QTRY_VERIFY(openedAfterMs >= 0);
+        QCOMPARE(m_previews, 1);
+        QVERIFY2(openedAfterMs >= 450, qPrintable(QString::number(openedAfterMs)));
+        QVERIFY2(text.contains(word), qPrintable(text));
+        QVERIFY(!TaskManage::instance()->m_bTaskRecording);
+        QVERIFY(!rp()->timerEnable());
+        QVERIFY(SystemStatusBar::instance()->isActionEnabled());
     }
 
     void switches_overlayFollowsChildDialogs()
