@@ -84,6 +84,9 @@ public:
 
     // The unit ("KB", "MB", "GB") for showing bytes, with the value in it.
     static QString getUtilOfSize(qint64 bytes, double& value);
+    // "12.34 MB/56.78 GB": a recording's size against the free space, as the recording
+    // windows show it.
+    static QString sizeOfFreeText(qint64 size, qint64 freeBytes);
     // n in decimal, with a leading "0" below two characters.
     static QString toDoubleNumber(int n);
     static qint64 toSecsSinceEpoch(const QDateTime& time);

@@ -181,6 +181,16 @@ bool Utils::isSameStorage(const QString& a, const QString& b)
     return first.rootPath() == second.rootPath() && first.device() == second.device();
 }
 
+QString Utils::sizeOfFreeText(qint64 size, qint64 freeBytes)
+{
+    double sizeValue = 0;
+    double freeValue = 0;
+    const QString sizeUnit = getUtilOfSize(size, sizeValue);
+    const QString freeUnit = getUtilOfSize(freeBytes, freeValue);
+    return QStringLiteral("%1 %2/%3 %4")
+        .arg(QString::number(sizeValue, 'f', 2), sizeUnit, QString::number(freeValue, 'f', 2), freeUnit);
+}
+
 QString Utils::getUtilOfSize(qint64 bytes, double& value)
 {
     constexpr qint64 kKiB = 1024;

@@ -168,13 +168,7 @@ void CameraDlg::onUpdateInfo()
 
     const QString timeText = timeCounter();
     ui->lblLength->setText(timeText);
-    double sizeValue = 0;
-    double freeValue = 0;
-    const QString sizeUnit = Utils::getUtilOfSize(size, sizeValue);
-    const QString freeUnit = Utils::getUtilOfSize(m_nFreeSize, freeValue);
-    const QString sizeText = QStringLiteral("%1 %2/%3 %4")
-                                 .arg(QString::number(sizeValue, 'f', 2), sizeUnit,
-                                      QString::number(freeValue, 'f', 2), freeUnit);
+    const QString sizeText = Utils::sizeOfFreeText(size, m_nFreeSize);
     ui->lblSize->setText(sizeText);
     SystemStatusBar::instance()->setRecordInfo(timeText, sizeText);
 }
@@ -320,19 +314,7 @@ void CameraDlg::onRecordingFinish(bool failed)
     SystemStatusBar::instance()->setSysBarState(SysBarState_Normal);
     show();
 
-    if (tasks->m_bTaskRecording) {
-        // The task's own end action (sleep, shut down, quit or nothing) runs once the saved
-        // file is in place; taskCompleted clears the task flag.
-        QTimer::singleShot(500, this, [this] { TaskManage::instance()->taskCompleted(this, REC_STOP_NOTHING); });
-    } else if (rp->timerEnable()) {
-        Log(kModule, 1, "timerEnable:%d stopway:%d,repeat:%d", int(rp->timerEnable()), int(rp->timerStopEvent()),
-            int(rp->TimerRepeat()));
-        if (!rp->TimerRepeat())
-            rp->setTimerEnable(false);
-        const RecStopEvent event = rp->timerStopEvent();
-        if (event != REC_STOP_NOTHING)
-            QTimer::singleShot(500, this, [this, event] { TaskManage::instance()->taskCompleted(this, event); });
-    }
+    tasks->runEndActionLater(this, this, kModule);
 }
 
 void CameraDlg::snapshot()

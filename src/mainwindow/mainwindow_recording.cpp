@@ -374,24 +374,7 @@ void MainWindow::onRecordStop()
         m_pVideoRecCtl->deleteLater();
         m_pVideoRecCtl = nullptr;
     }
-    RecordParameter* rp = RecordParameter::instance();
-    TaskManage* tasks = TaskManage::instance();
-    if (tasks->m_bTaskRecording) {
-        // The task's own end action.
-        QTimer::singleShot(500, this, [this] {
-            TaskManage::instance()->taskCompleted(m_pMainWindowBase, REC_STOP_NOTHING);
-        });
-    } else if (rp->timerEnable()) {
-        Log(kModule, 1, "timerEnable:%d stopway:%d,repeat:%d", int(rp->timerEnable()), int(rp->timerStopEvent()),
-            int(rp->TimerRepeat()));
-        if (!rp->TimerRepeat())
-            rp->setTimerEnable(false);
-        const RecStopEvent event = rp->timerStopEvent();
-        if (event != REC_STOP_NOTHING)
-            QTimer::singleShot(500, this, [this, event] {
-                TaskManage::instance()->taskCompleted(m_pMainWindowBase, event);
-            });
-    }
+    TaskManage::instance()->runEndActionLater(this, m_pMainWindowBase, kModule);
     ui->recordHistory->onCheckDurationState(true);
     if (!isWindowChooserOpen() && !m_pVideoRecCtl) {
         ui->actionOptions->setEnabled(true);

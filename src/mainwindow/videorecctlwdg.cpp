@@ -347,13 +347,7 @@ void VideoRecCtlWdg::onShowMessage()
                                       twoDigits(elapsed % 60));
     ui->lblLength->setText(timeText);
 
-    double sizeValue = 0;
-    double freeValue = 0;
-    const QString sizeUnit = Utils::getUtilOfSize(size, sizeValue);
-    const QString freeUnit = Utils::getUtilOfSize(m_nFreeDisk, freeValue);
-    const QString sizeText = QStringLiteral("%1 %2/%3 %4")
-                                 .arg(QString::number(sizeValue, 'f', 2), sizeUnit,
-                                      QString::number(freeValue, 'f', 2), freeUnit);
+    const QString sizeText = Utils::sizeOfFreeText(size, m_nFreeDisk);
     ui->lblSize->setText(sizeText);
     SystemStatusBar::instance()->setRecordInfo(timeText, sizeText);
 

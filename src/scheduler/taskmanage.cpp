@@ -1,5 +1,6 @@
 #include "scheduler/taskmanage.h"
 
+#include "core/recordparameter.h"
 #include "logging/ovlog.h"
 #include "mainwindow/systemstatusbar.h"
 #include "scheduler/dlgautoshutdowntips.h"
@@ -7,6 +8,7 @@
 #include "scheduler/taskformat.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -276,6 +278,25 @@ void TaskManage::taskCompleted(QWidget* parent, RecStopEvent event)
         }
     }
     SystemStatusBar::instance()->setActionEnable(true);
+}
+
+void TaskManage::runEndActionLater(QObject* context, QWidget* parent, const char* module)
+{
+    QPointer<QWidget> owner(parent);
+    if (m_bTaskRecording) {
+        QTimer::singleShot(500, context, [this, owner] { taskCompleted(owner, REC_STOP_NOTHING); });
+        return;
+    }
+    RecordParameter* rp = RecordParameter::instance();
+    if (!rp->timerEnable())
+        return;
+    Log(module, 1, "timerEnable:%d stopway:%d,repeat:%d", int(rp->timerEnable()), int(rp->timerStopEvent()),
+        int(rp->TimerRepeat()));
+    if (!rp->TimerRepeat())
+        rp->setTimerEnable(false);
+    const RecStopEvent event = rp->timerStopEvent();
+    if (event != REC_STOP_NOTHING)
+        QTimer::singleShot(500, context, [this, owner, event] { taskCompleted(owner, event); });
 }
 
 void TaskManage::setMainWidBase(MainWindowBase* window)

@@ -63,6 +63,10 @@ public:
     // over parent first and is done only when the count runs out (Cancel: nothing).
     // Returns when the countdown has closed.
     void taskCompleted(QWidget* parent, RecStopEvent event);
+    // What follows a saved recording: a scheduled task's own end action, or the recording
+    // timer's stop event (the timer switched off unless it repeats), half a second later
+    // and bound to context. module names the log line's module.
+    void runEndActionLater(QObject* context, QWidget* parent, const char* module);
 
     static QString convertRecInfo(const RecordInfo& info);
     static RecordInfo parseRecInfo(const QString& recinfo);
