@@ -4,6 +4,7 @@
 #include "faketaskdaemon.h"
 
 #include "core/recordparameter.h"
+#include "framework/ovresourcemgr.h"
 #include "core/signalstransfer.h"
 #include "mainwindow/systemstatusbar.h"
 #include "scheduler/dlgautoshutdowntips.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -43,6 +45,7 @@ private slots:
     void taskCompleted_actionAndCountdownText();
     void taskCompleted_countdownRunsOut_runsTheAction_data();
     void taskCompleted_countdownRunsOut_runsTheAction();
+    void taskCompleted_countdownIsACardUnderTheSkin();
     void taskCompleted_hotkeysComeBackHoweverItEnds_data();
     void taskCompleted_hotkeysComeBackHoweverItEnds();
     void needStopRecord_rules_data();
@@ -453,6 +456,32 @@ void TaskManageTest::taskCompleted_countdownRunsOut_runsTheAction()
         if (other != selector)
             QCOMPARE(daemon.received(other).size(), 0);
     }
+}
+
+// The countdown is frameless over a translucent background: without its card the text
+// would float over whatever is behind it.
+void TaskManageTest::taskCompleted_countdownIsACardUnderTheSkin()
+{
+    OvResourceMgr::setCurrentSkin(QStringLiteral("Elegance"));
+    QVERIFY(!qApp->styleSheet().isEmpty());
+    QImage picture;
+    QColor countColour;
+    runTaskCompleted(REC_STOP_SHUTDOWN, [&](DlgAutoShutdownTips* tips) {
+        picture = tips->grab().toImage();
+        countColour = tips->form()->lblCountTips->palette().color(QPalette::WindowText);
+        tips->form()->btnCancel->click();
+    });
+    qApp->setStyleSheet(QString());
+    QVERIFY(!picture.isNull());
+    // Opaque and light inside the card's edge, also between the texts.
+    for (const QPoint at : {QPoint(12, picture.height() / 2), QPoint(picture.width() / 2, 12),
+                            QPoint(picture.width() - 12, picture.height() - 12)}) {
+        const QColor c = picture.pixelColor(at);
+        QVERIFY2(c.alpha() == 255 && c.lightness() > 230,
+                 qPrintable(QStringLiteral("%1,%2: %3 alpha %4").arg(at.x()).arg(at.y()).arg(c.name()).arg(c.alpha())));
+    }
+    // The count stands out in the record colour.
+    QVERIFY2(countColour.red() > 200 && countColour.green() < 120, qPrintable(countColour.name()));
 }
 
 void TaskManageTest::taskCompleted_hotkeysComeBackHoweverItEnds_data()
