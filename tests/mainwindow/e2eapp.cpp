@@ -100,9 +100,11 @@ std::optional<int> answerModal(QDialog* dialog)
 QJsonObject topLevelJson(QWidget* w)
 {
     QJsonObject buttons;
-    // Buttons, and the status item's start control (a clickable frame).
+    // Buttons, the status item's and the main window's record controls and the mode
+    // tiles (clickable frames).
     for (QWidget* b : w->findChildren<QWidget*>()) {
-        const bool clickable = qobject_cast<QAbstractButton*>(b) || b->inherits("FfButtonGifBg");
+        const bool clickable = qobject_cast<QAbstractButton*>(b) || b->inherits("FfButtonGifBg")
+            || b->objectName().startsWith(QLatin1String("frmChose"));
         if (clickable && !b->objectName().isEmpty() && b->isVisible())
             buttons.insert(b->objectName(), QJsonObject{{"rect", rectJson(globalRect(b))}, {"enabled", b->isEnabled()}});
     }

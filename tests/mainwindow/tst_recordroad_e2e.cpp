@@ -59,6 +59,7 @@ private slots:
     void hotkey_recordsAndSaves_data();
     void hotkey_recordsAndSaves();
     void statusItemMenu_startsAndStops();
+    void mainWindow_startsAndBarStops();
 
 private:
     // Starts a fresh program with a tone playing; settings as a new user who has seen
@@ -246,6 +247,44 @@ void RecordRoadE2eTest::statusItemMenu_startsAndStops()
     watch.stopAsked();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     checkRecordingAndReturn(app, watch, "waiting");
+}
+
+// As a user without hotkeys: the Video Recorder tile, its record control, and the control
+// bar's Stop; the preview opens and saves.
+void RecordRoadE2eTest::mainWindow_startsAndBarStops()
+{
+    E2e::App app;
+    TestTone tone(app.root());
+    startApp(app, false);
+    if (QTest::currentTestFailed())
+        return;
+    const auto clickControl = [&](const QString& control) -> bool {
+        QPoint at;
+        const bool shown = QTest::qWaitFor([&] {
+            for (const QJsonValue& w : app.state().value("windows").toArray()) {
+                const QJsonObject b = w.toObject().value("buttons").toObject().value(control).toObject();
+                if (!b.isEmpty() && b.value("enabled").toBool())
+                    at = rectOf(b.value("rect")).center();
+            }
+            return !at.isNull();
+        }, 5000);
+        if (shown)
+            app.clickAt(at);
+        return shown;
+    };
+    QVERIFY2(clickControl("frmChoseVideo"), "no Video Recorder tile");
+    QVERIFY(QTest::qWaitFor([&] { return app.state().value("mode").toInt() == 1; }, 5000));
+    QTest::qWait(600);   // the recorder page slides in
+    QVERIFY2(clickControl("frmGif"), "no record control on the video recorder page");
+    BarWatch watch(app);
+    waitForRecordingSeconds(app, 5, watch);
+    if (QTest::currentTestFailed())
+        return;
+    const QPoint stop = app.buttonCenter("VideoRecCtlWdg", "btnStop");
+    QVERIFY2(!stop.isNull(), "no Stop on the control bar");
+    app.clickAt(stop);
+    watch.stopAsked();
+    checkRecordingAndReturn(app, watch, "clip");
 }
 
 QTEST_GUILESS_MAIN(RecordRoadE2eTest)
