@@ -336,6 +336,60 @@ private slots:
         QVERIFY(!TaskManage::instance()->m_bTaskRecording);
     }
 
+    // The unsaved-recording offer: a stored file, or engine temporary files it can restore,
+    // give one box; Yes opens the preview over the hidden window, and a save shows the history.
+    void checkUnSaveFile_offersTheRecording_data()
+    {
+        QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<bool>("restorable");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("previewAnswer");
+        QTest::addColumn<int>("boxes");
+        QTest::addColumn<int>("histories");
+        QTest::newRow("nothing to restore") << false << false << 0 << 0 << 0 << 0;
+        QTest::newRow("file, restored and saved") << true << false << int(QMessageBox::Yes) << 1 << 1 << 1;
+        QTest::newRow("file, restored, cancelled") << true << false << int(QMessageBox::Yes) << 0 << 1 << 0;
+        QTest::newRow("file, not now") << true << false << int(QMessageBox::No) << 0 << 1 << 0;
+        QTest::newRow("sound files restored") << false << true << int(QMessageBox::Yes) << 1 << 1 << 1;
+    }
+    void checkUnSaveFile_offersTheRecording()
+    {
+        QFETCH(bool, fileThere);
+        QFETCH(bool, restorable);
+        QFETCH(int, answer);
+        QFETCH(int, previewAnswer);
+        QFETCH(int, boxes);
+        QFETCH(int, histories);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Unsaved.mp4");
+        if (fileThere) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("data");
+        }
+        settings()->setApplicationParam("outputVideo", path);
+        m_fake->script("RestoreAudioRecordTempFiles", restorable);
+        m_previewAnswer = previewAnswer;
+        bool hiddenDuringPreview = false;
+        OvTest::setExecHandler([&](QDialog* dialog) -> std::optional<int> {
+            if (dialog->metaObject()->className() != QByteArray("DlgVideoClip"))
+                return std::nullopt;
+            ++m_previews;
+            hiddenDuringPreview = !m_base->isVisible();
+            return m_previewAnswer;
+        });
+        if (answer)
+            OvTest::queueAnswers({answer});
+        QSignalSpy showHistory(SignalsTransfer::instance(), &SignalsTransfer::showHistory);
+        m_base->checkUnSaveFile();
+        QCOMPARE(boxesContaining(QStringLiteral("An unsaved recording was detected. Restore it now?")), boxes);
+        const bool previewed = answer == QMessageBox::Yes;
+        QCOMPARE(m_previews, previewed ? 1 : 0);
+        QCOMPARE(hiddenDuringPreview, previewed);
+        QCOMPARE(showHistory.count(), histories);
+        QVERIFY(m_base->isVisible());
+    }
+
     void startFailure_4001_restoresEverything()
     {
         chooseMode("Video Recorder");
