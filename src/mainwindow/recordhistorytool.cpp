@@ -58,24 +58,19 @@ void Ui_RecordHistoryTool::setupUi(QFrame* bar)
     horizontalLayout = FormParts::layout<QHBoxLayout>(bar, "horizontalLayout");
     label = FormParts::label(bar, "label");
     horizontalLayout->addWidget(label);
-    frame = FormParts::frame(bar, "frame");
-    horizontalLayout->addWidget(frame);
-    btnTimeDuration = barButton(bar, "btnTimeDuration");
-    btnTimeDurationOff = barButton(bar, "btnTimeDurationOff");
-    horizontalLayout->addWidget(btnTimeDuration);
-    horizontalLayout->addWidget(btnTimeDurationOff);
-    frame_2 = FormParts::frame(bar, "frame_2");
-    horizontalLayout->addWidget(frame_2);
-    btnTask = barButton(bar, "btnTask");
-    btnTaskOff = barButton(bar, "btnTaskOff");
-    horizontalLayout->addWidget(btnTask);
-    horizontalLayout->addWidget(btnTaskOff);
-    frame_3 = FormParts::frame(bar, "frame_3");
-    horizontalLayout->addWidget(frame_3);
-    btnWatermark = barButton(bar, "btnWatermark");
-    btnWatermarkOff = barButton(bar, "btnWatermarkOff");
-    horizontalLayout->addWidget(btnWatermark);
-    horizontalLayout->addWidget(btnWatermarkOff);
+    // A separator, then a switch's on and off buttons (one shows at a time).
+    const auto addSwitch = [&](QFrame*& separator, const char* separatorName, QPushButton*& on, const char* onName,
+                               QPushButton*& off, const char* offName) {
+        separator = FormParts::frame(bar, separatorName);
+        horizontalLayout->addWidget(separator);
+        on = barButton(bar, onName);
+        off = barButton(bar, offName);
+        horizontalLayout->addWidget(on);
+        horizontalLayout->addWidget(off);
+    };
+    addSwitch(frame, "frame", btnTimeDuration, "btnTimeDuration", btnTimeDurationOff, "btnTimeDurationOff");
+    addSwitch(frame_2, "frame_2", btnTask, "btnTask", btnTaskOff, "btnTaskOff");
+    addSwitch(frame_3, "frame_3", btnWatermark, "btnWatermark", btnWatermarkOff, "btnWatermarkOff");
     horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     horizontalLayout->addItem(horizontalSpacer);
     for (QFrame* f : { frame, frame_2, frame_3 })

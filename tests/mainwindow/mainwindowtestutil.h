@@ -15,6 +15,7 @@
 
 #include "engine/fake/fakeengine.h"
 #include "framework/ovproductinfo.h"
+#include "framework/ovsettings.h"
 #include "framework/ovtesthooks.h"
 
 #include <QDir>
@@ -122,6 +123,21 @@ inline void releaseAll(FakeEngine*& fake)
     scUninitialize();
     delete fake;
     fake = nullptr;
+}
+
+// A user who has seen the hotkey reminder, with the countdown off and the screen and
+// microphone switches on: the settings every main-window test starts from.
+inline void seedNewUserSettings()
+{
+    OvSettings* settings = OvSettings::instance();
+    settings->setApplicationParam("HotkeyRemind", true);
+    settings->setApplicationParam("CountDown", false);
+    settings->setApplicationParam("AutoSave", false);
+    settings->setApplicationParam("TopMost", false);
+    settings->setApplicationParam("VideoEnable", true);
+    settings->setApplicationParam("CameraEnable", false);
+    settings->setApplicationParam("Video/MicEnable", true);
+    settings->setApplicationParam("Video/AudioEnable", false);
 }
 
 } // namespace MainWindowTest

@@ -197,14 +197,7 @@ private slots:
         m_previewAnswer = 1;
         m_previewPage.clear();
         VideoRecCtlWdg::setClockForTest([this] { return m_nowMs; });
-        settings()->setApplicationParam("HotkeyRemind", true);
-        settings()->setApplicationParam("CountDown", false);
-        settings()->setApplicationParam("AutoSave", false);
-        settings()->setApplicationParam("TopMost", false);
-        settings()->setApplicationParam("VideoEnable", true);
-        settings()->setApplicationParam("CameraEnable", false);
-        settings()->setApplicationParam("Video/MicEnable", true);
-        settings()->setApplicationParam("Video/AudioEnable", false);
+        seedNewUserSettings();
         settings()->setApplicationParam("VideoFormat", int(RP_FMT_MP4));
         settings()->setApplicationParam("TimerEnable", false);
         OvTest::setExecHandler([this](QDialog* dialog) -> std::optional<int> {

@@ -155,14 +155,7 @@ private slots:
         OvTest::setStrict(true);
         m_taskNow = QDateTime(QDate(2026, 12, 13), QTime(1, 0, 0));
         TaskManage::instance()->setClockForTest([this] { return m_taskNow; });
-        settings()->setApplicationParam("HotkeyRemind", true);
-        settings()->setApplicationParam("CountDown", false);
-        settings()->setApplicationParam("AutoSave", false);
-        settings()->setApplicationParam("TopMost", false);
-        settings()->setApplicationParam("VideoEnable", true);
-        settings()->setApplicationParam("CameraEnable", false);
-        settings()->setApplicationParam("Video/MicEnable", true);
-        settings()->setApplicationParam("Video/AudioEnable", false);
+        seedNewUserSettings();
         settings()->setApplicationParam("restart", false);
         OvTest::setExecHandler([](QDialog* dialog) -> std::optional<int> {
             if (dialog->metaObject()->className() == QByteArray("DlgVideoClip"))
