@@ -35,6 +35,7 @@ bool serverAnswers()
     return code == 0;
 }
 
+#ifdef OV_SERVER_RUNNING
 // What a script must never change: the loaded modules, the outputs and
 // sources, and the default output.
 QString soundSetup()
@@ -42,6 +43,7 @@ QString soundSetup()
     return pactl({"list", "short", "modules"}) + pactl({"list", "short", "sinks"})
            + pactl({"list", "short", "sources"}) + pactl({"get-default-sink"});
 }
+#endif
 
 QString statusOf(AudioDriverManager& d)
 {
