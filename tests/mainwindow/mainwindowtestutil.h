@@ -100,6 +100,15 @@ inline int boxesContaining(const QString& text)
     return n;
 }
 
+// How many modal runs so far were of the class named className.
+inline int runsOf(const char* className)
+{
+    int n = 0;
+    for (const OvTest::ExecRecord& record : OvTest::execLog())
+        n += record.className == QLatin1String(className) ? 1 : 0;
+    return n;
+}
+
 inline FakeEngine* startFakeEngine()
 {
     auto* fake = new FakeEngine;

@@ -97,21 +97,6 @@ private:
     CameraDlg* webcam() { return mw()->findChild<CameraDlg*>() ? mw()->findChild<CameraDlg*>() : m_base->findChild<CameraDlg*>(); }
     FakeCamera* camera() { return m_fake->last<FakeCamera>(); }
 
-    int boxesContaining(const QString& text) const
-    {
-        int n = 0;
-        for (const OvTest::ExecRecord& record : OvTest::execLog())
-            n += record.text.contains(text) ? 1 : 0;
-        return n;
-    }
-    int runsOf(const char* className) const
-    {
-        int n = 0;
-        for (const OvTest::ExecRecord& record : OvTest::execLog())
-            n += record.className == QLatin1String(className) ? 1 : 0;
-        return n;
-    }
-
     // Stills are written by the camera: the fake writes a small picture where asked.
     void captureWritesPictures()
     {

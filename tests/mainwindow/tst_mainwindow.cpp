@@ -77,20 +77,7 @@ private:
     RecordParameter* rp() { return RecordParameter::instance(); }
     OvSettings* settings() { return OvSettings::instance(); }
 
-    void chooseMode(const char* name)
-    {
-        QAbstractButton* button = PersetMenu::instance()->getButtonByName(QString::fromLatin1(name));
-        QVERIFY(button);
-        mw()->onChangePerset(button);
-    }
-
-    int boxesContaining(const QString& text) const
-    {
-        int n = 0;
-        for (const OvTest::ExecRecord& record : OvTest::execLog())
-            n += record.text.contains(text) ? 1 : 0;
-        return n;
-    }
+    void chooseMode(const char* name) { MainWindowTest::chooseMode(mw(), name); }
 
     // The road from a start request to a running bar.
     void recordUntilRunning()
@@ -111,7 +98,6 @@ private:
         QTRY_COMPARE(m_previews, 1);
         QTRY_VERIFY(!mw()->videoRecCtl());
     }
-
 
     // The shipped skin on every widget, as the program has it.
     void applySkin()
@@ -185,7 +171,6 @@ private:
         }
         return cut;
     }
-
 
 private slots:
     void init()

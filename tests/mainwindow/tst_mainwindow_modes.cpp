@@ -111,14 +111,6 @@ private:
         return box && !box->isReleased();
     }
 
-    int runsOf(const char* className) const
-    {
-        int n = 0;
-        for (const OvTest::ExecRecord& record : OvTest::execLog())
-            n += record.className == QLatin1String(className) ? 1 : 0;
-        return n;
-    }
-
     static QList<DlgSnapshot*> snapshotDialogs()
     {
         QList<DlgSnapshot*> found;

@@ -51,14 +51,6 @@ private:
             m_bar->onShowMessage();
     }
 
-    int boxesContaining(const QString& text) const
-    {
-        int n = 0;
-        for (const OvTest::ExecRecord& record : OvTest::execLog())
-            n += record.text.contains(text) ? 1 : 0;
-        return n;
-    }
-
 private slots:
     void initTestCase()
     {
