@@ -119,17 +119,9 @@ void RecordHistoryDlg::initCombobox()
 
     delete m_pDelegate;
     m_pDelegate = new OvComboboxViewItemDelegate(box);
-    applyPopupColours();
+    applyPopupColours(m_pDelegate);
     box->setItemDelegate(m_pDelegate);
     connect(box, &QComboBox::currentIndexChanged, this, &RecordHistoryDlg::onChangeTypeShow);
-}
-
-void RecordHistoryDlg::applyPopupColours()
-{
-    m_pDelegate->setTextColorH(m_colorHover);
-    m_pDelegate->setTextColorN(m_colorNormal);
-    m_pDelegate->setBacColorH(m_colorBacHover);
-    m_pDelegate->setBacColorN(m_colorBacNormal);
 }
 
 void RecordHistoryDlg::isAddedHistory()
@@ -145,7 +137,7 @@ void RecordHistoryDlg::onChangeTypeShow(int index)
 void RecordHistoryDlg::showEvent(QShowEvent* event)
 {
     OvDialogBase::showEvent(event);
-    applyPopupColours();
+    applyPopupColours(m_pDelegate);
     ui->lstFile->refreshItemStatus();
 }
 

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "framework/ovdialogbase.h"
+#include "widgets/ovcomboboxviewitemdelegate.h"
 
 #include <QColor>
 
 class HistoryFileListWidget;
-class OvComboboxViewItemDelegate;
 class QComboBox;
 class QFrame;
 class QHBoxLayout;
@@ -44,7 +44,7 @@ public:
     void retranslateUi(QDialog* dialog);
 };
 
-class RecordHistoryDlg : public OvDialogBase
+class RecordHistoryDlg : public OvDialogBase, public PopupRowColours
 {
     Q_OBJECT
     Q_PROPERTY(QColor ColorHover READ colorHover WRITE setColorHover)
@@ -62,15 +62,6 @@ public:
     Ui_RecordHistoryDlg* form() const { return ui; }
     OvComboboxViewItemDelegate* popupDelegate() const { return m_pDelegate; }
 
-    QColor colorHover() const { return m_colorHover; }
-    void setColorHover(const QColor& c) { m_colorHover = c; }
-    QColor colorNormal() const { return m_colorNormal; }
-    void setColorNormal(const QColor& c) { m_colorNormal = c; }
-    QColor colorBacHover() const { return m_colorBacHover; }
-    void setColorBacHover(const QColor& c) { m_colorBacHover = c; }
-    QColor colorBacNormal() const { return m_colorBacNormal; }
-    void setColorBacNormal(const QColor& c) { m_colorBacNormal = c; }
-
 public slots:
     void onChangeTypeShow(int index);
 
@@ -80,12 +71,7 @@ protected:
 
 private:
     void initCombobox();
-    void applyPopupColours();
 
     Ui_RecordHistoryDlg* ui;
     OvComboboxViewItemDelegate* m_pDelegate = nullptr;
-    QColor m_colorHover;
-    QColor m_colorNormal;
-    QColor m_colorBacHover;
-    QColor m_colorBacNormal;
 };

@@ -227,7 +227,7 @@ void CameraDlg::setupRecorder()
     ui->frmPause->hide();
 
     m_pDelegate = new OvComboboxViewItemDelegate(ui->cmbCamera);
-    applyDelegateColours();
+    applyPopupColours(m_pDelegate);
     ui->cmbCamera->setItemDelegate(m_pDelegate);
 
     connect(ui->btnSnapshot, &QToolButton::clicked, this, &CameraDlg::snapshot);
@@ -245,16 +245,6 @@ void CameraDlg::setupRecorder()
     ui->btnMicOff->setVisible(!m_bMicOn);
     ui->btnPause->hide();
     ui->btnResume->hide();
-}
-
-void CameraDlg::applyDelegateColours()
-{
-    if (!m_pDelegate)
-        return;
-    m_pDelegate->setTextColorH(m_clrHover);
-    m_pDelegate->setTextColorN(m_clrNormal);
-    m_pDelegate->setBacColorH(m_clrBacHover);
-    m_pDelegate->setBacColorN(m_clrBacNormal);
 }
 
 void CameraDlg::changeMicState()
@@ -353,7 +343,7 @@ void CameraDlg::closeEvent(QCloseEvent* event)
 
 void CameraDlg::showEvent(QShowEvent* event)
 {
-    applyDelegateColours();
+    applyPopupColours(m_pDelegate);
     OvDialogBase::showEvent(event);
 }
 

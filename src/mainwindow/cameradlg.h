@@ -10,6 +10,7 @@
 #pragma once
 
 #include "framework/ovdialogbase.h"
+#include "widgets/ovcomboboxviewitemdelegate.h"
 
 #include <QColor>
 #include <QRect>
@@ -18,7 +19,6 @@
 #include <functional>
 
 class MainWindowBase;
-class OvComboboxViewItemDelegate;
 class QComboBox;
 class QFrame;
 class QHBoxLayout;
@@ -71,7 +71,7 @@ public:
     void retranslateUi(QDialog* dialog);
 };
 
-class CameraDlg : public OvDialogBase
+class CameraDlg : public OvDialogBase, public PopupRowColours
 {
     Q_OBJECT
     Q_PROPERTY(QColor ColorHover READ colorHover WRITE setColorHover)
@@ -102,15 +102,6 @@ public:
 
     bool micOn() const { return m_bMicOn; }
     Ui_CameraDlg* form() const { return ui; }
-
-    QColor colorHover() const { return m_clrHover; }
-    void setColorHover(const QColor& c) { m_clrHover = c; }
-    QColor colorNormal() const { return m_clrNormal; }
-    void setColorNormal(const QColor& c) { m_clrNormal = c; }
-    QColor colorBacHover() const { return m_clrBacHover; }
-    void setColorBacHover(const QColor& c) { m_clrBacHover = c; }
-    QColor colorBacNormal() const { return m_clrBacNormal; }
-    void setColorBacNormal(const QColor& c) { m_clrBacNormal = c; }
 
     // Tests only: the free bytes of a folder's disk in place of the engine's answer
     // (an empty function restores it).
@@ -144,7 +135,6 @@ protected:
 private:
     void setupRecorder();
     void changeMicState();
-    void applyDelegateColours();
     void showIdleView();
     // The stop itself; the forced stop after too little free space skips the lock.
     void stopRecording();
@@ -168,10 +158,6 @@ private:
     bool m_bAwaitingFinish = false;
     // The preview-and-trim dialog of this window's recording is open.
     bool m_bPreviewOpen = false;
-    QColor m_clrHover;
-    QColor m_clrNormal;
-    QColor m_clrBacHover;
-    QColor m_clrBacNormal;
 
     static std::function<qint64(const QString&)> s_freeDiskSource;
 };

@@ -96,10 +96,7 @@ FfTimeSetting::FfTimeSetting(QWidget* parent)
     connect(ui->cbRecordLenth, &QCheckBox::clicked, this, &FfTimeSetting::enableTimeDuration);
     ui->timeEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_delegate = new OvComboboxViewItemDelegate(ui->cbStopEvent);
-    m_delegate->setTextColorH(m_colorHover);
-    m_delegate->setTextColorN(m_colorNormal);
-    m_delegate->setBacColorH(m_colorBacHover);
-    m_delegate->setBacColorN(m_colorBacNormal);
+    applyPopupColours(m_delegate);
     ui->cbStopEvent->setItemDelegate(m_delegate);
     Utils::setTopWindowLevel(ui->cbStopEvent->view(), false);
 }
@@ -125,12 +122,7 @@ void FfTimeSetting::enableTimeDuration(bool on)
 
 void FfTimeSetting::updateComboBox()
 {
-    if (!m_delegate)
-        return;
-    m_delegate->setTextColorH(m_colorHover);
-    m_delegate->setTextColorN(m_colorNormal);
-    m_delegate->setBacColorH(m_colorBacHover);
-    m_delegate->setBacColorN(m_colorBacNormal);
+    applyPopupColours(m_delegate);
 }
 
 void FfTimeSetting::changeLang()

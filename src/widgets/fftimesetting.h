@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include "widgets/ovcomboboxviewitemdelegate.h"
+
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -15,7 +17,6 @@ class QLabel;
 class QRadioButton;
 class QTimeEdit;
 class QVBoxLayout;
-class OvComboboxViewItemDelegate;
 
 class Ui_FfTimeSetting {
 public:
@@ -36,7 +37,7 @@ public:
     void retranslateUi(QWidget* widget);
 };
 
-class FfTimeSetting : public QWidget
+class FfTimeSetting : public QWidget, public PopupRowColours
 {
     Q_OBJECT
     Q_PROPERTY(QColor ColorHover READ colorHover WRITE setColorHover)
@@ -50,15 +51,6 @@ public:
 
     void updateComboBox();
     void changeLang();
-
-    QColor colorHover() const { return m_colorHover; }
-    void setColorHover(const QColor& c) { m_colorHover = c; }
-    QColor colorNormal() const { return m_colorNormal; }
-    void setColorNormal(const QColor& c) { m_colorNormal = c; }
-    QColor colorBacHover() const { return m_colorBacHover; }
-    void setColorBacHover(const QColor& c) { m_colorBacHover = c; }
-    QColor colorBacNormal() const { return m_colorBacNormal; }
-    void setColorBacNormal(const QColor& c) { m_colorBacNormal = c; }
 
     const Ui_FfTimeSetting* form() const { return ui; }
     OvComboboxViewItemDelegate* delegate() const { return m_delegate; }
@@ -79,8 +71,4 @@ private:
 
     Ui_FfTimeSetting* ui;
     OvComboboxViewItemDelegate* m_delegate = nullptr;
-    QColor m_colorHover;
-    QColor m_colorNormal;
-    QColor m_colorBacHover;
-    QColor m_colorBacNormal;
 };

@@ -53,3 +53,13 @@ QSize OvComboboxViewItemDelegate::sizeHint(const QStyleOptionViewItem& /*option*
         return QSize(0, 0);
     return QSize(m_itemWidth, m_itemHeight);
 }
+
+void PopupRowColours::applyPopupColours(OvComboboxViewItemDelegate* delegate) const
+{
+    if (!delegate)
+        return;
+    delegate->setTextColorH(m_hover);
+    delegate->setTextColorN(m_normal);
+    delegate->setBacColorH(m_bacHover);
+    delegate->setBacColorN(m_bacNormal);
+}

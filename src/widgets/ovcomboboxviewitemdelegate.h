@@ -53,3 +53,29 @@ private:
     QPixmap m_checkNormal;
     QPixmap m_checkHover;
 };
+
+// The colours a skin gives a window's combo-box popup rows through the window's
+// ColorHover, ColorNormal, ColorBacHover and ColorBacNormal properties: the window
+// declares the four Q_PROPERTY lines and inherits their accessors from here.
+class PopupRowColours
+{
+public:
+    QColor colorHover() const { return m_hover; }
+    void setColorHover(const QColor& c) { m_hover = c; }
+    QColor colorNormal() const { return m_normal; }
+    void setColorNormal(const QColor& c) { m_normal = c; }
+    QColor colorBacHover() const { return m_bacHover; }
+    void setColorBacHover(const QColor& c) { m_bacHover = c; }
+    QColor colorBacNormal() const { return m_bacNormal; }
+    void setColorBacNormal(const QColor& c) { m_bacNormal = c; }
+
+protected:
+    // Gives the rows painted by delegate (none: nothing to do) the skin's colours.
+    void applyPopupColours(OvComboboxViewItemDelegate* delegate) const;
+
+private:
+    QColor m_hover;
+    QColor m_normal;
+    QColor m_bacHover;
+    QColor m_bacNormal;
+};
