@@ -2,6 +2,10 @@
 
 #include "engine/recording/videoencoder.h"
 
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
 #include <cstring>
 
 namespace capengine {
@@ -16,25 +20,40 @@ bool HeldPicture::usable() const
     return m_encoder.convertsParts();
 }
 
-bool HeldPicture::updateAll(const uint8_t* bgrx, int stride, int x, int y)
+AVFrame* HeldPicture::wholeFrame(uint8_t* bgrx, int stride, int x, int y, const FrameDecorator::Pointer& pointer,
+                                 int64_t frameIndex)
 {
-    m_shared.reset(m_encoder.convert(bgrx, stride));
     m_ownCurrent = false;
     m_x = x;
     m_y = y;
-    return m_shared != nullptr;
+    const QRect box = m_decorator.area(pointer, m_width, m_height, x, y);
+    uint8_t* corner = bgrx + size_t(box.y()) * stride + size_t(box.x()) * 4;
+    const int boxStride = box.width() * 4;
+    if (!box.isEmpty()) {
+        m_box.resize(size_t(boxStride) * box.height());
+        av_image_copy_plane(m_box.data(), boxStride, corner, stride, boxStride, box.height());
+        m_decorator.decorate(corner, box, stride, x, y, pointer, frameIndex);
+    }
+    m_shared.reset(m_encoder.convert(bgrx, stride));
+    if (!box.isEmpty())
+        av_image_copy_plane(corner, stride, m_box.data(), boxStride, boxStride, box.height());
+    m_decorated = box;
+    return m_shared ? av_frame_clone(m_shared.get()) : nullptr;
 }
 
 bool HeldPicture::updateParts(const uint8_t* bgrx, int stride, const std::vector<QRect>& parts)
 {
-    if (parts.empty())
-        return true;
     if (!m_ownCurrent) {
+        // The picture read whole becomes our own, clean where it was decorated.
         if (!m_own)
             m_own.reset(m_encoder.newPicture());
         if (!m_own || !m_shared || av_frame_copy(m_own.get(), m_shared.get()) < 0)
             return false;
+        if (!m_decorated.isEmpty())
+            m_encoder.convertPart(bgrx + size_t(m_decorated.y()) * stride + size_t(m_decorated.x()) * 4, stride,
+                                  m_decorated, m_own.get());
         m_shared.reset();
+        m_decorated = {};
         m_ownCurrent = true;
     }
     for (const QRect& part : parts)
@@ -47,17 +66,14 @@ AVFrame* HeldPicture::frame(const uint8_t* bgrx, int stride, const FrameDecorato
                             int64_t frameIndex)
 {
     const QRect box = m_decorator.area(pointer, m_width, m_height, m_x, m_y);
-    if (box.isEmpty() && !m_ownCurrent)
-        return av_frame_clone(m_shared.get());
     AVFrame* frame = m_encoder.copy(current());
     if (!frame || box.isEmpty())
         return frame;
     // The clean pixels under the box, decorated on the side and converted into the copy.
     const int boxStride = box.width() * 4;
     m_box.resize(size_t(boxStride) * box.height());
-    for (int row = 0; row < box.height(); ++row)
-        std::memcpy(m_box.data() + size_t(row) * boxStride,
-                    bgrx + size_t(box.y() + row) * stride + size_t(box.x()) * 4, size_t(boxStride));
+    av_image_copy_plane(m_box.data(), boxStride, bgrx + size_t(box.y()) * stride + size_t(box.x()) * 4, stride,
+                        boxStride, box.height());
     m_decorator.decorate(m_box.data(), box, boxStride, m_x, m_y, pointer, frameIndex);
     m_encoder.convertPart(m_box.data(), boxStride, box, frame);
     return frame;

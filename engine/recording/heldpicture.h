@@ -1,8 +1,11 @@
-// The clean picture of the recorded region (no pointer, no watermark) in the encoder's
-// format, kept from tick to tick so that a tick converts only the parts drawn on screen
-// since the last one, and the frames made from it: the pointer effects and the
-// watermark go on a copy, converted only where they are, so the kept picture stays
-// clean and a moving pointer costs only the pixels it covers. Capture thread only.
+// The picture of the recorded region in the encoder's format, kept from tick to tick so
+// that a tick converts only the parts drawn on screen since the last one, and the frames
+// made from it. A region read whole is converted with the pointer effects and the
+// watermark drawn in (no copy of the picture); the clean pixels under them are converted
+// into the kept picture again only once parts are written into it. Frames made from
+// parts get those decorations on a copy, converted only where they are, so the kept
+// picture stays clean and a moving pointer costs only the pixels it covers. Capture
+// thread only.
 #pragma once
 
 #include "engine/mediainfo/ffmpegdeleters.h"
@@ -33,15 +36,19 @@ public:
         m_ownCurrent = false;
     }
 
-    // bgrx: the region's clean pixels (stride bytes a row), whose top-left is at (x, y).
-    // All of it was read; false when no picture could be made.
-    bool updateAll(const uint8_t* bgrx, int stride, int x, int y);
-    // Only these parts (even edges) changed since the held picture; false when no
+    // bgrx: the region's clean pixels (stride bytes a row), whose top-left is at (x, y),
+    // all of it read: the frame for the encoder, with the decorations of this pointer, is
+    // the new held picture. They are drawn into bgrx for the conversion and the clean
+    // pixels put back. nullptr on failure.
+    AVFrame* wholeFrame(uint8_t* bgrx, int stride, int x, int y, const FrameDecorator::Pointer& pointer,
+                        int64_t frameIndex);
+
+    // Only these parts (even edges) of bgrx changed since the held picture; false when no
     // picture could be made to write them into.
     bool updateParts(const uint8_t* bgrx, int stride, const std::vector<QRect>& parts);
-
-    // A frame for the encoder: the held picture with the decorations of this pointer drawn
-    // over the clean pixels bgrx, which the held picture shows. nullptr on failure.
+    // After updateParts: a frame for the encoder, the held picture with the decorations of
+    // this pointer drawn over the clean pixels bgrx, which the held picture shows. nullptr
+    // on failure.
     AVFrame* frame(const uint8_t* bgrx, int stride, const FrameDecorator::Pointer& pointer, int64_t frameIndex);
 
 private:
@@ -57,6 +64,7 @@ private:
     AVFramePtr m_shared;
     AVFramePtr m_own;
     bool m_ownCurrent = false;
+    QRect m_decorated;               // where the shared picture shows decorations
     std::vector<uint8_t> m_box;      // the decorated box's pixels before conversion
 };
 

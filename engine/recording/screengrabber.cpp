@@ -358,6 +358,16 @@ bool ScreenGrabber::takeChangedParts(int x, int y, std::vector<QRect>& parts)
     return true;
 }
 
+int64_t ScreenGrabber::reportedArea(int x, int y) const
+{
+    if (!m_damage || !m_partsKnown || x != m_partsX || y != m_partsY)
+        return -1;
+    int64_t area = 0;
+    for (const QRect& part : m_parts)
+        area += int64_t(part.width()) * part.height();
+    return area;
+}
+
 bool ScreenGrabber::grabParts(int x, int y, const std::vector<QRect>& parts)
 {
     // All requests go out before the first reply is awaited, each into its own place

@@ -73,6 +73,9 @@ public:
     // not worth reading one by one (changes not followed, the rectangle moved, a report
     // lost, most of it drawn): then read it all.
     bool takeChangedParts(int x, int y, std::vector<QRect>& parts);
+    // The pixels of the rectangle at (x, y) reported drawn since takeChangedParts (parts
+    // that overlap count twice); -1 when that is not known.
+    int64_t reportedArea(int x, int y) const;
     // Reads only these parts (from takeChangedParts) of the rectangle at (x, y) into the
     // picture of the last grab(), which keeps the rest. False when one cannot be read.
     bool grabParts(int x, int y, const std::vector<QRect>& parts);

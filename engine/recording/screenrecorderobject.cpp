@@ -293,7 +293,7 @@ void ScreenRecorderObject::showBoundary()
         m_boundary->follow([this, w, h] { return CurrentDisplay::toUnitsAround(QRect(m_regionX, m_regionY, w, h)); });
 }
 
-bool ScreenRecorderObject::pushFrame(AVFrame* frame)
+bool ScreenRecorderObject::pushFrame(AVFrame* frame, int64_t changed)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_queue.size() >= kMaxQueuedFrames)
@@ -311,7 +311,7 @@ bool ScreenRecorderObject::pushFrame(AVFrame* frame)
         reportError(SRError_BufferFull);
         return false;
     }
-    m_queue.push_back(frame);
+    m_queue.push_back({frame, changed});
     m_frameCount.fetch_add(1);
     lock.unlock();
     m_changed.notify_all();
@@ -382,7 +382,7 @@ void ScreenRecorderObject::captureLoop()
                 AVFrame* repeat = av_frame_clone(last.get());
                 repeat->pts = next++;
                 ++m_repeatedFrames;
-                if (!pushFrame(repeat))
+                if (!pushFrame(repeat, 0))
                     return;
             }
         }
@@ -417,6 +417,7 @@ void ScreenRecorderObject::captureLoop()
         // it: only the parts drawn are read. Once a second the region is read whole
         // anyway, to catch drawing the server does not report.
         bool grabbed = false;
+        int64_t changed = 0;
         if (last && m_grabber->tracking() && x == lastX && y == lastY) {
             const bool drawn = m_grabber->changed(x, y);
             const bool moved = pointerChanged(pointerState);
@@ -442,7 +443,7 @@ void ScreenRecorderObject::captureLoop()
         lastX = x;
         lastY = y;
         if (!frame)
-            frame = readFrame(x, y, grabbed, next);
+            frame = readFrame(x, y, grabbed, next, changed);
         if (!frame && m_setup.window) {
             int w = 0, h = 0;
             if (!m_grabber->windowSize(w, h)) {
@@ -454,23 +455,27 @@ void ScreenRecorderObject::captureLoop()
                 break;
             }
         }
-        if (!frame && last)
+        if (!frame && last) {
             frame = av_frame_clone(last.get());   // the screen could not be read: repeat
+            changed = 0;
+        }
         if (!frame) {
             ++next;
             continue;
         }
         frame->pts = next++;
         last.reset(av_frame_clone(frame));
-        if (!pushFrame(frame))
+        if (!pushFrame(frame, changed))
             return;
     }
 }
 
-AVFrame* ScreenRecorderObject::readFrame(int x, int y, bool grabbed, int64_t frameIndex)
+AVFrame* ScreenRecorderObject::readFrame(int x, int y, bool grabbed, int64_t frameIndex, int64_t& changed)
 {
     uint8_t* pixels = m_grabber->pixels();
     const int stride = m_grabber->stride();
+    // The pointer's own few pixels are left out of the count.
+    changed = int64_t(m_setup.width) * m_setup.height;
     // After a whole read the parts reported so far are left for the next tick: some may
     // have been drawn after the read.
     const bool known = !grabbed && m_grabber->takeChangedParts(x, y, m_parts);
@@ -487,11 +492,26 @@ AVFrame* ScreenRecorderObject::readFrame(int x, int y, bool grabbed, int64_t fra
                 m_held->drop();
                 return nullptr;
             }
-        } else if ((!grabbed && !m_grabber->grab(x, y)) || !m_held->updateAll(pixels, stride, x, y)) {
+            changed = 0;
+            for (const QRect& part : m_parts)
+                changed += int64_t(part.width()) * part.height();
+            return m_held->frame(pixels, stride, m_decorator->readPointer(*m_grabber), frameIndex);
+        }
+        if (!grabbed && !m_grabber->grab(x, y)) {
             m_held->drop();
             return nullptr;
         }
-        return m_held->frame(pixels, stride, m_decorator->readPointer(*m_grabber), frameIndex);
+        // Read whole to check what the server reports, or with the region at another place
+        // (the held picture is then elsewhere, so all of it changed).
+        if (grabbed && m_held->holds(x, y)) {
+            const int64_t reported = m_grabber->reportedArea(x, y);
+            if (reported >= 0)
+                changed = std::min(changed, reported);
+        }
+        AVFrame* frame = m_held->wholeFrame(pixels, stride, x, y, m_decorator->readPointer(*m_grabber), frameIndex);
+        if (!frame)
+            m_held->drop();
+        return frame;
     }
     // Scaled or another picture format: converted whole, decorations drawn into the grab.
     if (!grabbed && !m_grabber->grab(x, y))
@@ -514,13 +534,16 @@ void ScreenRecorderObject::encodeLoop()
     bool failed = false;
     for (;;) {
         AVFrame* frame = nullptr;
+        VideoEncoder::Load load;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_changed.wait(lock, [this] { return !m_queue.empty() || m_captureDone; });
             if (m_queue.empty())
                 break;
-            frame = m_queue.front();
+            frame = m_queue.front().frame;
+            load.changed = m_queue.front().changed;
             m_queue.pop_front();
+            load.waiting = int(m_queue.size());
         }
         m_changed.notify_all();
         AVFramePtr owned(frame);
@@ -529,7 +552,7 @@ void ScreenRecorderObject::encodeLoop()
         if (m_slowEncoderMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(m_slowEncoderMs));
         owned->pts = av_rescale_q(owned->pts, frameRate, codecBase);
-        if (!m_video.encode(owned.get(), sink)) {
+        if (!m_video.encode(owned.get(), sink, load)) {
             failed = true;
             reportError(m_file.failed() ? SRError_FileWriting : SRError_Unknown);
         }
@@ -538,6 +561,9 @@ void ScreenRecorderObject::encodeLoop()
         m_video.encode(nullptr, sink);
     EngineLog::write(1, "recording", "video: %lld frames repeated the picture before them without the encoder",
                      (long long)m_video.repeatedFrames());
+    EngineLog::write(1, "recording", "video: the encoder changed its thread count %d times; %lld frames "
+                     "were encoded with the fewer threads", m_video.threadChanges(),
+                     (long long)m_video.fewThreadFrames());
 }
 
 void ScreenRecorderObject::shutdown()

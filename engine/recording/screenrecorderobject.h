@@ -105,10 +105,12 @@ private:
     void captureLoop();
     // A frame of the region at (x, y) as the screen shows it now: only the parts drawn since
     // the held picture are read and converted where they are known, all of it otherwise
-    // (grabbed: it was just read whole). nullptr when the screen cannot be read.
-    AVFrame* readFrame(int x, int y, bool grabbed, int64_t frameIndex);
+    // (grabbed: it was just read whole). nullptr when the screen cannot be read. changed:
+    // how many of its pixels may differ from the last frame's.
+    AVFrame* readFrame(int x, int y, bool grabbed, int64_t frameIndex, int64_t& changed);
     void encodeLoop();
-    bool pushFrame(AVFrame* frame);
+    // changed: pixels that may differ from the frame before (the encoder's threads follow it).
+    bool pushFrame(AVFrame* frame, int64_t changed);
     void regionFor(int& x, int& y);
     void showBoundary();
     // Reports a code once; codes other than 6 end the recording. posted: from inside a
@@ -134,7 +136,12 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;     // queue, pause and stop changes
     std::timed_mutex m_tickMutex;          // held by the capture thread through one tick
-    std::deque<AVFrame*> m_queue;
+    struct Queued
+    {
+        AVFrame* frame;
+        int64_t changed;
+    };
+    std::deque<Queued> m_queue;
     bool m_stopCapture = false;
     bool m_captureDone = false;
     bool m_started = false;

@@ -51,6 +51,17 @@ int encoderThreads(const VideoEncoder::Settings& s)
     return std::clamp(int(std::ceil(rate / kPixelRatePerThread)), kMinEncoderThreads, kMaxEncoderThreads);
 }
 
+// A frame that changes little costs one x264 thread about 7 ms at 1080p (its analysis
+// still reads the whole picture): one thread for each 1080p at 60 fps keeps half of every
+// tick spare.
+constexpr double kPixelRatePerFewThread = 1920.0 * 1080.0 * 60.0;
+
+int fewEncoderThreads(const VideoEncoder::Settings& s)
+{
+    const double rate = double(s.width) * s.height * s.fps;
+    return std::max(1, int(std::ceil(rate / kPixelRatePerFewThread)));
+}
+
 // A fixed palette of 6 × 7 × 6 levels (252 colours), good for screen content; with the
 // ordered dither below no per-frame analysis is needed, so a GIF costs little CPU.
 constexpr int kRedLevels = 6, kGreenLevels = 7, kBlueLevels = 6;
@@ -95,7 +106,7 @@ bool VideoEncoder::openCodec()
         // plainly instead of interleaving it; the stream is the same 4:2:0.
         c->pix_fmt = AV_PIX_FMT_NV12;
         options.set("preset", "veryfast");
-        c->thread_count = encoderThreads(s);
+        c->thread_count = m_threads;
         // The lookahead thread's own frame buffer adds memory and latency, not quality;
         // 8 frames of rate-control lookahead instead of veryfast's 10 save about 25 MB at
         // 1080p for a size difference under 2 % (measured on moving screen content).
@@ -148,20 +159,24 @@ bool VideoEncoder::openCodec()
 bool VideoEncoder::open(const Settings& s)
 {
     m_settings = s;
+    m_threads = encoderThreads(s);
     if (!openCodec())
         return false;
     AVCodecContext* c = m_codec.get();
     m_format = c->pix_fmt;
     m_width = c->width;
     m_height = c->height;
-    // Runs of one picture are written without the encoder where its stream allows: H.264
-    // short of lossless (whose pictures take another profile), with its parameter sets
-    // in the header.
-    const int quality = s.quality == 0 ? 3 : s.quality;
-    m_repeats = s.codecId == 1 && quality != 6 && c->extradata_size > 0 &&
-                m_repeat.init(c->extradata, c->extradata_size);
-    if (m_repeats)
+    // The encoder may be opened again (runs of one picture, another thread count) where
+    // the new one's parameter sets can be checked equal: H.264 with them in the header.
+    if (s.codecId == 1 && c->extradata_size > 0) {
         m_headers.assign(c->extradata, c->extradata + c->extradata_size);
+        m_choice = std::make_unique<ThreadChoice>(s.fps, int64_t(s.width) * s.height, m_threads,
+                                                  fewEncoderThreads(s));
+    }
+    // Runs of one picture are written without the encoder where its stream allows: H.264
+    // short of lossless (whose pictures take another profile).
+    const int quality = s.quality == 0 ? 3 : s.quality;
+    m_repeats = !m_headers.empty() && quality != 6 && m_repeat.init(c->extradata, c->extradata_size);
 
     if (c->pix_fmt == AV_PIX_FMT_PAL8) {
         int i = 0;
@@ -300,7 +315,7 @@ void VideoEncoder::close()
     m_idr.reset();
 }
 
-bool VideoEncoder::encode(const AVFrame* frame, const PacketSink& sink)
+bool VideoEncoder::encode(const AVFrame* frame, const PacketSink& sink, Load load)
 {
     if (!frame)
         return m_parked || send(nullptr, sink);
@@ -310,17 +325,60 @@ bool VideoEncoder::encode(const AVFrame* frame, const PacketSink& sink)
     av_buffer_unref(&m_previous);
     if (frame->buf[0])
         m_previous = av_buffer_ref(frame->buf[0]);
+    int threads = m_threads;
+    if (m_choice) {
+        const int64_t changed = same ? 0 : load.changed < 0 ? int64_t(m_width) * m_height : load.changed;
+        // x264 makes a key frame every second from the last one, scene changes aside. Its
+        // packets come some frames after the pictures (more than a second's worth at low
+        // rates), so the last key frame known may be an earlier one of the same beat.
+        const int64_t sinceKey = frame->pts - m_lastKeyPts;
+        const bool keyDue = m_parked || (sinceKey > 0 && sinceKey % m_settings.fps == 0);
+        threads = m_choice->next(changed, load.waiting, keyDue);
+    }
     if (m_parked) {
         if (same)
             return repeat(frame->pts, sink);
+        m_threads = threads;   // the encoder opens with the count this picture needs
         if (!unpark())
             return false;
+        m_lastKeyPts = frame->pts;
         return send(frame, sink);
     }
     m_sameRun = same ? m_sameRun + 1 : 0;
     if (m_repeats && m_sameRun == m_settings.fps)
         return park(frame, sink);
+    if (threads != m_threads && !reopen(threads, frame->pts, sink))
+        return false;
     return send(frame, sink);
+}
+
+bool VideoEncoder::reopen(int threads, int64_t pts, const PacketSink& sink)
+{
+    // The frames the encoder still holds go out first; this frame starts the new one's
+    // stream, so it is an IDR picture and the decoding order goes on from there.
+    if (!send(nullptr, sink))
+        return false;
+    m_codec.reset();
+    const int before = m_threads;
+    m_threads = threads;
+    if (!openCodec())
+        return false;
+    if (!sameHeaders()) {
+        EngineLog::write(2, "recording", "video: the encoder opened with %d threads has other parameter sets",
+                         threads);
+        return false;
+    }
+    m_lastKeyPts = pts;
+    ++m_threadChanges;
+    EngineLog::write(1, "recording", "video: encoder threads %d -> %d at frame %lld", before, threads,
+                     (long long)pts);
+    return true;
+}
+
+bool VideoEncoder::sameHeaders() const
+{
+    const AVCodecContext* c = m_codec.get();
+    return std::vector<uint8_t>(c->extradata, c->extradata + c->extradata_size) == m_headers;
 }
 
 bool VideoEncoder::send(const AVFrame* frame, const PacketSink& sink)
@@ -340,6 +398,8 @@ bool VideoEncoder::send(const AVFrame* frame, const PacketSink& sink)
             m_delayKnown = true;
         }
         m_lastPacketPts = m_packet->pts;
+        if (m_packet->flags & AV_PKT_FLAG_KEY)
+            m_lastKeyPts = m_packet->pts;
         if (m_keepKey && (m_packet->flags & AV_PKT_FLAG_KEY))
             m_idr.reset(av_packet_clone(m_packet.get()));
         if (!sink(m_packet.get()))
@@ -404,8 +464,7 @@ bool VideoEncoder::unpark()
 {
     if (!openCodec())
         return false;
-    const AVCodecContext* c = m_codec.get();
-    if (std::vector<uint8_t>(c->extradata, c->extradata + c->extradata_size) != m_headers) {
+    if (!sameHeaders()) {
         EngineLog::write(2, "recording", "video: the encoder opened again with other parameter sets");
         return false;
     }

@@ -9,6 +9,7 @@
 
 #include "engine/mediainfo/ffmpegdeleters.h"
 #include "engine/recording/repeatedpicture.h"
+#include "engine/recording/threadchoice.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,6 +19,7 @@ extern "C" {
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -71,11 +73,24 @@ public:
     // buffer handed on), that picture ends the encoder's stream as a key frame and the
     // encoder is freed; each further repeat is written as a copy of it (RepeatedPicture),
     // with that key frame again once a second, until a new picture opens the encoder again.
+    // H.264: while frames change little, the encoder runs with fewer threads (ThreadChoice),
+    // closed and opened again with the count a frame needs; `load` tells it how much
+    // changed. The parameter sets stay those of the first encoder (checked).
     using PacketSink = std::function<bool(AVPacket*)>;
-    bool encode(const AVFrame* frame, const PacketSink& sink);
+    struct Load
+    {
+        int64_t changed = -1;   // pixels changed since the frame before; -1: not known (all)
+        int waiting = 0;        // frames queued behind this one
+    };
+    bool encode(const AVFrame* frame, const PacketSink& sink, Load load);
+    bool encode(const AVFrame* frame, const PacketSink& sink) { return encode(frame, sink, Load()); }
 
     // Frames written as repeats without the encoder so far (encoding thread).
     int64_t repeatedFrames() const { return m_repeated; }
+    // Times the encoder was opened again for another thread count, and frames encoded
+    // with the fewer threads (encoding thread).
+    int threadChanges() const { return m_threadChanges; }
+    int64_t fewThreadFrames() const { return m_choice ? m_choice->fewFrames() : 0; }
 
     // Frees the encoder and its frames once the stream is flushed: at 1080p that is
     // hundreds of MB the rest of the finishing work need not hold. Nothing may be
@@ -84,6 +99,8 @@ public:
 
 private:
     bool openCodec();
+    bool sameHeaders() const;
+    bool reopen(int threads, int64_t pts, const PacketSink& sink);
     bool send(const AVFrame* frame, const PacketSink& sink);
     bool park(const AVFrame* frame, const PacketSink& sink);
     bool repeat(int64_t pts, const PacketSink& sink);
@@ -104,6 +121,10 @@ private:
     // encoding thread may close and open the encoder.
     AVPixelFormat m_format = AV_PIX_FMT_NONE;
     int m_width = 0, m_height = 0;
+    int m_threads = 0;                   // of the open encoder (H.264, HEVC)
+    std::unique_ptr<ThreadChoice> m_choice;   // H.264 with its parameter sets in the header
+    int m_threadChanges = 0;
+    int64_t m_lastKeyPts = 0;            // the encoder's last key frame so far
 
     // Runs of one picture (encoding thread only).
     bool m_repeats = false;          // written without the encoder where the stream allows

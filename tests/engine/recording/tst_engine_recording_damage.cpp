@@ -4,6 +4,7 @@
 // same pictures as when every frame is read.
 #include "engine/capengine.h"
 #include "engine/core/enginelog.h"
+#include "engine/recording/threadchoice.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -22,6 +24,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -57,6 +60,13 @@ public:
     void setColour(const QColor& c)
     {
         m_square.setStyleSheet(QString("background: %1").arg(c.name()));
+        m_square.repaint();
+        QApplication::sync();
+    }
+    // Draws all of it again, unchanged: the capture reads the whole region.
+    void repaintAll()
+    {
+        m_desktop.repaint();
         m_square.repaint();
         QApplication::sync();
     }
@@ -193,6 +203,14 @@ public:
         repaint(changing());
         QApplication::sync();
     }
+    // Another kind of content from state k on: all of it is painted again.
+    void setKind(Kind kind, int k)
+    {
+        m_kind = kind;
+        m_state = k;
+        repaint();
+        QApplication::sync();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -210,8 +228,8 @@ protected:
             for (int line = 0; line < 12; ++line)
                 p.drawText(8, 18 + line * 19, QString("line %1 of a still page of text").arg(line));
             if (m_kind == SmallArea) {
-                p.fillRect(kSmallArea, QColor(40 + 25 * k, 40 + 25 * k, 40 + 25 * k));
-                p.fillRect(kSmallArea.x() + 3 * k, kSmallArea.y(), 3, kSmallArea.height(), Qt::white);
+                p.fillRect(kSmallArea, QColor(40 + 25 * k % 200, 40 + 25 * k % 200, 40 + 25 * k % 200));
+                p.fillRect(kSmallArea.x() + 3 * (k % 15), kSmallArea.y(), 3, kSmallArea.height(), Qt::white);
             }
             break;
         case FullMotion: {
@@ -309,6 +327,10 @@ private slots:
     void regionFollowingThePointer_showsTheScreenWhereItIs();
     void oneWindow_changesReachTheFile();
     void stillRuns_areRepeatedWithoutTheEncoder();
+    void threadChoice_followsTheChanges_data();
+    void threadChoice_followsTheChanges();
+    void threadSwitches_everyFrameIsAScreenState_data();
+    void threadSwitches_everyFrameIsAScreenState();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -412,14 +434,25 @@ void TestEngineRecordingDamage::movingPointer_leavesNoTrail()
         scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), video, AudioOpt{}, mouse,
                       false, WindowList_None, nullptr, 0, nullptr, 0);
     QVERIFY(rec);
+    QElapsedTimer clock;
+    clock.start();
     rec->Start();
     QTest::qWait(300);
     for (int x = 20; x <= 300; x += 20) {
         QCursor::setPos(x, 120);
         QTest::qWait(60);
     }
+    // A frame read whole with the pointer in it, then only parts: the pointer drawn into
+    // the whole frame must not stay in the picture the parts go into.
+    QCursor::setPos(160, 120);
+    QTest::qWait(200);
+    desktop.repaintAll();
+    QTest::qWait(200);
     QCursor::setPos(600, 400);   // out of the region again
-    QTest::qWait(600);
+    const double outAt = clock.elapsed() / 1000.0;
+    QTest::qWait(150);
+    desktop.setColour(QColor(0x80, 0x80, 0x80));   // drawn again: a part to read
+    QTest::qWait(450);
     rec.reset();
     QCOMPARE(cb.error.load(), 0);
     const QVector<QImage> frames = decode(file, 320, 240);
@@ -430,13 +463,14 @@ void TestEngineRecordingDamage::movingPointer_leavesNoTrail()
         for (int x = 0; x < 320 && !seen; x += 2)
             seen = !near(f.pixelColor(x, 120), QColor(0x80, 0x80, 0x80), 40);
     QVERIFY(seen);
-    // ...and left nothing behind.
-    int trail = 0;
-    const QImage last = frames.last();
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x)
-            trail += !near(last.pixelColor(x, y), QColor(0x80, 0x80, 0x80));
-    QCOMPARE(trail, 0);
+    // ...and left nothing behind, from the first frame after it left.
+    for (int i = int(std::ceil(outAt * kFps)) + 1; i < frames.size(); ++i) {
+        int trail = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                trail += !near(frames[i].pixelColor(x, y), QColor(0x80, 0x80, 0x80));
+        QVERIFY2(trail == 0, qPrintable(QString("frame %1: %2 pixels of trail").arg(i).arg(trail)));
+    }
 }
 
 void TestEngineRecordingDamage::stillScreen_sameFramesWithAndWithoutTracking()
@@ -752,6 +786,226 @@ void TestEngineRecordingDamage::stillRuns_areRepeatedWithoutTheEncoder()
     for (int i = 1; i < keys.size(); ++i)
         QVERIFY2(keys[i] - keys[i - 1] <= 1.0 + 1e-6, qPrintable(QString("key frames %1 s and %2 s").arg(keys[i - 1]).arg(keys[i])));
     QVERIFY(seconds - keys.last() <= 1.1);
+}
+
+void TestEngineRecordingDamage::threadChoice_followsTheChanges_data()
+{
+    // script: runs of frames at 30 fps on 1080p, each a letter and a count: l a large change
+    // (all of it), m a middling one (a sixth), s a small one (a 320 × 240 area), z a
+    // repeat, b a small one with 3 frames waiting behind it, B with 5. expected: each change
+    // of count as frame:threads. The encoder makes a key frame every 30 frames from its
+    // last start, as x264 does.
+    QTest::addColumn<int>("full");
+    QTest::addColumn<int>("few");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("small changes: down at the key frame a second on") << 3 << 1 << "l1 s100" << "30:1";
+    QTest::newRow("repeats count as small") << 3 << 1 << "l1 z100" << "30:1";
+    QTest::newRow("a second not full at a key frame: the next one") << 3 << 1 << "l10 s100" << "60:1";
+    QTest::newRow("never down between key frames") << 3 << 1 << "l1 s45" << "30:1";
+    QTest::newRow("a large change: up at once") << 3 << 1 << "l1 s100 l5 s10" << "30:1 101:3";
+    QTest::newRow("middling changes keep the few threads") << 3 << 1 << "l1 s40 m100" << "30:1";
+    QTest::newRow("middling changes keep the full threads") << 3 << 1 << "l1 m100" << "";
+    QTest::newRow("frames queue up: up") << 3 << 1 << "l1 s60 b1" << "30:1 61:3";
+    QTest::newRow("a queue right after the change is its own") << 3 << 1 << "l1 s10 b3 s40" << "30:1";
+    QTest::newRow("a queue almost full: up at once") << 3 << 1 << "l1 s30 B1" << "30:1 31:3";
+    QTest::newRow("no down while frames wait") << 3 << 1 << "l1 s29 b2 s60" << "60:1";
+    // Large changes every two seconds: down after the first second; after the short run of
+    // few threads the next change down waits for two seconds of small changes, which come
+    // only at the end.
+    QTest::newRow("content that comes back waits longer each time")
+        << 3 << 1 << "l1 s59 l1 s59 l1 s59 l1 s59 l1 s119" << "30:1 60:3 300:1";
+    QTest::newRow("a long run of few threads: a second again")
+        << 3 << 1 << "l1 s59 l1 s239 l1 s200" << "30:1 60:3 120:1 300:3 330:1";
+    QTest::newRow("as many threads either way: no change") << 2 << 2 << "l1 s100 l5 s100" << "";
+}
+
+// Catches: the encoder opened again at every small change (thrash), a switch down between
+// key frames (an extra IDR picture) or while frames wait, a large change or a backlog
+// encoded with too few threads.
+void TestEngineRecordingDamage::threadChoice_followsTheChanges()
+{
+    QFETCH(int, full);
+    QFETCH(int, few);
+    QFETCH(QString, script);
+    QFETCH(QString, expected);
+    constexpr int kBenchFps = 30;
+    const int64_t pixels = 1920 * 1080;
+    capengine::ThreadChoice choice(kBenchFps, pixels, full, few);
+    QCOMPARE(choice.threads(), full);
+    QStringList changes;
+    int frame = 0, lastKey = 0, threads = full;
+    for (const QString& run : script.split(' ', Qt::SkipEmptyParts)) {
+        const QChar kind = run.at(0);
+        const int64_t changed = kind == 'l' ? pixels : kind == 'm' ? pixels / 6 : kind == 'z' ? 0 : 320 * 240;
+        const int waiting = kind == 'b' ? 3 : kind == 'B' ? 5 : 0;
+        for (int n = run.mid(1).toInt(); n > 0; --n, ++frame) {
+            const bool keyDue = frame > 0 && frame == lastKey + kBenchFps;
+            const int now = choice.next(changed, waiting, keyDue);
+            if (keyDue || now != threads)
+                lastKey = frame;
+            if (now != threads)
+                changes << QString("%1:%2").arg(frame).arg(now);
+            threads = now;
+        }
+    }
+    QCOMPARE(changes.join(' '), expected);
+}
+
+// Catches: a frame lost, doubled or out of order where the encoder is closed and opened
+// again with another thread count, a decoder stumbling over the new encoder's first
+// frames, parameter sets or decoding times that do not go on across the switch, and
+// switches that do not happen or are not logged. The content goes from a small moving
+// area to full-screen motion, back to the small area and then stands still; lossless, so
+// each frame is compared with the screen's pixels exactly, and at the quality of the
+// benchmark, where a still run also closes the encoder.
+void TestEngineRecordingDamage::threadSwitches_everyFrameIsAScreenState_data()
+{
+    QTest::addColumn<int>("quality");
+    QTest::newRow("lossless") << 6;
+    QTest::newRow("quality 3") << 3;
+}
+
+void TestEngineRecordingDamage::threadSwitches_everyFrameIsAScreenState()
+{
+    QFETCH(int, quality);
+    setFullFrames(false);
+    QCursor::setPos(600, 400);
+    SteppedContent content{SteppedContent::SmallArea};
+    content.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&content));
+    // The phases: (kind, first state, states, ms each).
+    struct Phase
+    {
+        SteppedContent::Kind kind;
+        int first, count, ms;
+    };
+    const Phase phases[] = {{SteppedContent::SmallArea, 0, 8, 250},
+                            {SteppedContent::FullMotion, 0, 6, 200},
+                            {SteppedContent::SmallArea, 8, 7, 450},
+                            {SteppedContent::SmallArea, 14, 1, 1200}};   // still: state 14 stays
+    QVector<QImage> states;
+    for (const Phase& phase : phases)
+        for (int k = phase.first; k < phase.first + phase.count && &phase != &phases[3]; ++k) {
+            content.setKind(phase.kind, k);
+            states.push_back(screenPixels(QRect(0, 0, 320, 240)));
+        }
+    content.setKind(SteppedContent::SmallArea, 0);
+    QTest::qWait(100);
+
+    const QRegularExpression switchLine("video: encoder threads (\\d+) -> (\\d+) at frame (\\d+)");
+    const int logBefore = engineLog().size();
+    Callback cb;
+    const QString file = path(QString("switches-%1.mp4").arg(quality));
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), regionVideo(kRegion, quality), AudioOpt{},
+                      MouseOpt{}, false, WindowList_None, nullptr, 0, nullptr, 0);
+    QVERIFY(rec);
+    QElapsedTimer clock;
+    clock.start();
+    rec->Start();
+    double motionAt = 0, motionEnd = 0;
+    for (int p = 0; p < 4; ++p) {
+        for (int k = phases[p].first; k < phases[p].first + phases[p].count; ++k) {
+            if (p == 1 && k == 0) {
+                content.setKind(SteppedContent::FullMotion, 0);
+                motionAt = clock.elapsed() / 1000.0;
+            } else if (p == 2 && k == phases[p].first) {
+                content.setKind(SteppedContent::SmallArea, k);
+                motionEnd = clock.elapsed() / 1000.0;
+            } else if (k > 0 && p != 3) {
+                content.setState(k);
+            }
+            QTest::qWait(phases[p].ms);
+        }
+    }
+    const double seconds = clock.elapsed() / 1000.0;
+    rec.reset();
+    QCOMPARE(cb.error.load(), 0);
+
+    // The switches, in order: down in the first small phase, up at the motion's first
+    // frame, down again in the second small phase.
+    QStringList switches;
+    QVector<int> switchFrames;
+    for (auto it = switchLine.globalMatch(engineLog().mid(logBefore)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        switches << m.captured(1) + "->" + m.captured(2);
+        switchFrames << m.captured(3).toInt();
+    }
+    if (switches.join(' ') != "2->1 1->2 2->1")
+        qInfo() << engineLog().mid(logBefore);
+    QCOMPARE(switches.join(' '), QString("2->1 1->2 2->1"));
+    QVERIFY2(switchFrames[0] < motionAt * kFps, qPrintable(QString("down at %1").arg(switchFrames[0])));
+    QVERIFY2(std::abs(switchFrames[1] - std::ceil(motionAt * kFps)) <= 1,
+             qPrintable(QString("up at %1, motion from %2 s").arg(switchFrames[1]).arg(motionAt)));
+    QVERIFY2(switchFrames[2] > motionEnd * kFps, qPrintable(QString("down at %1").arg(switchFrames[2])));
+
+    // Every frame decodes without a complaint, one a tick...
+    QByteArray complaints;
+    const QVector<QImage> frames = decode(file, 320, 240, &complaints);
+    QVERIFY2(complaints.isEmpty(), complaints.constData());
+    QVERIFY2(std::abs(frames.size() - int(seconds * kFps)) <= 2,
+             qPrintable(QString("%1 frames in %2 s").arg(frames.size()).arg(seconds)));
+    // ...each a state the screen showed, in the order shown.
+    int previous = 0;
+    QVector<int> shown(states.size(), 0);
+    for (int i = 0; i < frames.size(); ++i) {
+        int state = 0;
+        if (quality == 6) {
+            int off = 0;
+            state = nearest(frames[i], states, &off);
+            QVERIFY2(off == 0, qPrintable(QString("frame %1 is no screen state (%2 pixels off state %3)")
+                                              .arg(i).arg(off).arg(state)));
+            QVERIFY2(state >= previous, qPrintable(QString("frame %1 goes back to state %2").arg(i).arg(state)));
+        } else {
+            double best = 1e9;
+            for (int k = 0; k < states.size(); ++k)
+                if (const double off = difference(frames[i], states[k]); off < best) {
+                    best = off;
+                    state = k;
+                }
+            QVERIFY2(best < 2.0, qPrintable(QString("frame %1 is %2 off the nearest screen state").arg(i).arg(best)));
+        }
+        previous = state;
+        ++shown[state];
+    }
+    if (quality == 6)
+        for (int k = 0; k < states.size(); ++k)
+            QVERIFY2(shown[k] >= 1, qPrintable(QString("state %1 in no frame").arg(k)));
+
+    // One set of parameter sets in the whole stream, decoding times always rising.
+    QProcess annexB;
+    annexB.start("ffmpeg", {"-v", "error", "-i", file, "-c:v", "copy", "-bsf:v", "h264_mp4toannexb", "-f", "h264", "-"});
+    QVERIFY(annexB.waitForFinished(30000));
+    const QByteArray stream = annexB.readAllStandardOutput();
+    QSet<QByteArray> parameterSets[2];
+    int at = stream.indexOf(QByteArray("\0\0\1", 3));
+    while (at >= 0) {
+        const int next = stream.indexOf(QByteArray("\0\0\1", 3), at + 3);
+        QByteArray unit = stream.mid(at + 3, next < 0 ? -1 : next - at - 3);
+        while (unit.endsWith('\0'))
+            unit.chop(1);
+        const int type = unit.isEmpty() ? 0 : unit.at(0) & 0x1f;
+        if (type == 7 || type == 8)
+            parameterSets[type - 7].insert(unit);
+        at = next;
+    }
+    QCOMPARE(parameterSets[0].size(), 1);
+    QCOMPARE(parameterSets[1].size(), 1);
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=dts", "-of", "csv=p=0", file});
+    QVERIFY(probe.waitForFinished(30000));
+    long long lastDts = LLONG_MIN;
+    int packets = 0;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const long long dts = line.trimmed().toLongLong();
+        QVERIFY2(dts > lastDts, qPrintable(QString("packet %1: dts %2 after %3").arg(packets).arg(dts).arg(lastDts)));
+        lastDts = dts;
+        ++packets;
+    }
+    QCOMPARE(packets, frames.size());
 }
 
 int main(int argc, char** argv)
