@@ -57,6 +57,7 @@ bool ScreenRecorderObject::prepare(const Setup& setup)
     video.quality = setup.quality;
     video.hevc10Bit = setup.hevc10Bit;
     video.globalHeader = m_file.needsGlobalHeader();
+    video.followChanges = true;
     if (!m_video.open(video))
         return false;
     m_held = std::make_unique<HeldPicture>(m_video, *m_decorator, setup.width, setup.height);

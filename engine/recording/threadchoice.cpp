@@ -5,7 +5,8 @@
 namespace capengine {
 
 ThreadChoice::ThreadChoice(int fps, int64_t pixels, int full, int few)
-    : m_fps(std::max(1, fps)), m_pixels(pixels), m_full(full), m_few(std::min(few, full)), m_threads(full),
+    : m_fps(std::max(1, fps)), m_pixels(pixels), m_full(full), m_few(std::min(few, full)), m_threads(m_few),
+      m_sinceChange(int64_t(kShortRunSeconds) * m_fps),   // the start is no short run
       m_runNeeded(m_fps)
 {
 }

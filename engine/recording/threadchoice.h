@@ -31,7 +31,7 @@ public:
     static constexpr int kMaxWaitSeconds = 16;
 
     // fps: the frame rate; pixels: the picture's size; full: the threads full motion needs;
-    // few: the threads for small changes. Starts with full.
+    // few: the threads for small changes. Starts with few.
     ThreadChoice(int fps, int64_t pixels, int full, int few);
 
     // Whether the count can change at all (few < full).

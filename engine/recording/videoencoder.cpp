@@ -159,20 +159,31 @@ bool VideoEncoder::openCodec()
 bool VideoEncoder::open(const Settings& s)
 {
     m_settings = s;
-    m_threads = encoderThreads(s);
+    // The encoder may be opened again (runs of one picture, another thread count) where
+    // the new one's parameter sets can be checked equal: H.264 with them in the header.
+    // Following the changes, it starts with the threads for small ones: the first frame
+    // is one picture of any content, and full-screen motion raises the count at once.
+    if (s.codecId == 1 && s.globalHeader && s.followChanges)
+        m_choice = std::make_unique<ThreadChoice>(s.fps, int64_t(s.width) * s.height, encoderThreads(s),
+                                                  fewEncoderThreads(s));
+    m_threads = m_choice ? m_choice->threads() : encoderThreads(s);
     if (!openCodec())
         return false;
     AVCodecContext* c = m_codec.get();
+    if (s.codecId == 1 && c->extradata_size > 0)
+        m_headers.assign(c->extradata, c->extradata + c->extradata_size);
+    m_reorder = c->has_b_frames;
+    if (m_choice && m_headers.empty()) {
+        EngineLog::write(1, "recording", "video: no parameter sets in the header; the encoder keeps its threads");
+        m_choice.reset();
+        m_threads = encoderThreads(s);
+        if (!openCodec())
+            return false;
+        c = m_codec.get();
+    }
     m_format = c->pix_fmt;
     m_width = c->width;
     m_height = c->height;
-    // The encoder may be opened again (runs of one picture, another thread count) where
-    // the new one's parameter sets can be checked equal: H.264 with them in the header.
-    if (s.codecId == 1 && c->extradata_size > 0) {
-        m_headers.assign(c->extradata, c->extradata + c->extradata_size);
-        m_choice = std::make_unique<ThreadChoice>(s.fps, int64_t(s.width) * s.height, m_threads,
-                                                  fewEncoderThreads(s));
-    }
     // Runs of one picture are written without the encoder where its stream allows: H.264
     // short of lossless (whose pictures take another profile).
     const int quality = s.quality == 0 ? 3 : s.quality;
@@ -322,12 +333,14 @@ bool VideoEncoder::encode(const AVFrame* frame, const PacketSink& sink, Load loa
     // A frame holding the previous frame's picture (the capture hands the same buffer on
     // for a tick without change) repeats it.
     const bool same = m_previous && frame->buf[0] && frame->buf[0]->buffer == m_previous->buffer;
+    const bool first = !m_previous && !m_parked;
     av_buffer_unref(&m_previous);
     if (frame->buf[0])
         m_previous = av_buffer_ref(frame->buf[0]);
     int threads = m_threads;
     if (m_choice) {
-        const int64_t changed = same ? 0 : load.changed < 0 ? int64_t(m_width) * m_height : load.changed;
+        // The first frame changes nothing the encoder has seen.
+        const int64_t changed = same || first ? 0 : load.changed < 0 ? int64_t(m_width) * m_height : load.changed;
         // x264 makes a key frame every second from the last one, scene changes aside. Its
         // packets come some frames after the pictures (more than a second's worth at low
         // rates), so the last key frame known may be an earlier one of the same beat.
@@ -381,8 +394,27 @@ bool VideoEncoder::sameHeaders() const
     return std::vector<uint8_t>(c->extradata, c->extradata + c->extradata_size) == m_headers;
 }
 
+void VideoEncoder::handedOn(int64_t pts)
+{
+    if (m_packetsOut == 0 && m_framePts.empty())
+        m_firstPts = pts;
+    m_framePts.push_back(pts);
+}
+
+int64_t VideoEncoder::nextDts()
+{
+    const int64_t n = m_packetsOut++;
+    if (n < m_reorder || m_framePts.empty())
+        return m_firstPts - (m_reorder - n);
+    const int64_t dts = m_framePts.front();
+    m_framePts.pop_front();
+    return dts;
+}
+
 bool VideoEncoder::send(const AVFrame* frame, const PacketSink& sink)
 {
+    if (frame && !m_headers.empty())
+        handedOn(frame->pts);
     int result = avcodec_send_frame(m_codec.get(), frame);
     if (result < 0 && result != AVERROR_EOF)
         return false;
@@ -392,11 +424,8 @@ bool VideoEncoder::send(const AVFrame* frame, const PacketSink& sink)
             return true;
         if (result < 0)
             return false;
-        if (!m_delayKnown) {
-            // The encoder's own distance between decoding and showing, which repeats keep.
-            m_dtsDelay = m_packet->pts - m_packet->dts;
-            m_delayKnown = true;
-        }
+        if (!m_headers.empty())
+            m_packet->dts = nextDts();
         m_lastPacketPts = m_packet->pts;
         if (m_packet->flags & AV_PKT_FLAG_KEY)
             m_lastKeyPts = m_packet->pts;
@@ -455,7 +484,8 @@ bool VideoEncoder::repeat(int64_t pts, const PacketSink& sink)
         std::memcpy(packet->data, unit.data(), unit.size());
     }
     packet->pts = pts;
-    packet->dts = pts - m_dtsDelay;
+    handedOn(pts);
+    packet->dts = nextDts();
     ++m_repeated;
     return sink(packet.get());
 }

@@ -18,6 +18,7 @@ extern "C" {
 #include <QRect>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,9 @@ public:
         int quality = 3;        // 1 lowest .. 5 highest, 6 lossless; 0 counts as 3
         bool hevc10Bit = false;
         bool globalHeader = false;
+        // The caller tells encode() how much of each frame changed: H.264 with its
+        // parameter sets in the header then starts with few threads and follows that.
+        bool followChanges = false;
     };
 
     VideoEncoder();
@@ -73,9 +77,9 @@ public:
     // buffer handed on), that picture ends the encoder's stream as a key frame and the
     // encoder is freed; each further repeat is written as a copy of it (RepeatedPicture),
     // with that key frame again once a second, until a new picture opens the encoder again.
-    // H.264: while frames change little, the encoder runs with fewer threads (ThreadChoice),
-    // closed and opened again with the count a frame needs; `load` tells it how much
-    // changed. The parameter sets stay those of the first encoder (checked).
+    // With followChanges, while frames change little the encoder runs with fewer threads
+    // (ThreadChoice), closed and opened again with the count a frame needs; `load` tells
+    // it how much changed. The parameter sets stay those of the first encoder (checked).
     using PacketSink = std::function<bool(AVPacket*)>;
     struct Load
     {
@@ -122,7 +126,7 @@ private:
     AVPixelFormat m_format = AV_PIX_FMT_NONE;
     int m_width = 0, m_height = 0;
     int m_threads = 0;                   // of the open encoder (H.264, HEVC)
-    std::unique_ptr<ThreadChoice> m_choice;   // H.264 with its parameter sets in the header
+    std::unique_ptr<ThreadChoice> m_choice;   // with followChanges
     int m_threadChanges = 0;
     int64_t m_lastKeyPts = 0;            // the encoder's last key frame so far
 
@@ -137,8 +141,17 @@ private:
     AVPacketPtr m_idr;               // the key frame of the repeated picture
     int m_sinceIdr = 0;
     std::vector<std::vector<uint8_t>> m_skipFrames;   // by frames since the key frame
-    int64_t m_dtsDelay = 0;
-    bool m_delayKnown = false;
+    // Decoding times of a stream that several encoders (and the repeats) write one after
+    // the other: each encoder's own start from its first frames' times, and a gap in them
+    // (ticks skipped on a slow machine) would make them go back at a new encoder. The
+    // packet n in decoding order is decoded at the time of the frame n - m_reorder in
+    // showing order, which no picture of this encoder shows before.
+    int m_reorder = 0;                   // frames the encoder reorders by
+    std::deque<int64_t> m_framePts;      // of frames handed on whose decoding time is not given yet
+    int64_t m_firstPts = 0;
+    int64_t m_packetsOut = 0;
+    int64_t nextDts();
+    void handedOn(int64_t pts);
     int64_t m_lastPacketPts = 0;
     int64_t m_repeated = 0;
 };

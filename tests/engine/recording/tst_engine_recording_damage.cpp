@@ -799,25 +799,24 @@ void TestEngineRecordingDamage::threadChoice_followsTheChanges_data()
     QTest::addColumn<int>("few");
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("small changes: down at the key frame a second on") << 3 << 1 << "l1 s100" << "30:1";
-    QTest::newRow("repeats count as small") << 3 << 1 << "l1 z100" << "30:1";
-    QTest::newRow("a second not full at a key frame: the next one") << 3 << 1 << "l10 s100" << "60:1";
-    QTest::newRow("never down between key frames") << 3 << 1 << "l1 s45" << "30:1";
-    QTest::newRow("a large change: up at once") << 3 << 1 << "l1 s100 l5 s10" << "30:1 101:3";
-    QTest::newRow("middling changes keep the few threads") << 3 << 1 << "l1 s40 m100" << "30:1";
-    QTest::newRow("middling changes keep the full threads") << 3 << 1 << "l1 m100" << "";
-    QTest::newRow("frames queue up: up") << 3 << 1 << "l1 s60 b1" << "30:1 61:3";
-    QTest::newRow("a queue right after the change is its own") << 3 << 1 << "l1 s10 b3 s40" << "30:1";
-    QTest::newRow("a queue almost full: up at once") << 3 << 1 << "l1 s30 B1" << "30:1 31:3";
-    QTest::newRow("no down while frames wait") << 3 << 1 << "l1 s29 b2 s60" << "60:1";
-    // Large changes every two seconds: down after the first second; after the short run of
-    // few threads the next change down waits for two seconds of small changes, which come
-    // only at the end.
+    QTest::newRow("small changes: the few threads it starts with") << 3 << 1 << "s100" << "";
+    QTest::newRow("middling changes keep the few threads") << 3 << 1 << "m100" << "";
+    QTest::newRow("a large change: up at once, down at the key frame a second on")
+        << 3 << 1 << "s10 l1 s100" << "10:3 40:1";
+    QTest::newRow("repeats count as small") << 3 << 1 << "s10 l1 z100" << "10:3 40:1";
+    QTest::newRow("a second not full at a key frame: the next one") << 3 << 1 << "s10 l10 s100" << "10:3 70:1";
+    QTest::newRow("middling changes keep the full threads") << 3 << 1 << "l1 m100" << "0:3";
+    QTest::newRow("frames queue up: up") << 3 << 1 << "s60 b1" << "60:3";
+    QTest::newRow("a queue right after the change is its own") << 3 << 1 << "s10 l1 s40 b3 s40" << "10:3 40:1";
+    QTest::newRow("a queue almost full: up at once") << 3 << 1 << "s10 l1 s30 B1" << "10:3 40:1 41:3";
+    QTest::newRow("no down while frames wait") << 3 << 1 << "s10 l1 s29 b2 s60" << "10:3 70:1";
+    // Large changes every two seconds: after a short run of few threads the next change
+    // down waits for two seconds of small changes, which come only at the end.
     QTest::newRow("content that comes back waits longer each time")
-        << 3 << 1 << "l1 s59 l1 s59 l1 s59 l1 s59 l1 s119" << "30:1 60:3 300:1";
+        << 3 << 1 << "s10 l1 s59 l1 s59 l1 s59 l1 s59 l1 s119" << "10:3 40:1 70:3 310:1";
     QTest::newRow("a long run of few threads: a second again")
-        << 3 << 1 << "l1 s59 l1 s239 l1 s200" << "30:1 60:3 120:1 300:3 330:1";
-    QTest::newRow("as many threads either way: no change") << 2 << 2 << "l1 s100 l5 s100" << "";
+        << 3 << 1 << "s10 l1 s59 l1 s239 l1 s200" << "10:3 40:1 70:3 130:1 310:3 340:1";
+    QTest::newRow("as many threads either way: no change") << 2 << 2 << "s10 l1 s100 l5 s100" << "";
 }
 
 // Catches: the encoder opened again at every small change (thrash), a switch down between
@@ -832,15 +831,15 @@ void TestEngineRecordingDamage::threadChoice_followsTheChanges()
     constexpr int kBenchFps = 30;
     const int64_t pixels = 1920 * 1080;
     capengine::ThreadChoice choice(kBenchFps, pixels, full, few);
-    QCOMPARE(choice.threads(), full);
+    QCOMPARE(choice.threads(), few);
     QStringList changes;
-    int frame = 0, lastKey = 0, threads = full;
+    int frame = 0, lastKey = 0, threads = few;
     for (const QString& run : script.split(' ', Qt::SkipEmptyParts)) {
         const QChar kind = run.at(0);
         const int64_t changed = kind == 'l' ? pixels : kind == 'm' ? pixels / 6 : kind == 'z' ? 0 : 320 * 240;
         const int waiting = kind == 'b' ? 3 : kind == 'B' ? 5 : 0;
         for (int n = run.mid(1).toInt(); n > 0; --n, ++frame) {
-            const bool keyDue = frame > 0 && frame == lastKey + kBenchFps;
+            const bool keyDue = frame > lastKey && (frame - lastKey) % kBenchFps == 0;
             const int now = choice.next(changed, waiting, keyDue);
             if (keyDue || now != threads)
                 lastKey = frame;
@@ -923,8 +922,8 @@ void TestEngineRecordingDamage::threadSwitches_everyFrameIsAScreenState()
     rec.reset();
     QCOMPARE(cb.error.load(), 0);
 
-    // The switches, in order: down in the first small phase, up at the motion's first
-    // frame, down again in the second small phase.
+    // The switches, in order: up at the motion's first frame (a small area is recorded
+    // with the one thread it starts with), down again in the second small phase.
     QStringList switches;
     QVector<int> switchFrames;
     for (auto it = switchLine.globalMatch(engineLog().mid(logBefore)); it.hasNext();) {
@@ -932,13 +931,12 @@ void TestEngineRecordingDamage::threadSwitches_everyFrameIsAScreenState()
         switches << m.captured(1) + "->" + m.captured(2);
         switchFrames << m.captured(3).toInt();
     }
-    if (switches.join(' ') != "2->1 1->2 2->1")
+    if (switches.join(' ') != "1->2 2->1")
         qInfo() << engineLog().mid(logBefore);
-    QCOMPARE(switches.join(' '), QString("2->1 1->2 2->1"));
-    QVERIFY2(switchFrames[0] < motionAt * kFps, qPrintable(QString("down at %1").arg(switchFrames[0])));
-    QVERIFY2(std::abs(switchFrames[1] - std::ceil(motionAt * kFps)) <= 1,
-             qPrintable(QString("up at %1, motion from %2 s").arg(switchFrames[1]).arg(motionAt)));
-    QVERIFY2(switchFrames[2] > motionEnd * kFps, qPrintable(QString("down at %1").arg(switchFrames[2])));
+    QCOMPARE(switches.join(' '), QString("1->2 2->1"));
+    QVERIFY2(std::abs(switchFrames[0] - std::ceil(motionAt * kFps)) <= 1,
+             qPrintable(QString("up at %1, motion from %2 s").arg(switchFrames[0]).arg(motionAt)));
+    QVERIFY2(switchFrames[1] > motionEnd * kFps, qPrintable(QString("down at %1").arg(switchFrames[1])));
 
     // Every frame decodes without a complaint, one a tick...
     QByteArray complaints;

@@ -366,7 +366,8 @@ void TestRecordingScreens::recordedWindow_isFramedOutsideItsPixels()
 
 // Catches: an encoder slower than the frame rate (a large screen on a busy machine)
 // holding the picture's time line back, so the file ends seconds short of the recording
-// and its sound runs ahead of the picture.
+// and its sound runs ahead of the picture; a new encoder (more threads, or after a still
+// run) whose decoding times go back when ticks were skipped, which the file refuses.
 void TestRecordingScreens::slowEncoder_fileKeepsTheRecordingsLength()
 {
     auto back = show(Qt::darkCyan, QRect(0, 0, 400, 300));
@@ -383,7 +384,13 @@ void TestRecordingScreens::slowEncoder_fileKeepsTheRecordingsLength()
     rec->Start();
     QElapsedTimer recorded;
     recorded.start();
-    QTest::qWait(4000);
+    // Still long enough for the encoder to close on a run of one picture; the change
+    // after it opens a new encoder while ticks are skipped: its decoding times must still
+    // follow the first one's.
+    QTest::qWait(3500);
+    auto over = show(Qt::yellow, QRect(0, 0, 400, 300));
+    QVERIFY(over);
+    QTest::qWait(1500);
     const double seconds = recorded.elapsed() / 1000.0;
     rec.reset();
     QCOMPARE(cb.errors.load(), 0);
@@ -393,6 +400,11 @@ void TestRecordingScreens::slowEncoder_fileKeepsTheRecordingsLength()
     const double duration = probe.readAllStandardOutput().trimmed().toDouble();
     QVERIFY2(duration > seconds - 1.0 && duration < seconds + 0.5,
              qPrintable(QString("%1 s in the file of %2 s recorded").arg(duration).arg(seconds)));
+    // The change is in the last frame (each decoded frame written over the one before:
+    // frames are sparse here, a seek from the end finds none).
+    const QString last = file + ".last.png";
+    QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", file, "-update", "1", last}), 0);
+    QVERIFY(near(QImage(last).pixelColor(160, 120), Qt::yellow));
 }
 
 QTEST_MAIN(TestRecordingScreens)
