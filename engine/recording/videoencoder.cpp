@@ -11,6 +11,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <QThread>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -45,10 +47,35 @@ constexpr double kPixelRatePerThread = 1920.0 * 1080.0 * 30.0 / 3.0;
 constexpr int kMinEncoderThreads = 2;
 constexpr int kMaxEncoderThreads = 8;
 
-int encoderThreads(const VideoEncoder::Settings& s)
+int frameThreadsFor(const VideoEncoder::Settings& s)
 {
     const double rate = double(s.width) * s.height * s.fps;
-    return std::clamp(int(std::ceil(rate / kPixelRatePerThread)), kMinEncoderThreads, kMaxEncoderThreads);
+    return int(std::ceil(rate / kPixelRatePerThread));
+}
+
+// Beyond what 8 frame threads carry (4K at 30 fps needs 12), frame threads stop paying:
+// each holds a whole set of frames of its own (about 75 MB at 4K), and the rate-control
+// lookahead, which x264 runs between frames on one or two threads, sets the pace (8 frame
+// threads encode about 25 frames a second of 4K motion on an 8-core desktop). There each
+// frame is cut into slices encoded side by side instead: one frame in flight, half the
+// memory, about a tenth less CPU, and the lookahead spread over the same threads. The
+// stream and its parameter sets are the same but for the slices.
+bool slicedThreads(const VideoEncoder::Settings& s)
+{
+    return frameThreadsFor(s) > kMaxEncoderThreads;
+}
+
+// A sliced frame waits for its slowest slice, so slices are kept off the cores the capture,
+// the X server and the application need: 6 slices on 8 cores encode 4K motion at 30-37
+// frames a second, 8 slices only at 20-28.
+constexpr int kCoresLeftBySlices = 2;
+
+int encoderThreads(const VideoEncoder::Settings& s)
+{
+    if (!slicedThreads(s))
+        return std::max(frameThreadsFor(s), kMinEncoderThreads);
+    const int cores = QThread::idealThreadCount();
+    return std::clamp(cores - kCoresLeftBySlices, kMinEncoderThreads, kMaxEncoderThreads);
 }
 
 // A frame that changes little costs one x264 thread about 7 ms at 1080p (its analysis
@@ -110,7 +137,8 @@ bool VideoEncoder::openCodec()
         // The lookahead thread's own frame buffer adds memory and latency, not quality;
         // 8 frames of rate-control lookahead instead of veryfast's 10 save about 25 MB at
         // 1080p for a size difference under 2 % (measured on moving screen content).
-        options.set("x264-params", "sync-lookahead=0:rc-lookahead=8");
+        options.set("x264-params", slicedThreads(s) ? "sync-lookahead=0:rc-lookahead=8:sliced-threads=1"
+                                                    : "sync-lookahead=0:rc-lookahead=8");
         if (quality == 6)
             options.set("qp", "0");
         else

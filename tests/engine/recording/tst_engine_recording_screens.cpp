@@ -1,8 +1,9 @@
 // Recordings on screens that are large or change: a 5120×2880 screen (the watermark
 // keeps its place when the frame is scaled down to 4K), a screen RandR grows while a
 // recording follows the pointer onto the new part, and the frame drawn round a recorded
-// window. The real engine on a private Xvfb started at 5120×2880 (see CMakeLists.txt);
-// RandR switches it to smaller modes and back.
+// window, and 4K at the full frame rate, which the encoder cuts into slices. The real
+// engine on a private Xvfb started at 5120×2880 (see CMakeLists.txt); RandR switches it
+// to smaller modes and back.
 #include "engine/capengine.h"
 #include "screenrecordingtest.h"
 
@@ -10,12 +11,17 @@
 #include <QColor>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <xcb/randr.h>
@@ -36,6 +42,11 @@ class Plain : public QWidget
 {
 public:
     Plain(QColor colour, Qt::WindowFlags flags) : QWidget(nullptr, flags), m_colour(colour) {}
+    void setColour(QColor colour)
+    {
+        m_colour = colour;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_colour); }
@@ -143,6 +154,8 @@ private slots:
     void regionFollowingThePointer_followsTheScreenGrowing();
     void recordedWindow_isFramedOutsideItsPixels();
     void slowEncoder_fileKeepsTheRecordingsLength();
+    void fullRate_decodesWhole_data();
+    void fullRate_decodesWhole();
 
 private:
     // The frame at `seconds` (negative: from the end) of a recording, decoded.
@@ -405,6 +418,105 @@ void TestRecordingScreens::slowEncoder_fileKeepsTheRecordingsLength()
     const QString last = file + ".last.png";
     QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", file, "-update", "1", last}), 0);
     QVERIFY(near(QImage(last).pixelColor(160, 120), Qt::yellow));
+}
+
+void TestRecordingScreens::fullRate_decodesWhole_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("sliced");
+    // 4K at 30 fps is beyond what frame threads carry: slices.
+    QTest::newRow("4K") << QSize(3840, 2160) << true;
+    QTest::newRow("1080p") << QSize(1920, 1080) << false;
+}
+
+// Catches: a threading of the encoder at large sizes whose stream does not decode, loses or
+// adds frames, or holds other parameter sets than its header; and slices at sizes frame
+// threads carry, which cost compression for nothing.
+void TestRecordingScreens::fullRate_decodesWhole()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, sliced);
+    // A square crossing the region and changing colour every tick, so every frame is new.
+    auto back = show(Qt::darkGray, QRect(QPoint(0, 0), size));
+    auto square = show(Qt::red, QRect(0, 200, 300, 300));
+    QVERIFY(back && square);
+    int step = 0;
+    QTimer mover;
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+        ++step;
+        square->move((step * 37) % (size.width() - 300), 200);
+        square->setColour(QColor::fromHsv(step * 23 % 360, 255, 255));
+    });
+    mover.start(33);
+    Callback cb;
+    const QString file = m_dir.filePath(QString("full-%1.mp4").arg(size.width()));
+    VideoOpt opt = video(CRect{0, 0, double(size.width()), double(size.height())});
+    opt.fps = 30;
+    opt.quality = 3;
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), opt, AudioOpt{}, MouseOpt{}, false,
+                      WindowList_None, nullptr, 0, nullptr, 0);
+    QVERIFY(rec);
+    rec->Start();
+    QElapsedTimer recorded;
+    recorded.start();
+    QTest::qWait(1200);
+    // The last picture: the square still, in one known colour.
+    mover.stop();
+    square = show(Qt::green, QRect(1000, 600, 300, 300));
+    QVERIFY(square);
+    QTest::qWait(500);
+    const int64_t frames = rec->GetFrameCount();
+    const double seconds = recorded.elapsed() / 1000.0;
+    rec.reset();
+    QCOMPARE(cb.errors.load(), 0);
+
+    // Every frame decodes, without a word from the decoder.
+    QProcess decode;
+    decode.start("ffmpeg", {"-v", "error", "-i", file, "-f", "null", "-"});
+    QVERIFY(decode.waitForFinished(60000));
+    QCOMPARE(decode.exitCode(), 0);
+    QCOMPARE(decode.readAllStandardError().trimmed(), QByteArray());
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v", "-count_frames", "-show_entries",
+                            "stream=codec_name,width,height,extradata_size,nb_read_frames:format=duration",
+                            "-of", "default=nw=1", file});
+    QVERIFY(probe.waitForFinished(60000));
+    QMap<QByteArray, QByteArray> probed;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            probed.insert(line.left(eq), line.mid(eq + 1).trimmed());
+    }
+    QCOMPARE(probed.value("codec_name"), QByteArray("h264"));
+    QCOMPARE(QSize(probed.value("width").toInt(), probed.value("height").toInt()), size);
+    // The parameter sets are in the header (the fragments and a reopened encoder rely on it).
+    QVERIFY(probed.value("extradata_size").toInt() > 0);
+    // Every frame queued is in the file, and the file lasts as long as the recording (an
+    // encoder that falls behind makes the last picture last longer, never the file shorter).
+    QCOMPARE(probed.value("nb_read_frames").toLongLong(), frames);
+    const double duration = probed.value("duration").toDouble();
+    QVERIFY2(duration > seconds - 0.7 && duration < seconds + 0.3,
+             qPrintable(QString("%1 s in the file of %2 s recorded").arg(duration).arg(seconds)));
+    const QImage last = frameAt(file, -0.1);
+    QVERIFY(!last.isNull());
+    QVERIFY2(near(last.pixelColor(1150, 750), Qt::green), qPrintable(last.pixelColor(1150, 750).name()));
+    QVERIFY(near(last.pixelColor(900, 750), Qt::darkGray));
+
+    // The encoder's own account of its threading, in the stream.
+    QFile mp4(file);
+    QVERIFY(mp4.open(QIODevice::ReadOnly));
+    const QByteArray bytes = mp4.readAll();
+    const int at = bytes.indexOf("x264 - core");
+    QVERIFY(at >= 0);
+    const QByteArray options = bytes.mid(at, bytes.indexOf('\0', at) - at);
+    QVERIFY2(options.contains(sliced ? " sliced_threads=1 " : " sliced_threads=0 "), options.constData());
+    if (sliced) {
+        // A frame waits for its slowest slice: slices never take every core.
+        const QRegularExpression threads(" threads=(\\d+) ");
+        const int count = threads.match(QString::fromLatin1(options)).captured(1).toInt();
+        QVERIFY2(count >= 2 && count <= std::max(2, QThread::idealThreadCount() - 2), options.constData());
+    }
 }
 
 QTEST_MAIN(TestRecordingScreens)
