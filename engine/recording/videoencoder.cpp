@@ -14,6 +14,7 @@ extern "C" {
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -216,6 +217,7 @@ bool VideoEncoder::open(const Settings& s)
     // short of lossless (whose pictures take another profile).
     const int quality = s.quality == 0 ? 3 : s.quality;
     m_repeats = !m_headers.empty() && quality != 6 && m_repeat.init(c->extradata, c->extradata_size);
+    m_ownDts = m_repeats || m_choice;
 
     if (c->pix_fmt == AV_PIX_FMT_PAL8) {
         int i = 0;
@@ -397,6 +399,7 @@ bool VideoEncoder::reopen(int threads, int64_t pts, const PacketSink& sink)
 {
     // The frames the encoder still holds go out first; this frame starts the new one's
     // stream, so it is an IDR picture and the decoding order goes on from there.
+    const auto start = std::chrono::steady_clock::now();
     if (!send(nullptr, sink))
         return false;
     m_codec.reset();
@@ -411,8 +414,9 @@ bool VideoEncoder::reopen(int threads, int64_t pts, const PacketSink& sink)
     }
     m_lastKeyPts = pts;
     ++m_threadChanges;
-    EngineLog::write(1, "recording", "video: encoder threads %d -> %d at frame %lld", before, threads,
-                     (long long)pts);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EngineLog::write(1, "recording", "video: encoder threads %d -> %d at frame %lld (flushed and opened in %lld ms)",
+                     before, threads, (long long)pts, (long long)ms.count());
     return true;
 }
 
@@ -441,7 +445,7 @@ int64_t VideoEncoder::nextDts()
 
 bool VideoEncoder::send(const AVFrame* frame, const PacketSink& sink)
 {
-    if (frame && !m_headers.empty())
+    if (frame && m_ownDts)
         handedOn(frame->pts);
     int result = avcodec_send_frame(m_codec.get(), frame);
     if (result < 0 && result != AVERROR_EOF)
@@ -452,7 +456,7 @@ bool VideoEncoder::send(const AVFrame* frame, const PacketSink& sink)
             return true;
         if (result < 0)
             return false;
-        if (!m_headers.empty())
+        if (m_ownDts)
             m_packet->dts = nextDts();
         m_lastPacketPts = m_packet->pts;
         if (m_packet->flags & AV_PKT_FLAG_KEY)

@@ -146,6 +146,7 @@ private:
     // (ticks skipped on a slow machine) would make them go back at a new encoder. The
     // packet n in decoding order is decoded at the time of the frame n - m_reorder in
     // showing order, which no picture of this encoder shows before.
+    bool m_ownDts = false;               // where the encoder may be opened again
     int m_reorder = 0;                   // frames the encoder reorders by
     std::deque<int64_t> m_framePts;      // of frames handed on whose decoding time is not given yet
     int64_t m_firstPts = 0;
