@@ -1,6 +1,6 @@
-// A 440 Hz tone at half scale played into the test sound server's null sink
-// ("ovtest_sink", run-isolated's +pulse) for as long as the object lives, so a
-// recording of the system sound has something to hear.
+// A 440 Hz tone at half scale played into a sink of the test sound server (by
+// default run-isolated's null sink "ovtest_sink") for as long as the object lives,
+// so a recording of the system sound has something to hear.
 #pragma once
 
 #include <QByteArray>
@@ -15,13 +15,13 @@
 class TestTone
 {
 public:
-    explicit TestTone(const QString& folder, int seconds = 60)
+    explicit TestTone(const QString& folder, int seconds = 60, const QString& sink = "ovtest_sink")
     {
-        const QString wav = folder + "/tone.wav";
+        const QString wav = folder + "/tone-" + sink + ".wav";
         writeWav(wav, seconds);
         // A small latency, as a desktop player would ask; the null sink then renders in
         // small blocks instead of seconds at a time.
-        m_player.start("paplay", {"--device=ovtest_sink", "--latency-msec=20", wav});
+        m_player.start("paplay", {"--device=" + sink, "--latency-msec=20", wav});
         m_player.waitForStarted();
         QTest::qWait(300);   // the stream is running before the recording starts
     }

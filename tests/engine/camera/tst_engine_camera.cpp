@@ -27,7 +27,10 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <memory>
+
 #include "mediaprobe.h"
+#include "testtone.h"
 
 #include <atomic>
 #include <cmath>
@@ -109,8 +112,7 @@ class TestEngineCamera : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_tone;
-    QString m_fifo;
+    std::unique_ptr<TestTone> m_tone;
 
     QString micUid()
     {
@@ -125,15 +127,15 @@ private slots:
         qputenv("OV_ENGINE_TEST_CAMERA", "1");
         QCOMPARE(scInitialize(), 0);
 
-        // A microphone that hears a 440 Hz tone: a pipe source fed by ffmpeg in real time.
-        m_fifo = m_dir.filePath("mic.fifo");
-        // The module makes the FIFO itself (it refuses one that already exists).
-        QCOMPARE(QProcess::execute("pactl", {"load-module", "module-pipe-source", "source_name=testmic",
-                                             "file=" + m_fifo, "format=s16le", "rate=48000", "channels=2"}),
+        // A microphone that hears a 440 Hz tone: an input (not a monitor) remapped from a
+        // sink the tone plays into, paced by the server's own clock. A pipe source fed by a
+        // real-time writer was tried first: while nothing read it the writer blocked, then
+        // caught up in a burst of seconds of sound that came in stamped seconds late.
+        QCOMPARE(QProcess::execute("pactl", {"load-module", "module-null-sink", "sink_name=micfeed"}), 0);
+        QCOMPARE(QProcess::execute("pactl", {"load-module", "module-remap-source", "source_name=testmic",
+                                             "master=micfeed.monitor"}),
                  0);
-        m_tone.start("sh", {"-c", QString("exec ffmpeg -v error -re -f lavfi -i sine=frequency=440:sample_rate=48000 "
-                                          "-af volume=4 -ac 2 -f s16le - > '%1'").arg(m_fifo)});
-        QVERIFY(m_tone.waitForStarted());
+        m_tone = std::make_unique<TestTone>(m_dir.path(), 120, "micfeed");
         QCOMPARE(QProcess::execute("pactl", {"set-default-source", "testmic"}), 0);
         QTRY_COMPARE_WITH_TIMEOUT(QString(GetAudioCaptureDefaultDevice()), QString("testmic"), 5000);
     }
@@ -141,8 +143,7 @@ private slots:
     {
         QCOMPARE(capengine::LiveObject::liveCount(), 0);
         scUninitialize();
-        m_tone.kill();
-        m_tone.waitForFinished();
+        m_tone.reset();
     }
 
     // Only the test set-up's variable lists the synthetic camera; it is the default
