@@ -362,8 +362,13 @@ int64_t ScreenGrabber::reportedArea(int x, int y) const
 {
     if (!m_damage || !m_partsKnown || x != m_partsX || y != m_partsY)
         return -1;
+    return areaOf(m_parts);
+}
+
+int64_t ScreenGrabber::areaOf(const std::vector<QRect>& parts)
+{
     int64_t area = 0;
-    for (const QRect& part : m_parts)
+    for (const QRect& part : parts)
         area += int64_t(part.width()) * part.height();
     return area;
 }

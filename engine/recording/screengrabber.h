@@ -76,6 +76,8 @@ public:
     // The pixels of the rectangle at (x, y) reported drawn since takeChangedParts (parts
     // that overlap count twice); -1 when that is not known.
     int64_t reportedArea(int x, int y) const;
+    // The pixels the parts cover, those that overlap counted twice.
+    static int64_t areaOf(const std::vector<QRect>& parts);
     // Reads only these parts (from takeChangedParts) of the rectangle at (x, y) into the
     // picture of the last grab(), which keeps the rest. False when one cannot be read.
     bool grabParts(int x, int y, const std::vector<QRect>& parts);

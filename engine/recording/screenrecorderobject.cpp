@@ -493,9 +493,7 @@ AVFrame* ScreenRecorderObject::readFrame(int x, int y, bool grabbed, int64_t fra
                 m_held->drop();
                 return nullptr;
             }
-            changed = 0;
-            for (const QRect& part : m_parts)
-                changed += int64_t(part.width()) * part.height();
+            changed = ScreenGrabber::areaOf(m_parts);
             return m_held->frame(pixels, stride, m_decorator->readPointer(*m_grabber), frameIndex);
         }
         if (!grabbed && !m_grabber->grab(x, y)) {
