@@ -8,6 +8,8 @@
 
 #include "engine/capengine.h"
 
+#include "childtestmain.h"
+
 #include <QApplication>
 #include <QWidget>
 #include <QtTest>
@@ -125,14 +127,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    if (argc >= 2 && std::strcmp(argv[1], "--helper-window") == 0)
-        return runHelperWindow(argc, argv);
-    QApplication app(argc, argv);
-    TestWindowListMangerX11 test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+OV_TEST_MAIN_WITH_CHILD(TestWindowListMangerX11, "--helper-window", 2, runHelperWindow)
 
 #include "tst_windowlistmanger_x11.moc"

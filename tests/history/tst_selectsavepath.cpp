@@ -12,6 +12,8 @@
 #include "engine/fake/fakeengine.h"
 #include "engine/fake/fakerecords.h"
 
+#include "childtestmain.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
@@ -381,13 +383,5 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    if (argc >= 4 && std::strcmp(argv[1], "--copy-child") == 0)
-        return runCopyChild(argc, argv);
-    QApplication app(argc, argv);
-    TestSelectSavePath test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+OV_TEST_MAIN_WITH_CHILD(TestSelectSavePath, "--copy-child", 4, runCopyChild)
 #include "tst_selectsavepath.moc"

@@ -12,6 +12,8 @@
 #include "framework/ovtesthooks.h"
 #include "widgets/nsimageviewwidget.h"
 
+#include "childtestmain.h"
+
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -184,14 +186,6 @@ void DlgLockWindowX11Test::previewPaintsWhatTheTicksChoose()
     QVERIFY(painted());
 }
 
-int main(int argc, char** argv)
-{
-    if (argc >= 2 && std::strcmp(argv[1], "--helper-window") == 0)
-        return runHelperWindow(argc, argv);
-    QApplication app(argc, argv);
-    DlgLockWindowX11Test test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+OV_TEST_MAIN_WITH_CHILD(DlgLockWindowX11Test, "--helper-window", 2, runHelperWindow)
 
 #include "tst_dlglockwindow_x11.moc"

@@ -19,6 +19,8 @@
 #include "framework/ovsettings.h"
 #include "framework/ovtesthooks.h"
 
+#include "childtestmain.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -210,14 +212,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    if (argc >= 2 && std::strcmp(argv[1], "--helper-window") == 0)
-        return runHelperWindow(argc, argv);
-    QApplication app(argc, argv);
-    TestMainWindowModesX11 test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+OV_TEST_MAIN_WITH_CHILD(TestMainWindowModesX11, "--helper-window", 2, runHelperWindow)
 
 #include "tst_mainwindow_modes_x11.moc"

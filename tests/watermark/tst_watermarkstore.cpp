@@ -9,6 +9,8 @@
 #include "framework/ovproductinfo.h"
 #include "framework/ovsettings.h"
 
+#include "childtestmain.h"
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -243,13 +245,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    if (argc > 1 && qstrcmp(argv[1], "--child") == 0)
-        return runChild(argc, argv);
-    QApplication app(argc, argv);
-    TstWaterMarkStore test;
-    return QTest::qExec(&test, argc, argv);
-}
+OV_TEST_MAIN_WITH_CHILD(TstWaterMarkStore, "--child", 2, runChild)
 
 #include "tst_watermarkstore.moc"

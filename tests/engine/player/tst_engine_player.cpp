@@ -12,6 +12,7 @@
 #include "engine/player/playerview.h"
 #include "engine/player/videoexport.h"
 
+#include "childtestmain.h"
 #include "mediaprobe.h"
 #include "playertestutil.h"
 #include "syncmarkers.h"
@@ -673,13 +674,5 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    if (argc >= 4 && std::strcmp(argv[1], "--export-child") == 0)
-        return runExportChild(argc, argv);
-    QApplication app(argc, argv);
-    TestEnginePlayer test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+OV_TEST_MAIN_WITH_CHILD(TestEnginePlayer, "--export-child", 4, runExportChild)
 #include "tst_engine_player.moc"

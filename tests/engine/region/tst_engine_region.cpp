@@ -8,6 +8,8 @@
 #include "engine/region/windowcompositor.h"
 #include "engine/region/windowpreview.h"
 
+#include "childtestmain.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -395,14 +397,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    if (argc >= 2 && std::strcmp(argv[1], "--helper-window") == 0)
-        return runHelperWindow(argc, argv);
-    QApplication app(argc, argv);
-    TestEngineRegion test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+OV_TEST_MAIN_WITH_CHILD(TestEngineRegion, "--helper-window", 2, runHelperWindow)
 
 #include "tst_engine_region.moc"
