@@ -3,6 +3,8 @@
 // and progress text). Every layout has margins 0.
 #pragma once
 
+#include "widgets/formparts.h"
+
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QDialog>
@@ -169,27 +171,18 @@ private:
     template <class W>
     static W* named(QWidget* parent, const char* name)
     {
-        auto* widget = new W(parent);
-        widget->setObjectName(QLatin1String(name));
+        auto* widget = FormParts::named<W>(parent, name);
         if constexpr (std::is_base_of_v<QFrame, W> && !std::is_base_of_v<QLabel, W>)
             widget->setFrameShape(QFrame::NoFrame);
         return widget;
     }
     static QVBoxLayout* column(QWidget* on, const char* name)
     {
-        auto* layout = new QVBoxLayout(on);
-        layout->setObjectName(QLatin1String(name));
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        return layout;
+        return FormParts::layout<QVBoxLayout>(on, name, 0);
     }
     static QHBoxLayout* row(QWidget* on, const char* name)
     {
-        auto* layout = new QHBoxLayout(on);
-        layout->setObjectName(QLatin1String(name));
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        return layout;
+        return FormParts::layout<QHBoxLayout>(on, name, 0);
     }
     static QDateTimeEdit* timeEdit(QWidget* parent, const char* name, Qt::Alignment alignment)
     {

@@ -1,6 +1,7 @@
 #include "history/historyfilelistitemwidget.h"
 
 #include "core/filesystemutils.h"
+#include "widgets/formparts.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -17,64 +18,46 @@ namespace {
 
 const char kFullName[] = "FullName";
 
-QToolButton* rowButton(QWidget* row, const char* name)
-{
-    auto* button = new QToolButton(row);
-    button->setObjectName(QLatin1String(name));
-    button->setCheckable(false);
-    return button;
-}
-
-QLabel* rowLabel(QWidget* row, const char* name)
-{
-    auto* label = new QLabel(row);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
 } // namespace
 
 void Ui_HistoryFileListItemWidget::setupUi(QWidget* row)
 {
+    using namespace FormParts;
     if (row->objectName().isEmpty())
         row->setObjectName(QStringLiteral("HistoryFileListItemWidget"));
     row->resize(461, 24);
-    horizontalLayout = new QHBoxLayout(row);
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    horizontalLayout->setSpacing(0);
-    horizontalLayout->setContentsMargins(0, 0, 0, 0);
+    horizontalLayout = layout<QHBoxLayout>(row, "horizontalLayout", 0);
 
-    lblFileName = new QLineEdit(row);
-    lblFileName->setObjectName(QStringLiteral("lblFileName"));
+    lblFileName = named<QLineEdit>(row, "lblFileName");
     lblFileName->setEnabled(false);
     lblFileName->setFrame(false);
     horizontalLayout->addWidget(lblFileName);
     horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     horizontalLayout->addItem(horizontalSpacer);
-    lblReso = rowLabel(row, "lblReso");
+    lblReso = named<QLabel>(row, "lblReso");
     horizontalLayout->addWidget(lblReso);
     horizontalSpacer_2 = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     horizontalLayout->addItem(horizontalSpacer_2);
-    lblDura = rowLabel(row, "lblDura");
+    lblDura = named<QLabel>(row, "lblDura");
     horizontalLayout->addWidget(lblDura);
     horizontalSpacer_3 = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     horizontalLayout->addItem(horizontalSpacer_3);
-    lblSize = rowLabel(row, "lblSize");
+    lblSize = named<QLabel>(row, "lblSize");
     lblSize->setAlignment(Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
     horizontalLayout->addWidget(lblSize);
     horizontalSpacer_4 = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     horizontalLayout->addItem(horizontalSpacer_4);
-    btnPreview = rowButton(row, "btnPreview");
+    btnPreview = named<QToolButton>(row, "btnPreview");
     horizontalLayout->addWidget(btnPreview);
-    btnRename = rowButton(row, "btnRename");
+    btnRename = named<QToolButton>(row, "btnRename");
     horizontalLayout->addWidget(btnRename);
-    btnOpen = rowButton(row, "btnOpen");
+    btnOpen = named<QToolButton>(row, "btnOpen");
     horizontalLayout->addWidget(btnOpen);
-    btnShare = rowButton(row, "btnShare");
+    btnShare = named<QToolButton>(row, "btnShare");
     horizontalLayout->addWidget(btnShare);
-    btnRemove = rowButton(row, "btnRemove");
+    btnRemove = named<QToolButton>(row, "btnRemove");
     horizontalLayout->addWidget(btnRemove);
-    btnMissing = rowButton(row, "btnMissing");
+    btnMissing = named<QToolButton>(row, "btnMissing");
     horizontalLayout->addWidget(btnMissing);
     horizontalSpacer_5 = new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum);
     horizontalLayout->addItem(horizontalSpacer_5);

@@ -36,8 +36,7 @@ const QSize kMinimumViewSize(113, 64);
 
 QToolButton* toolButton(QWidget* parent, QHBoxLayout* layout, const char* name)
 {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
+    auto* button = FormParts::named<QToolButton>(parent, name);
     button->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(button);
     return button;

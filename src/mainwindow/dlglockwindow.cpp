@@ -29,8 +29,7 @@ constexpr int kDecorationAllowance = 40;
 
 QPushButton* modeButton(QWidget* parent, const char* name)
 {
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
+    auto* button = FormParts::named<QPushButton>(parent, name);
     button->setCheckable(true);
     return button;
 }

@@ -13,13 +13,6 @@
 
 namespace {
 
-QToolButton* panelButton(QWidget* parent, const char* name)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
-
 QSpacerItem* vSpacer()
 {
     return new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Expanding);
@@ -30,29 +23,21 @@ QSpacerItem* hSpacer()
     return new QSpacerItem(10, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
 }
 
-QWidget* page(QStackedWidget* stack, const char* name)
-{
-    auto* w = new QWidget(stack);
-    w->setObjectName(QLatin1String(name));
-    stack->addWidget(w);
-    return w;
-}
-
 } // namespace
 
 void Ui_FrmTrayMenu::setupUi(QFrame* panel)
 {
     using FormParts::layout;
+    using FormParts::named;
+    using FormParts::page;
     if (panel->objectName().isEmpty())
         panel->setObjectName(QStringLiteral("FrmTrayMenu"));
     panel->resize(300, 241);
     panel->setFrameShape(QFrame::NoFrame);
-    verticalLayout_4 = new QVBoxLayout(panel);
-    verticalLayout_4->setObjectName(QStringLiteral("verticalLayout_4"));
+    verticalLayout_4 = named<QVBoxLayout>(panel, "verticalLayout_4");
     verticalLayout_4->setContentsMargins(6, 6, 6, 6);
 
-    stackedWidget = new QStackedWidget(panel);
-    stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
+    stackedWidget = named<QStackedWidget>(panel, "stackedWidget");
     stackedWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     stackedWidget->setMinimumHeight(100);
 
@@ -62,8 +47,7 @@ void Ui_FrmTrayMenu::setupUi(QFrame* panel)
     frame = FormParts::frame(pageNormal, "frame");
     horizontalLayout = layout<QHBoxLayout>(frame, "horizontalLayout");
     horizontalLayout->addItem(hSpacer());
-    recGif = new FfButtonGifBg(frame);
-    recGif->setObjectName(QStringLiteral("recGif"));
+    recGif = named<FfButtonGifBg>(frame, "recGif");
     recGif->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     recGif->setFrameShape(QFrame::StyledPanel);
     recGif->setFrameShadow(QFrame::Raised);
@@ -90,9 +74,9 @@ void Ui_FrmTrayMenu::setupUi(QFrame* panel)
     frame_2 = FormParts::frame(pageRecording, "frame_2");
     horizontalLayout_3 = layout<QHBoxLayout>(frame_2, "horizontalLayout_3");
     horizontalLayout_3->addItem(hSpacer());
-    btnResume = panelButton(frame_2, "btnResume");
-    btnPause = panelButton(frame_2, "btnPause");
-    btnStop = panelButton(frame_2, "btnStop");
+    btnResume = named<QToolButton>(frame_2, "btnResume");
+    btnPause = named<QToolButton>(frame_2, "btnPause");
+    btnStop = named<QToolButton>(frame_2, "btnStop");
     for (QToolButton* b : { btnResume, btnPause, btnStop })
         horizontalLayout_3->addWidget(b);
     horizontalLayout_3->addItem(hSpacer());
@@ -100,21 +84,20 @@ void Ui_FrmTrayMenu::setupUi(QFrame* panel)
     verticalLayout_3->addItem(vSpacer());
     verticalLayout_4->addWidget(stackedWidget);
 
-    stackedWidget_2 = new QStackedWidget(panel);
-    stackedWidget_2->setObjectName(QStringLiteral("stackedWidget_2"));
+    stackedWidget_2 = named<QStackedWidget>(panel, "stackedWidget_2");
     stackedWidget_2->setMinimumHeight(70);
     stackedWidget_2->setFrameShape(QFrame::NoFrame);
     pageHome = page(stackedWidget_2, "pageHome");
     horizontalLayout_4 = layout<QHBoxLayout>(pageHome, "horizontalLayout_4");
     frame_6 = FormParts::frame(pageHome, "frame_6");
     horizontalLayout_5 = layout<QHBoxLayout>(frame_6, "horizontalLayout_5");
-    btnSnapshot = panelButton(frame_6, "btnSnapshot");
+    btnSnapshot = named<QToolButton>(frame_6, "btnSnapshot");
     horizontalLayout_5->addWidget(btnSnapshot);
     horizontalLayout_4->addWidget(frame_6);
     frmOther = FormParts::frame(pageHome, "frmOther");
     horizontalLayout_2 = layout<QHBoxLayout>(frmOther, "horizontalLayout_2");
-    btnHome = panelButton(frmOther, "btnHome");
-    btnSetting = panelButton(frmOther, "btnSetting");
+    btnHome = named<QToolButton>(frmOther, "btnHome");
+    btnSetting = named<QToolButton>(frmOther, "btnSetting");
     horizontalLayout_2->addWidget(btnHome);
     horizontalLayout_2->addWidget(btnSetting);
     horizontalLayout_4->addWidget(frmOther);
@@ -122,7 +105,7 @@ void Ui_FrmTrayMenu::setupUi(QFrame* panel)
     verticalLayout_5 = layout<QVBoxLayout>(pageRec, "verticalLayout_5");
     frame_3 = FormParts::frame(pageRec, "frame_3");
     verticalLayout_6 = layout<QVBoxLayout>(frame_3, "verticalLayout_6");
-    btnSnapshot_2 = panelButton(frame_3, "btnSnapshot_2");
+    btnSnapshot_2 = named<QToolButton>(frame_3, "btnSnapshot_2");
     verticalLayout_6->addWidget(btnSnapshot_2, 0, Qt::AlignCenter);
     verticalLayout_5->addWidget(frame_3);
     verticalLayout_4->addWidget(stackedWidget_2);

@@ -16,6 +16,7 @@
 #include "widgets/customspin.h"
 #include "widgets/ffbuttongifbg.h"
 #include "widgets/ffswitchbutton.h"
+#include "widgets/formparts.h"
 #include "widgets/ovcomboboxviewitemdelegate.h"
 
 #include "framework/ovsettings.h"
@@ -33,39 +34,6 @@
 
 namespace {
 
-template <typename Layout>
-Layout* zeroLayout(QWidget* owner, const char* name)
-{
-    auto* layout = new Layout(owner);
-    layout->setObjectName(QString::fromLatin1(name));
-    layout->setContentsMargins(0, 0, 0, 0);
-    return layout;
-}
-
-template <typename Layout>
-Layout* zeroLayout(const char* name)
-{
-    auto* layout = new Layout();
-    layout->setObjectName(QString::fromLatin1(name));
-    layout->setContentsMargins(0, 0, 0, 0);
-    return layout;
-}
-
-template <typename Widget>
-Widget* named(QWidget* parent, const char* name)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QAction* namedAction(QMainWindow* window, const char* name)
-{
-    auto* action = new QAction(window);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
-
 bool settingBool(const char* key, bool def)
 {
     return OvSettings::instance()->applicationParam(QString::fromLatin1(key), def).toBool();
@@ -75,47 +43,45 @@ bool settingBool(const char* key, bool def)
 
 void Ui_MainWindow::setupUi(QMainWindow* window)
 {
+    using FormParts::named;
     if (window->objectName().isEmpty())
         window->setObjectName(QStringLiteral("MainWindow"));
     window->resize(1178, 248);
     window->setMouseTracking(true);
 
-    actionsleect = namedAction(window, "actionsleect");
-    action1920x1080_1080p = namedAction(window, "action1920x1080_1080p");
-    action1280x720_720p = namedAction(window, "action1280x720_720p");
-    action854x480_480p = namedAction(window, "action854x480_480p");
-    action1024x768 = namedAction(window, "action1024x768");
-    action640x480 = namedAction(window, "action640x480");
-    actionOptions = namedAction(window, "actionOptions");
+    actionsleect = named<QAction>(window, "actionsleect");
+    action1920x1080_1080p = named<QAction>(window, "action1920x1080_1080p");
+    action1280x720_720p = named<QAction>(window, "action1280x720_720p");
+    action854x480_480p = named<QAction>(window, "action854x480_480p");
+    action1024x768 = named<QAction>(window, "action1024x768");
+    action640x480 = named<QAction>(window, "action640x480");
+    actionOptions = named<QAction>(window, "actionOptions");
     actionOptions->setCheckable(false);
 
     centralWidget = named<QWidget>(window, "centralWidget");
     centralWidget->setMouseTracking(true);
-    verticalLayout_12 = zeroLayout<QVBoxLayout>(centralWidget, "verticalLayout_12");
-    verticalLayout_12->setSpacing(0);
+    verticalLayout_12 = FormParts::layout<QVBoxLayout>(centralWidget, "verticalLayout_12", 0);
     ovDialogExClient = named<QFrame>(centralWidget, "ovDialogExClient");
     ovDialogExClient->setMouseTracking(true);
     verticalLayout_12->addWidget(ovDialogExClient);
-    verticalLayout_2 = zeroLayout<QVBoxLayout>(ovDialogExClient, "verticalLayout_2");
-    verticalLayout_2->setSpacing(0);
+    verticalLayout_2 = FormParts::layout<QVBoxLayout>(ovDialogExClient, "verticalLayout_2", 0);
 
     frameContent = named<QFrame>(ovDialogExClient, "frameContent");
     verticalLayout_2->addWidget(frameContent, 1);
-    horizontalLayout_18 = zeroLayout<QHBoxLayout>(frameContent, "horizontalLayout_18");
-    horizontalLayout_18->setSpacing(0);
+    horizontalLayout_18 = FormParts::layout<QHBoxLayout>(frameContent, "horizontalLayout_18", 0);
 
     // ---- Home page: the mode tiles.
     // The two pages are placed by the main window's page machine, not by the layout:
     // they slide past each other inside frameContent.
     frameContent->setMinimumSize(1178, 200);
     frameChoseContent = named<QFrame>(frameContent, "frameChoseContent");
-    horizontalLayout_15 = zeroLayout<QHBoxLayout>(frameChoseContent, "horizontalLayout_15");
+    horizontalLayout_15 = FormParts::layout<QHBoxLayout>(frameChoseContent, "horizontalLayout_15");
 
     auto bigTile = [this](const char* name, const char* layoutName, const char* picture, const char* text,
                           QLabel*& pictureLabel, QLabel*& textLabel, QVBoxLayout*& layout) {
         auto* tile = named<QFrame>(frameChoseContent, name);
         horizontalLayout_15->addWidget(tile, 1);
-        layout = zeroLayout<QVBoxLayout>(tile, layoutName);
+        layout = FormParts::layout<QVBoxLayout>(tile, layoutName);
         pictureLabel = named<QLabel>(tile, picture);
         pictureLabel->setAlignment(Qt::AlignCenter);
         layout->addWidget(pictureLabel, 1);
@@ -133,12 +99,12 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
 
     frmChoseMore = named<QFrame>(frameChoseContent, "frmChoseMore");
     horizontalLayout_15->addWidget(frmChoseMore, 1);
-    verticalLayout_9 = zeroLayout<QVBoxLayout>(frmChoseMore, "verticalLayout_9");
+    verticalLayout_9 = FormParts::layout<QVBoxLayout>(frmChoseMore, "verticalLayout_9");
     auto smallTile = [this](const char* name, const char* layoutName, const char* picture, const char* text,
                             QLabel*& pictureLabel, QLabel*& textLabel, QHBoxLayout*& layout) {
         auto* tile = named<QFrame>(frmChoseMore, name);
         verticalLayout_9->addWidget(tile);
-        layout = zeroLayout<QHBoxLayout>(tile, layoutName);
+        layout = FormParts::layout<QHBoxLayout>(tile, layoutName);
         pictureLabel = named<QLabel>(tile, picture);
         layout->addWidget(pictureLabel);
         textLabel = named<QLabel>(tile, text);
@@ -153,19 +119,18 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
 
     // ---- Recorder panel.
     frameAVContent = named<QFrame>(frameContent, "frameAVContent");
-    horizontalLayout_17 = zeroLayout<QHBoxLayout>(frameAVContent, "horizontalLayout_17");
-    horizontalLayout_17->setSpacing(0);
+    horizontalLayout_17 = FormParts::layout<QHBoxLayout>(frameAVContent, "horizontalLayout_17", 0);
 
     frame_2 = named<QFrame>(frameAVContent, "frame_2");
     horizontalLayout_17->addWidget(frame_2, 1);
-    verticalLayout_11 = zeroLayout<QVBoxLayout>(frame_2, "verticalLayout_11");
+    verticalLayout_11 = FormParts::layout<QVBoxLayout>(frame_2, "verticalLayout_11");
 
     frameTool = named<QFrame>(frame_2, "frameTool");
     verticalLayout_11->addWidget(frameTool);
-    horizontalLayout_13 = zeroLayout<QHBoxLayout>(frameTool, "horizontalLayout_13");
+    horizontalLayout_13 = FormParts::layout<QHBoxLayout>(frameTool, "horizontalLayout_13");
     frmTopBg = named<QFrame>(frameTool, "frmTopBg");
     horizontalLayout_13->addWidget(frmTopBg);
-    horizontalLayout_12 = zeroLayout<QHBoxLayout>(frmTopBg, "horizontalLayout_12");
+    horizontalLayout_12 = FormParts::layout<QHBoxLayout>(frmTopBg, "horizontalLayout_12");
     btnHome = named<QToolButton>(frmTopBg, "btnHome");
     horizontalLayout_12->addWidget(btnHome);
     Vline = named<QFrame>(frmTopBg, "Vline");
@@ -181,23 +146,22 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
 
     frameAVInfo = named<QFrame>(frame_2, "frameAVInfo");
     verticalLayout_11->addWidget(frameAVInfo, 1);
-    horizontalLayout = zeroLayout<QHBoxLayout>(frameAVInfo, "horizontalLayout");
+    horizontalLayout = FormParts::layout<QHBoxLayout>(frameAVInfo, "horizontalLayout");
     frameAudioImage = named<QFrame>(frameAVInfo, "frameAudioImage");
     horizontalLayout->addWidget(frameAudioImage, 1);
 
     frameVideo = named<QFrame>(frameAVInfo, "frameVideo");
     horizontalLayout->addWidget(frameVideo, 1);
-    verticalLayout_3 = zeroLayout<QVBoxLayout>(frameVideo, "verticalLayout_3");
+    verticalLayout_3 = FormParts::layout<QVBoxLayout>(frameVideo, "verticalLayout_3");
     frmlblWinRec_2 = named<QFrame>(frameVideo, "frmlblWinRec_2");
     verticalLayout_3->addWidget(frmlblWinRec_2);
-    horizontalLayout_22 = zeroLayout<QHBoxLayout>(frmlblWinRec_2, "horizontalLayout_22");
+    horizontalLayout_22 = FormParts::layout<QHBoxLayout>(frmlblWinRec_2, "horizontalLayout_22");
     lblIconWinRec = named<QLabel>(frmlblWinRec_2, "lblIconWinRec");
     lblIconWinRec->setAlignment(Qt::AlignCenter);
     horizontalLayout_22->addWidget(lblIconWinRec);
     frmBtnVideoBg = named<QFrame>(frameVideo, "frmBtnVideoBg");
     verticalLayout_3->addWidget(frmBtnVideoBg);
-    horizontalLayout_2 = zeroLayout<QHBoxLayout>(frmBtnVideoBg, "horizontalLayout_2");
-    horizontalLayout_2->setSpacing(0);
+    horizontalLayout_2 = FormParts::layout<QHBoxLayout>(frmBtnVideoBg, "horizontalLayout_2", 0);
     btnFull = named<QToolButton>(frmBtnVideoBg, "btnFull");
     btnCustom = named<QToolButton>(frmBtnVideoBg, "btnCustom");
     for (QToolButton* button : {btnFull, btnCustom}) {
@@ -209,19 +173,19 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     btnCustom->setPopupMode(QToolButton::DelayedPopup);
     frmBtnSelectWind = named<QFrame>(frameVideo, "frmBtnSelectWind");
     verticalLayout_3->addWidget(frmBtnSelectWind);
-    horizontalLayout_20 = zeroLayout<QHBoxLayout>(frmBtnSelectWind, "horizontalLayout_20");
+    horizontalLayout_20 = FormParts::layout<QHBoxLayout>(frmBtnSelectWind, "horizontalLayout_20");
     btnSelectWind = named<QPushButton>(frmBtnSelectWind, "btnSelectWind");
     horizontalLayout_20->addWidget(btnSelectWind);
     frmlblWinRec = named<QFrame>(frameVideo, "frmlblWinRec");
     verticalLayout_3->addWidget(frmlblWinRec);
-    horizontalLayout_21 = zeroLayout<QHBoxLayout>(frmlblWinRec, "horizontalLayout_21");
+    horizontalLayout_21 = FormParts::layout<QHBoxLayout>(frmlblWinRec, "horizontalLayout_21");
     lblWindowRecord = named<QLabel>(frmlblWinRec, "lblWindowRecord");
     lblWindowRecord->setWordWrap(true);
     lblWindowRecord->setAlignment(Qt::AlignCenter);
     horizontalLayout_21->addWidget(lblWindowRecord);
     frmBtnLock = named<QFrame>(frameVideo, "frmBtnLock");
     verticalLayout_3->addWidget(frmBtnLock);
-    horizontalLayout_3 = zeroLayout<QHBoxLayout>(frmBtnLock, "horizontalLayout_3");
+    horizontalLayout_3 = FormParts::layout<QHBoxLayout>(frmBtnLock, "horizontalLayout_3");
     editWidth = named<CustomSpin>(frmBtnLock, "editWidth");
     btnLockOff = named<QToolButton>(frmBtnLock, "btnLockOff");
     btnLockOn = named<QToolButton>(frmBtnLock, "btnLockOn");
@@ -237,7 +201,7 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     horizontalLayout_3->addWidget(editHeight, 1);
     frmBtnUseDisplay = named<QFrame>(frameVideo, "frmBtnUseDisplay");
     verticalLayout_3->addWidget(frmBtnUseDisplay);
-    horizontalLayout_4 = zeroLayout<QHBoxLayout>(frmBtnUseDisplay, "horizontalLayout_4");
+    horizontalLayout_4 = FormParts::layout<QHBoxLayout>(frmBtnUseDisplay, "horizontalLayout_4");
     btnUseDisplay = named<FfSwitchButton>(frmBtnUseDisplay, "btnUseDisplay");
     horizontalLayout_4->addWidget(btnUseDisplay);
     horizontalLayout_4->addStretch(1);
@@ -248,10 +212,10 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
 
     frameCamera = named<QFrame>(frameAVInfo, "frameCamera");
     horizontalLayout->addWidget(frameCamera, 1);
-    verticalLayout_6 = zeroLayout<QVBoxLayout>(frameCamera, "verticalLayout_6");
+    verticalLayout_6 = FormParts::layout<QVBoxLayout>(frameCamera, "verticalLayout_6");
     frmBtnCamBg = named<QFrame>(frameCamera, "frmBtnCamBg");
     verticalLayout_6->addWidget(frmBtnCamBg, 1);
-    horizontalLayout_9 = zeroLayout<QHBoxLayout>(frmBtnCamBg, "horizontalLayout_9");
+    horizontalLayout_9 = FormParts::layout<QHBoxLayout>(frmBtnCamBg, "horizontalLayout_9");
     btnCamera = named<QToolButton>(frmBtnCamBg, "btnCamera");
     btnCameraNotUse = named<QToolButton>(frmBtnCamBg, "btnCameraNotUse");
     for (QToolButton* button : {btnCamera, btnCameraNotUse}) {
@@ -260,12 +224,12 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     }
     frmBtnTakePhoto = named<QFrame>(frameCamera, "frmBtnTakePhoto");
     verticalLayout_6->addWidget(frmBtnTakePhoto);
-    horizontalLayout_11 = zeroLayout<QHBoxLayout>(frmBtnTakePhoto, "horizontalLayout_11");
+    horizontalLayout_11 = FormParts::layout<QHBoxLayout>(frmBtnTakePhoto, "horizontalLayout_11");
     btnTakePhoto = named<QPushButton>(frmBtnTakePhoto, "btnTakePhoto");
     horizontalLayout_11->addWidget(btnTakePhoto);
     frmUseCamera = named<QFrame>(frameCamera, "frmUseCamera");
     verticalLayout_6->addWidget(frmUseCamera);
-    horizontalLayout_10 = zeroLayout<QHBoxLayout>(frmUseCamera, "horizontalLayout_10");
+    horizontalLayout_10 = FormParts::layout<QHBoxLayout>(frmUseCamera, "horizontalLayout_10");
     btnUseCamera = named<FfSwitchButton>(frmUseCamera, "btnUseCamera");
     horizontalLayout_10->addWidget(btnUseCamera);
     LblCamera = named<QLabel>(frmUseCamera, "LblCamera");
@@ -279,10 +243,10 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
                               QHBoxLayout*& switchLayout, FfSwitchButton*& sw, QLabel*& label) {
         column = named<QFrame>(frameAVInfo, frameName);
         horizontalLayout->addWidget(column, 1);
-        layout = zeroLayout<QVBoxLayout>(column, layoutName);
+        layout = FormParts::layout<QVBoxLayout>(column, layoutName);
         pictureFrame = named<QFrame>(column, pictureFrameName);
         layout->addWidget(pictureFrame, 1);
-        pictureLayout = zeroLayout<QHBoxLayout>(pictureFrame, pictureLayoutName);
+        pictureLayout = FormParts::layout<QHBoxLayout>(pictureFrame, pictureLayoutName);
         on = named<QLabel>(pictureFrame, onName);
         off = named<QLabel>(pictureFrame, offName);
         on->setAlignment(Qt::AlignCenter);
@@ -291,7 +255,7 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
         pictureLayout->addWidget(off);
         switchFrame = named<QFrame>(column, switchFrameName);
         layout->addWidget(switchFrame);
-        switchLayout = zeroLayout<QHBoxLayout>(switchFrame, switchLayoutName);
+        switchLayout = FormParts::layout<QHBoxLayout>(switchFrame, switchLayoutName);
         sw = named<FfSwitchButton>(switchFrame, switchName);
         switchLayout->addWidget(sw);
         label = named<QLabel>(switchFrame, labelName);
@@ -313,10 +277,10 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     frameRecord = named<QFrame>(frameAVContent, "frameRecord");
     frameRecord->setMouseTracking(true);
     horizontalLayout_17->addWidget(frameRecord);
-    verticalLayout = zeroLayout<QVBoxLayout>(frameRecord, "verticalLayout");
+    verticalLayout = FormParts::layout<QVBoxLayout>(frameRecord, "verticalLayout");
     frame_4 = named<QFrame>(frameRecord, "frame_4");
     verticalLayout->addWidget(frame_4);
-    horizontalLayout_19 = zeroLayout<QHBoxLayout>(frame_4, "horizontalLayout_19");
+    horizontalLayout_19 = FormParts::layout<QHBoxLayout>(frame_4, "horizontalLayout_19");
     horizontalLayout_19->addStretch(1);
     btnSnapshot = named<QToolButton>(frame_4, "btnSnapshot");
     horizontalLayout_19->addWidget(btnSnapshot);
@@ -325,20 +289,19 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     verticalLayout->addWidget(frmGif, 1);
     frame = named<QFrame>(frameRecord, "frame");
     verticalLayout->addWidget(frame);
-    horizontalLayout_14 = zeroLayout<QHBoxLayout>(frame, "horizontalLayout_14");
+    horizontalLayout_14 = FormParts::layout<QHBoxLayout>(frame, "horizontalLayout_14");
     btnAroundMouse = named<QToolButton>(frame, "btnAroundMouse");
     horizontalLayout_14->addWidget(btnAroundMouse);
 
     // ---- Bottom tool bar.
     frameHistory = named<QFrame>(ovDialogExClient, "frameHistory");
     verticalLayout_2->addWidget(frameHistory);
-    horizontalLayout_16 = zeroLayout<QHBoxLayout>(frameHistory, "horizontalLayout_16");
+    horizontalLayout_16 = FormParts::layout<QHBoxLayout>(frameHistory, "horizontalLayout_16");
     recordHistory = named<RecordHistoryTool>(frameHistory, "recordHistory");
     horizontalLayout_16->addWidget(recordHistory);
 
     window->setCentralWidget(centralWidget);
-    menuBar = new QMenuBar(window);
-    menuBar->setObjectName(QStringLiteral("menuBar"));
+    menuBar = named<QMenuBar>(window, "menuBar");
     window->setMenuBar(menuBar);
 
     retranslateUi(window);

@@ -34,13 +34,6 @@ namespace {
 const char kShowTaskDlg[] = "ShowTaskDlg";
 const char kWatermarkIndex[] = "WatermarkIndex";
 
-QPushButton* barButton(QWidget* parent, const char* name)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
-
 void restyle(QWidget* w)
 {
     w->setStyleSheet(QStringLiteral("/* */"));
@@ -63,8 +56,8 @@ void Ui_RecordHistoryTool::setupUi(QFrame* bar)
                                QPushButton*& off, const char* offName) {
         separator = FormParts::frame(bar, separatorName);
         horizontalLayout->addWidget(separator);
-        on = barButton(bar, onName);
-        off = barButton(bar, offName);
+        on = FormParts::named<QPushButton>(bar, onName);
+        off = FormParts::named<QPushButton>(bar, offName);
         horizontalLayout->addWidget(on);
         horizontalLayout->addWidget(off);
     };

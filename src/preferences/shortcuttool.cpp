@@ -1,5 +1,7 @@
 #include "preferences/shortcuttool.h"
 
+#include "widgets/formparts.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -14,8 +16,7 @@ void Ui_ShortcutTool::setupUi(QFrame* frame)
     horizontalLayout->setSpacing(6);
     horizontalLayout->setContentsMargins(0, 0, 0, 0);
     const auto button = [frame, this](const char* name) {
-        auto* b = new QPushButton(frame);
-        b->setObjectName(QLatin1String(name));
+        auto* b = FormParts::named<QPushButton>(frame, name);
         b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::PointingHandCursor);
         horizontalLayout->addWidget(b);

@@ -1,6 +1,7 @@
 #include "scheduler/dlgautoshutdowntips.h"
 
 #include "core/signalstransfer.h"
+#include "widgets/formparts.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -13,8 +14,7 @@ int g_tickMs = 1000;
 
 QFrame* rowFrame(QFrame* parent, QVBoxLayout* into, const char* name)
 {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QLatin1String(name));
+    auto* frame = FormParts::named<QFrame>(parent, name);
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(0, 0, 0, 0);
     into->addWidget(frame);

@@ -27,8 +27,7 @@ const char* const kModule = "DlgSnapshot";
 
 QToolButton* actionButton(QWidget* parent, const char* name)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
+    auto* b = FormParts::named<QToolButton>(parent, name);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }

@@ -14,32 +14,15 @@ namespace {
 
 QToolButton* toolButton(QWidget* parent, const char* name, bool checkable)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
+    auto* b = FormParts::named<QToolButton>(parent, name);
     b->setCheckable(checkable);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
 
-QWidget* page(QStackedWidget* stack, const char* name)
-{
-    auto* p = new QWidget(stack);
-    p->setObjectName(QLatin1String(name));
-    stack->addWidget(p);
-    return p;
-}
-
-QStackedWidget* stack(QWidget* parent, const char* name)
-{
-    auto* s = new QStackedWidget(parent);
-    s->setObjectName(QLatin1String(name));
-    return s;
-}
-
 QSpinBox* colorSpin(QWidget* parent, const char* name)
 {
-    auto* s = new QSpinBox(parent);
-    s->setObjectName(QLatin1String(name));
+    auto* s = FormParts::named<QSpinBox>(parent, name);
     s->setRange(0, 255);
     s->setButtonSymbols(QAbstractSpinBox::NoButtons);
     return s;
@@ -78,8 +61,7 @@ void Ui_FfColor::setupUi(QFrame* form)
     frmNumber = frame(frmEditBtn, "frmNumber");
     auto* numberLayout = layout<QHBoxLayout>(frmNumber, "horizontalLayoutNumber", 2);
     btnNumber = toolButton(frmNumber, "btnNumber", true);
-    sbFromNumber = new QSpinBox(frmNumber);
-    sbFromNumber->setObjectName(QStringLiteral("sbFromNumber"));
+    sbFromNumber = named<QSpinBox>(frmNumber, "sbFromNumber");
     sbFromNumber->setRange(1, 999999999);
     numberLayout->addWidget(btnNumber);
     numberLayout->addWidget(sbFromNumber);
@@ -94,7 +76,7 @@ void Ui_FfColor::setupUi(QFrame* form)
     horizontalLayoutEdit->addStretch();
     verticalLayout->addWidget(frmEditBtn);
 
-    swOption = stack(form, "swOption");
+    swOption = named<QStackedWidget>(form, "swOption");
     pageArug = page(swOption, "pageArug");
     auto* argLayout = layout<QHBoxLayout>(pageArug, "horizontalLayoutArug");
     pageNoEdit = page(swOption, "pageNoEdit");
@@ -102,7 +84,7 @@ void Ui_FfColor::setupUi(QFrame* form)
     lblNoEdit = label(pageNoEdit, "lblNoEdit");
     noEditLayout->addWidget(lblNoEdit);
 
-    swSizeType = stack(pageArug, "swSizeType");
+    swSizeType = named<QStackedWidget>(pageArug, "swSizeType");
     pageNomal = page(swSizeType, "pageNomal");
     auto* sizeLayout = layout<QHBoxLayout>(pageNomal, "horizontalLayoutSize");
     lblSize = label(pageNomal, "lblSize");
@@ -116,13 +98,12 @@ void Ui_FfColor::setupUi(QFrame* form)
     pageFont = page(swSizeType, "pageFont");
     auto* fontLayout = layout<QHBoxLayout>(pageFont, "horizontalLayoutFont");
     lblFont = label(pageFont, "lblFont");
-    cmbFontSize = new QComboBox(pageFont);
-    cmbFontSize->setObjectName(QStringLiteral("cmbFontSize"));
+    cmbFontSize = named<QComboBox>(pageFont, "cmbFontSize");
     fontLayout->addWidget(lblFont);
     fontLayout->addWidget(cmbFontSize);
     argLayout->addWidget(swSizeType);
 
-    swBrushType = stack(pageArug, "swBrushType");
+    swBrushType = named<QStackedWidget>(pageArug, "swBrushType");
     pageColor = page(swBrushType, "pageColor");
     auto* colorLayout = layout<QHBoxLayout>(pageColor, "horizontalLayoutColor");
     lblColorText = label(pageColor, "lblColorText");
@@ -134,7 +115,7 @@ void Ui_FfColor::setupUi(QFrame* form)
     btnBackgroundColor = toolButton(frmForNumber, "btnBackgroundColor", true);
     targetLayout->addWidget(btnFontColor);
     targetLayout->addWidget(btnBackgroundColor);
-    swColor = stack(pageColor, "swColor");
+    swColor = named<QStackedWidget>(pageColor, "swColor");
     pagePerset = page(swColor, "pagePerset");
     auto* persetLayout = layout<QHBoxLayout>(pagePerset, "horizontalLayoutPerset");
     frmPersetColor = frame(pagePerset, "frmPersetColor");
@@ -148,8 +129,7 @@ void Ui_FfColor::setupUi(QFrame* form)
     lblBlue = label(pageCustom, "lblBlue");
     sbBlue = colorSpin(pageCustom, "sbBlue");
     lblHash = label(pageCustom, "lblHash");
-    edtColor = new QLineEdit(pageCustom);
-    edtColor->setObjectName(QStringLiteral("edtColor"));
+    edtColor = named<QLineEdit>(pageCustom, "edtColor");
     edtColor->setReadOnly(true);
     edtColor->setMaxLength(6);
     for (QWidget* w : std::initializer_list<QWidget*>{lblRed, sbRed, lblGreen, sbGreen, lblBlue, sbBlue,

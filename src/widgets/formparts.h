@@ -1,18 +1,28 @@
-// Small builders for forms written in code (Ui_ classes): a named frame, a
-// named layout without margins, a named label. GUI thread.
+// Small builders for forms written in code (Ui_ classes): a named part of any
+// kind, a named frame, a named layout without margins, a named label, a named
+// page of a stack. GUI thread.
 #pragma once
 
 #include <QFrame>
 #include <QLabel>
 #include <QLatin1String>
+#include <QStackedWidget>
 #include <QWidget>
 
 namespace FormParts {
 
+// A widget, layout or action of the form, named for the style sheet and the tests.
+template <class Part, class Parent>
+Part* named(Parent* parent, const char* name)
+{
+    auto* part = new Part(parent);
+    part->setObjectName(QLatin1String(name));
+    return part;
+}
+
 inline QFrame* frame(QWidget* parent, const char* name)
 {
-    auto* f = new QFrame(parent);
-    f->setObjectName(QLatin1String(name));
+    auto* f = named<QFrame>(parent, name);
     f->setFrameShape(QFrame::NoFrame);
     f->setFrameShadow(QFrame::Raised);
     return f;
@@ -22,8 +32,7 @@ inline QFrame* frame(QWidget* parent, const char* name)
 template <class Layout>
 Layout* layout(QWidget* owner, const char* name, int spacing = -1)
 {
-    auto* l = new Layout(owner);
-    l->setObjectName(QLatin1String(name));
+    auto* l = named<Layout>(owner, name);
     if (spacing >= 0)
         l->setSpacing(spacing);
     l->setContentsMargins(0, 0, 0, 0);
@@ -32,10 +41,17 @@ Layout* layout(QWidget* owner, const char* name, int spacing = -1)
 
 inline QLabel* label(QWidget* parent, const char* name, bool wrap = false)
 {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
+    auto* l = named<QLabel>(parent, name);
     l->setWordWrap(wrap);
     return l;
+}
+
+// Added at the end of the stack.
+inline QWidget* page(QStackedWidget* stack, const char* name)
+{
+    auto* p = named<QWidget>(stack, name);
+    stack->addWidget(p);
+    return p;
 }
 
 } // namespace FormParts

@@ -1,6 +1,7 @@
 #include "widgets/progressdialog.h"
 
 #include "core/utils.h"
+#include "widgets/formparts.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -10,64 +11,41 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-namespace {
-QVBoxLayout* tightColumn(QWidget* on, const char* name)
-{
-    auto* layout = new QVBoxLayout(on);
-    layout->setObjectName(QLatin1String(name));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    return layout;
-}
-} // namespace
-
 void Ui_ProgressDialog::setupUi(QDialog* dialog)
 {
+    using namespace FormParts;
     if (dialog->objectName().isEmpty())
         dialog->setObjectName(QStringLiteral("ProgressDialog"));
     dialog->resize(418, 107);
-    verticalLayout_2 = tightColumn(dialog, "verticalLayout_2");
+    verticalLayout_2 = layout<QVBoxLayout>(dialog, "verticalLayout_2", 0);
 
-    ovDialogExClient = new QFrame(dialog);
-    ovDialogExClient->setObjectName(QStringLiteral("ovDialogExClient"));
-    verticalLayout_4 = tightColumn(ovDialogExClient, "verticalLayout_4");
+    ovDialogExClient = named<QFrame>(dialog, "ovDialogExClient");
+    verticalLayout_4 = layout<QVBoxLayout>(ovDialogExClient, "verticalLayout_4", 0);
 
-    frmContent = new QFrame(ovDialogExClient);
-    frmContent->setObjectName(QStringLiteral("frmContent"));
-    verticalLayout = tightColumn(frmContent, "verticalLayout");
+    frmContent = named<QFrame>(ovDialogExClient, "frmContent");
+    verticalLayout = layout<QVBoxLayout>(frmContent, "verticalLayout", 0);
 
-    frmContentContainer = new QFrame(frmContent);
-    frmContentContainer->setObjectName(QStringLiteral("frmContentContainer"));
-    verticalLayout_3 = tightColumn(frmContentContainer, "verticalLayout_3");
+    frmContentContainer = named<QFrame>(frmContent, "frmContentContainer");
+    verticalLayout_3 = layout<QVBoxLayout>(frmContentContainer, "verticalLayout_3", 0);
 
-    frame_gif = new QFrame(frmContentContainer);
-    frame_gif->setObjectName(QStringLiteral("frame_gif"));
+    frame_gif = named<QFrame>(frmContentContainer, "frame_gif");
     frame_gif->setFrameShape(QFrame::NoFrame);
     frame_gif->setFrameShadow(QFrame::Plain);
-    horizontalLayout_2 = new QHBoxLayout(frame_gif);
-    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
-    horizontalLayout_2->setSpacing(0);
-    horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
+    horizontalLayout_2 = layout<QHBoxLayout>(frame_gif, "horizontalLayout_2", 0);
     horizontalSpacer = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
     horizontalLayout_2->addItem(horizontalSpacer);
-    label_gif = new QLabel(frame_gif);
-    label_gif->setObjectName(QStringLiteral("label_gif"));
+    label_gif = named<QLabel>(frame_gif, "label_gif");
     horizontalLayout_2->addWidget(label_gif);
     horizontalSpacer_2 = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
     horizontalLayout_2->addItem(horizontalSpacer_2);
     verticalLayout_3->addWidget(frame_gif);
     verticalLayout->addWidget(frmContentContainer);
 
-    frmInfo = new QFrame(frmContent);
-    frmInfo->setObjectName(QStringLiteral("frmInfo"));
+    frmInfo = named<QFrame>(frmContent, "frmInfo");
     frmInfo->setFrameShape(QFrame::NoFrame);
     frmInfo->setFrameShadow(QFrame::Plain);
-    horizontalLayout = new QHBoxLayout(frmInfo);
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    horizontalLayout->setSpacing(0);
-    horizontalLayout->setContentsMargins(0, 0, 0, 0);
-    labelMessage = new QLabel(frmInfo);
-    labelMessage->setObjectName(QStringLiteral("labelMessage"));
+    horizontalLayout = layout<QHBoxLayout>(frmInfo, "horizontalLayout", 0);
+    labelMessage = named<QLabel>(frmInfo, "labelMessage");
     labelMessage->setAlignment(Qt::AlignCenter);
     labelMessage->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     horizontalLayout->addWidget(labelMessage);
