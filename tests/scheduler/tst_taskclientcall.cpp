@@ -25,6 +25,22 @@ static bool isDefaultTask(const TaskInfo& t)
         && t.recInfo.nloop == d.nloop && t.recInfo.completedtask == d.completedtask;
 }
 
+// Where most cases start: the daemon listening and a client registered with it. Says
+// which step failed, as the caller's QVERIFY only sees false.
+[[nodiscard]] static bool listenAndRegister(FakeTaskDaemon& daemon, TaskClientCall& client)
+{
+    if (!daemon.listen()) {
+        qWarning("the fake daemon does not listen");
+        return false;
+    }
+    client.createConnection();
+    if (!client.doConnecting()) {
+        qWarning("the client did not register with the daemon");
+        return false;
+    }
+    return true;
+}
+
 static QString readLog(const QString& path)
 {
     QFile f(path);
@@ -139,11 +155,9 @@ void TstTaskClientCall::checkVersion_onlyExactVersion()
     QFETCH(QString, version);
     QFETCH(bool, accepted);
     FakeTaskDaemon daemon;
-    QVERIFY(daemon.listen());
     daemon.setVersion(version);
     TaskClientCall client;
-    client.createConnection();
-    QVERIFY(client.doConnecting());
+    QVERIFY(listenAndRegister(daemon, client));
     QCOMPARE(client.checkVersion(), accepted);
     QCOMPARE(client.isConnecting(), true); // a version mismatch is not a lost connection
 }
@@ -158,10 +172,8 @@ void TstTaskClientCall::getTaskInfo_readsWeekAndRecInfo()
     FakeTaskDaemon daemon;
     daemon.setTasks({FakeTaskDaemon::task("Morning", true, true, "0,1,0,1,0,1,0",
                                           "01-02-2026 07:30:00", convertRecInfo(rec))});
-    QVERIFY(daemon.listen());
     TaskClientCall client;
-    client.createConnection();
-    QVERIFY(client.doConnecting());
+    QVERIFY(listenAndRegister(daemon, client));
 
     QCOMPARE(client.getTaskArrayCount(), 1);
     const TaskInfo t = client.getTaskInfo(0);
@@ -178,10 +190,8 @@ void TstTaskClientCall::getTaskInfo_readsWeekAndRecInfo()
 void TstTaskClientCall::getTaskInfo_outOfRangeGivesDefaultAndClearsFlag()
 {
     FakeTaskDaemon daemon;
-    QVERIFY(daemon.listen());
     TaskClientCall client;
-    client.createConnection();
-    QVERIFY(client.doConnecting());
+    QVERIFY(listenAndRegister(daemon, client));
     QVERIFY(isDefaultTask(client.getTaskInfo(3)));
     QCOMPARE(client.isConnecting(), false);
 }
@@ -189,10 +199,8 @@ void TstTaskClientCall::getTaskInfo_outOfRangeGivesDefaultAndClearsFlag()
 void TstTaskClientCall::oneWayCalls_sendTheTaskTexts()
 {
     FakeTaskDaemon daemon;
-    QVERIFY(daemon.listen());
     TaskClientCall client;
-    client.createConnection();
-    QVERIFY(client.doConnecting());
+    QVERIFY(listenAndRegister(daemon, client));
 
     TaskInfo t;
     t.name = QStringLiteral("Évening");
@@ -247,10 +255,8 @@ void TstTaskClientCall::hungDaemon_callEndsAtDeadline()
     constexpr int kCallMs = 300;
     TaskClientCall::setTimeoutsForTest(200, kCallMs);
     FakeTaskDaemon daemon;
-    QVERIFY(daemon.listen());
     TaskClientCall client;
-    client.createConnection();
-    QVERIFY(client.doConnecting());
+    QVERIFY(listenAndRegister(daemon, client));
     daemon.setHung(true);
 
     QElapsedTimer timer;
@@ -284,10 +290,8 @@ void TstTaskClientCall::hungDaemon_laterCallsFailAtOnce()
 void TstTaskClientCall::checkActive_setsFlagAgainAfterAFailure()
 {
     FakeTaskDaemon daemon;
-    QVERIFY(daemon.listen());
     TaskClientCall client;
-    client.createConnection();
-    QVERIFY(client.doConnecting());
+    QVERIFY(listenAndRegister(daemon, client));
 
     daemon.setError("getTaskArrayCount:", "store unreadable");
     QCOMPARE(client.getTaskArrayCount(), 0);
@@ -300,10 +304,8 @@ void TstTaskClientCall::checkActive_setsFlagAgainAfterAFailure()
 void TstTaskClientCall::callbackDuringCall_deliveredAfterTheCall()
 {
     FakeTaskDaemon daemon;
-    QVERIFY(daemon.listen());
     TaskClientCall client;
-    client.createConnection();
-    QVERIFY(client.doConnecting());
+    QVERIFY(listenAndRegister(daemon, client));
 
     // The daemon calls "checkActive" and then fails the request: a callback run inside the
     // call would be overwritten by the failure; delivered afterwards, it wins.
@@ -317,10 +319,8 @@ void TstTaskClientCall::callbackDuringCall_deliveredAfterTheCall()
 void TstTaskClientCall::sendPerformTaskRecInfo_setsFlag()
 {
     FakeTaskDaemon daemon;
-    QVERIFY(daemon.listen());
     TaskClientCall client;
-    client.createConnection();
-    QVERIFY(client.doConnecting());
+    QVERIFY(listenAndRegister(daemon, client));
     daemon.setError("getWaitTaskStart:", "busy");
     QVERIFY(!client.getWaitTaskStart());
     QVERIFY(!client.isConnecting());
@@ -333,10 +333,8 @@ void TstTaskClientCall::lostConnection_reconnectsAndRegistersInBackground()
 {
     TaskClientCall::setReconnectIntervalForTest(100);
     FakeTaskDaemon daemon;
-    QVERIFY(daemon.listen());
     TaskClientCall client;
-    client.createConnection();
-    QVERIFY(client.doConnecting());
+    QVERIFY(listenAndRegister(daemon, client));
     QCOMPARE(daemon.acceptedConnections(), 1);
 
     daemon.dropClients();
@@ -353,10 +351,8 @@ void TstTaskClientCall::restartedDaemon_isFoundAgain()
 {
     TaskClientCall::setReconnectIntervalForTest(100);
     FakeTaskDaemon daemon;
-    QVERIFY(daemon.listen());
     TaskClientCall client;
-    client.createConnection();
-    QVERIFY(client.doConnecting());
+    QVERIFY(listenAndRegister(daemon, client));
 
     daemon.close();
     QTRY_VERIFY(!client.isConnecting());
@@ -372,10 +368,8 @@ void TstTaskClientCall::restartedDaemon_isFoundAgain()
 void TstTaskClientCall::badFrameFromDaemon_dropsConnection()
 {
     FakeTaskDaemon daemon;
-    QVERIFY(daemon.listen());
     TaskClientCall client;
-    client.createConnection();
-    QVERIFY(client.doConnecting());
+    QVERIFY(listenAndRegister(daemon, client));
 
     QByteArray oversize(4, '\0');
     oversize[0] = char(0x7f); // a length of about 2 GiB

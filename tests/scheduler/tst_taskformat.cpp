@@ -51,6 +51,19 @@ static RecordInfo sampleRecord()
     return r;
 }
 
+// A weekday task with every field set, the base the equality cases change one field of.
+static TaskInfo sampleTask()
+{
+    TaskInfo t;
+    t.name = QStringLiteral("New task");
+    t.enable = true;
+    t.repeat = true;
+    t.week = 0x3e;
+    t.date = QStringLiteral("12-06-2026 10:30:00");
+    t.recInfo = sampleRecord();
+    return t;
+}
+
 void TstTaskFormat::recInfo_roundTripKeepsEveryField_data()
 {
     QTest::addColumn<RecordInfo>("record");
@@ -215,14 +228,7 @@ void TstTaskFormat::taskInfo_equalityComparesEveryField_data()
     QTest::addColumn<TaskInfo>("changed");
     QTest::addColumn<bool>("equal");
 
-    TaskInfo base;
-    base.name = QStringLiteral("New task");
-    base.enable = true;
-    base.repeat = true;
-    base.week = 0x3e;
-    base.date = QStringLiteral("12-06-2026 10:30:00");
-    base.recInfo = sampleRecord();
-
+    const TaskInfo base = sampleTask();
     QTest::newRow("same") << base << true;
     auto with = [&](auto change) { TaskInfo t = base; change(t); return t; };
     QTest::newRow("name case") << with([](TaskInfo& t) { t.name = "New Task"; }) << false;
@@ -245,13 +251,7 @@ void TstTaskFormat::taskInfo_equalityComparesEveryField()
 {
     QFETCH(TaskInfo, changed);
     QFETCH(bool, equal);
-    TaskInfo base;
-    base.name = QStringLiteral("New task");
-    base.enable = true;
-    base.repeat = true;
-    base.week = 0x3e;
-    base.date = QStringLiteral("12-06-2026 10:30:00");
-    base.recInfo = sampleRecord();
+    const TaskInfo base = sampleTask();
     QCOMPARE(changed == base, equal);
     QCOMPARE(changed != base, !equal);
 }
