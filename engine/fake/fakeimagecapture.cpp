@@ -38,13 +38,7 @@ CScreenCanvasObject* FakeImageCapture::GetCanvas(CScreenCanvasEvent* ev)
     const bool give = answer<bool>("GetCanvas", {QVariant::fromValue(static_cast<void*>(ev))}, m_complete);
     if (!give)
         return nullptr;
-    if (!m_canvas) {
-        m_canvas.reset(new FakeCanvas(engine(), this, ev));
-        registerPart(m_canvas.get());
-    } else {
-        m_canvas->setEvents(ev);
-    }
-    return m_canvas.get();
+    return giveCanvas(m_canvas, ev);
 }
 
 void FakeImageCapture::completeSelection(CRect selection)

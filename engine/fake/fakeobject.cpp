@@ -1,5 +1,6 @@
 #include "engine/fake/fakeobject.h"
 
+#include "engine/fake/fakecanvas.h"
 #include "engine/fake/fakeengine.h"
 
 #include <thread>
@@ -72,6 +73,17 @@ void FakeObject::registerPart(FakeObject* part)
 {
     if (m_engine)
         m_engine->registerObject(part, false);
+}
+
+FakeCanvas* FakeObject::giveCanvas(std::unique_ptr<FakeCanvas>& canvas, CScreenCanvasEvent* events)
+{
+    if (!canvas) {
+        canvas.reset(new FakeCanvas(m_engine, this, events));
+        registerPart(canvas.get());
+    } else {
+        canvas->setEvents(events);
+    }
+    return canvas.get();
 }
 
 void FakeObject::makeInert()

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class FakeCanvas;
 class FakeEngine;
 
 // How a fired callback reaches the application: posted to the GUI thread's event loop,
@@ -85,6 +86,9 @@ protected:
     }
     // Lists a part this object owns (its canvas) among the engine's objects.
     void registerPart(FakeObject* part);
+    // The one canvas this object gives out: made and listed as its part on first use,
+    // later pointed at the newest events.
+    FakeCanvas* giveCanvas(std::unique_ptr<FakeCanvas>& canvas, CScreenCanvasEvent* events);
 
 private:
     friend class FakeEngine;

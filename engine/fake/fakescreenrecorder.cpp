@@ -42,13 +42,7 @@ CScreenCanvasObject* FakeScreenRecorder::CreateCanvas(CScreenCanvasEvent* ev)
                                    m_started);
     if (!give)
         return nullptr;
-    if (!m_canvas) {
-        m_canvas.reset(new FakeCanvas(engine(), this, ev));
-        registerPart(m_canvas.get());
-    } else {
-        m_canvas->setEvents(ev);
-    }
-    return m_canvas.get();
+    return giveCanvas(m_canvas, ev);
 }
 
 int FakeScreenRecorder::Snapshot(const char* path, int imageType)
