@@ -1,6 +1,7 @@
 #include "engine/countdown/pictureobject.h"
 
 #include "engine/core/enginelog.h"
+#include "engine/core/overlayclose.h"
 #include "engine/countdown/pictureoverlay.h"
 
 #include "engine/region/currentdisplay.h"
@@ -83,16 +84,7 @@ void PictureObject::Show(bool visible)
 
 void PictureObject::shutdown()
 {
-    // The overlay is gone from the screen when Release returns: the window is destroyed
-    // and the X server has been told so.
-    if (!QCoreApplication::instance()) {
-        // The application object is gone and took the window with it; a widget cannot
-        // be deleted any more.
-        m_overlay.release();
-        return;
-    }
-    m_overlay.reset();
-    QGuiApplication::sync();
+    closeOverlayNow(m_overlay);
 }
 
 } // namespace capengine

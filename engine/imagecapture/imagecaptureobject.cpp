@@ -1,6 +1,7 @@
 #include "engine/imagecapture/imagecaptureobject.h"
 
 #include "engine/core/enginelog.h"
+#include "engine/core/overlayclose.h"
 #include "engine/imagecapture/canvasview.h"
 #include "engine/imagecapture/screencanvas.h"
 #include "engine/imagecapture/selectionoverlay.h"
@@ -207,13 +208,8 @@ void ImageCaptureObject::shutdown()
 {
     if (m_canvas)
         m_canvas->detach();
-    if (!QCoreApplication::instance()) {
-        m_overlay.release();
-        return;
-    }
     m_view = nullptr;
-    m_overlay.reset();   // the canvas view goes with it
-    QGuiApplication::sync();
+    closeOverlayNow(m_overlay);   // the canvas view goes with it
 }
 
 } // namespace capengine

@@ -1,11 +1,10 @@
 #include "engine/region/cropbox.h"
 
 #include "engine/core/enginelog.h"
+#include "engine/core/overlayclose.h"
 #include "engine/region/cropboxoverlay.h"
 #include "engine/region/currentdisplay.h"
 #include "engine/region/regiongroup.h"
-
-#include <QGuiApplication>
 
 namespace capengine {
 
@@ -65,16 +64,7 @@ CRect CropBox::toDisplay(const QRect& screen) const
 
 void CropBox::shutdown()
 {
-    // The box is gone from the screen when Release returns: the window is destroyed and
-    // the X server has been told so.
-    if (!QCoreApplication::instance()) {
-        // The application object is gone and took the window with it; a widget cannot
-        // be deleted any more.
-        m_overlay.release();
-        return;
-    }
-    m_overlay.reset();
-    QGuiApplication::sync();
+    closeOverlayNow(m_overlay);
 }
 
 } // namespace capengine
