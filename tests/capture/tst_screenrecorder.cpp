@@ -132,8 +132,7 @@ private slots:
     void init()
     {
         m_fake = new FakeEngine;
-        m_fake->setDisplays({{"Primary", CRect{0, 0, 1920, 1080}, 1.0},
-                             {"Side", CRect{1920, 200, 3200, 1224}, 1.0}});
+        m_fake->setDisplays(CaptureTest::twoDisplays());
         m_fake->setWindows({{11, "Editor", "editor", CRect{500, 300, 1300, 900}},
                             {12, "Terminal", "term", CRect{0, 0, 640, 400}}});
         m_fake->script("GetFileSystemFreeSize", kPlenty);

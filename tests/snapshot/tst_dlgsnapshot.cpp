@@ -60,8 +60,7 @@ private slots:
     void init()
     {
         m_fake = new FakeEngine;
-        m_fake->setDisplays({{"Primary", CRect{0, 0, 1920, 1080}, 1.0},
-                             {"Side", CRect{1920, 200, 3200, 1224}, 1.0}});
+        m_fake->setDisplays(CaptureTest::twoDisplays());
         scInitialize();
     }
     void cleanup()
