@@ -3,10 +3,11 @@
 // skin. Main thread.
 #pragma once
 
-#include "framework/ovresourcemgr.h"
 #include "framework/ovsettings.h"
 #include "framework/ovtesthooks.h"
 #include "history/historyfileutils.h"
+
+#include "../widgets/widgettestutil.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -118,19 +119,7 @@ inline void emptyTrash()
         .removeRecursively();
 }
 
-// A picture of the widget for a person to look at, only when WIDGET_SHOT_DIR is set.
-inline void shot(QWidget* w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("WIDGET_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-inline void applyDefaultSkin()
-{
-    OvResourceMgr::setCurrentSkin(QStringLiteral("Elegance"));
-}
+using WidgetTest::applyDefaultSkin;
+using WidgetTest::shot;
 
 } // namespace HistoryTest

@@ -18,6 +18,8 @@
 #include "watermark/whatermarkmenudlg.h"
 #include "watermark/wmcustomlistwidget.h"
 
+#include "../widgets/widgettestutil.h"
+
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -138,10 +140,7 @@ void RecordHistoryToolTest::watermark_choiceShowsAndStores()
     QCOMPARE(shown->text(), text);
     QCOMPARE(WaterMarkDataManage::instance()->m_nCurIndex, index);
     QCOMPARE(OvSettings::instance()->applicationParam(QStringLiteral("WatermarkIndex")).toInt(), index);
-    // A picture of the bar for a person to look at, only when WIDGET_SHOT_DIR is set.
-    const QString dir = qEnvironmentVariable("WIDGET_SHOT_DIR");
-    if (!dir.isEmpty() && QDir().mkpath(dir))
-        m_bar->grab().save(dir + QStringLiteral("/toolbar-") + QTest::currentDataTag() + QStringLiteral(".png"));
+    WidgetTest::shot(m_bar.get(), QStringLiteral("toolbar-") + QTest::currentDataTag());
 }
 
 void RecordHistoryToolTest::watermark_elideRule_data()

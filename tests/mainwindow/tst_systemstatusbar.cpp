@@ -12,6 +12,8 @@
 #include "widgets/custommenu.h"
 #include "widgets/ffbuttongifbg.h"
 
+#include "../widgets/widgettestutil.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QMouseEvent>
@@ -287,10 +289,7 @@ void SystemStatusBarTest::faces()
         QCOMPARE(ui->label->text(), QStringLiteral("Start Recording"));
     }
     QVERIFY(bar()->menu()->actions().contains(bar()->exitAction()));
-    // A picture of the menu for a person to look at, only when WIDGET_SHOT_DIR is set.
-    const QString dir = qEnvironmentVariable("WIDGET_SHOT_DIR");
-    if (!dir.isEmpty() && QDir().mkpath(dir))
-        bar()->menu()->grab().save(dir + QStringLiteral("/tray-") + QTest::currentDataTag() + QStringLiteral(".png"));
+    WidgetTest::shot(bar()->menu(), QStringLiteral("tray-") + QTest::currentDataTag());
 }
 
 void SystemStatusBarTest::animation_followsWallClock()
