@@ -13,6 +13,8 @@
 #include "framework/ovproductinfo.h"
 #include "framework/ovtesthooks.h"
 
+#include "filepanelanswers.h"
+
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
@@ -72,14 +74,7 @@ private slots:
         m_fake->onCall("GetFileSystemFreeSize", [this](const QVariantList& args) {
             return QVariant(m_freeBytes.value(args.value(0).toString(), m_defaultFree));
         });
-        Utils::setFileDialogHook([this](QFileDialog* dialog, QStringList& chosen) {
-            m_panelTitles << dialog->windowTitle();
-            const QString answer = m_panelAnswers.isEmpty() ? QString() : m_panelAnswers.takeFirst();
-            if (answer.isEmpty())
-                return false;
-            chosen << answer;
-            return true;
-        });
+        answerFilePanelsFrom(m_panelAnswers, m_panelTitles);
         OvTest::setStrict(true);
         OvTest::setExecHandler([this](QDialog* dialog) -> std::optional<int> {
             if (auto* box = qobject_cast<QMessageBox*>(dialog)) {

@@ -22,6 +22,8 @@
 #include "engine/fake/fakeengine.h"
 #include "engine/fake/fakerecords.h"
 
+#include "filepanelanswers.h"
+
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFileDialog>
@@ -106,14 +108,7 @@ private slots:
         m_feedbackOpened = 0;
         m_otherDialogs = nullptr;
         DlgVideoClip::setFeedbackOpenerForTest([this](QWidget*) { ++m_feedbackOpened; });
-        Utils::setFileDialogHook([this](QFileDialog* dialog, QStringList& chosen) {
-            m_panelTitles << dialog->windowTitle();
-            const QString answer = m_panelAnswers.isEmpty() ? QString() : m_panelAnswers.takeFirst();
-            if (answer.isEmpty())
-                return false;
-            chosen << answer;
-            return true;
-        });
+        answerFilePanelsFrom(m_panelAnswers, m_panelTitles);
         OvTest::setStrict(true);
         OvTest::setExecHandler([this](QDialog* dialog) -> std::optional<int> {
             if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
