@@ -212,12 +212,7 @@ void MainWindow::closeCamera()
         rp->m_bRecording = false;
         rp->m_bPreviewing = false;
         ui->recordHistory->onCheckDurationState(true);
-        if (!isWindowChooserOpen() && !m_pVideoRecCtl) {
-            ui->actionOptions->setEnabled(true);
-            if (m_pMainWindowBase)
-                m_pMainWindowBase->showNormal();
-            onShowRegionBox();
-        }
+        onShowWindowAndRegion();
     }
 
     disconnect(m_pCameraDlg, &CameraDlg::closes, ui->btnUseCamera, &FfSwitchButton::setBtnChecked);

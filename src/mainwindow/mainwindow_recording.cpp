@@ -376,12 +376,7 @@ void MainWindow::onRecordStop()
     }
     TaskManage::instance()->runEndActionLater(this, m_pMainWindowBase, kModule);
     ui->recordHistory->onCheckDurationState(true);
-    if (!isWindowChooserOpen() && !m_pVideoRecCtl) {
-        ui->actionOptions->setEnabled(true);
-        if (m_pMainWindowBase)
-            m_pMainWindowBase->showNormal();
-        onShowRegionBox();
-    }
+    onShowWindowAndRegion();
     OSServiceUtils::setDockHide(true);
     OSServiceUtils::setHideDesktopIcon(true);
 }
