@@ -270,25 +270,30 @@ void HistoryFileListWidget::selectOnly(QListWidgetItem* item)
     item->setSelected(true);
 }
 
-void HistoryFileListWidget::onRequestPreview()
+QListWidgetItem* HistoryFileListWidget::actionTarget(bool needsSelection)
 {
     if (!preCheckFile())
-        return;
+        return nullptr;
     QListWidgetItem* current = currentItem();
-    if (!current || selectedItems().isEmpty())
-        return;
+    if (!current || (needsSelection && selectedItems().isEmpty()))
+        return nullptr;
     selectOnly(current);
+    return current;
+}
+
+void HistoryFileListWidget::onRequestPreview()
+{
+    QListWidgetItem* current = actionTarget(true);
+    if (!current)
+        return;
     OSServiceUtils::executeFile(current->data(PathRole).toString());
 }
 
 void HistoryFileListWidget::onRequestRename()
 {
-    if (!preCheckFile())
-        return;
-    QListWidgetItem* current = currentItem();
+    QListWidgetItem* current = actionTarget();
     if (!current)
         return;
-    selectOnly(current);
     const QString oldPath = current->data(PathRole).toString();
     const QString oldName = QFileInfo(oldPath).fileName();
     const int dot = oldName.lastIndexOf(QLatin1Char('.'));
@@ -331,12 +336,9 @@ void HistoryFileListWidget::onRequestRename()
 
 void HistoryFileListWidget::onRequestOpen()
 {
-    if (!preCheckFile())
-        return;
-    QListWidgetItem* current = currentItem();
+    QListWidgetItem* current = actionTarget();
     if (!current)
         return;
-    selectOnly(current);
     // Backslashes are ordinary file-name characters here, so the folder goes as it is.
     const QString folder = folderOf(current->data(PathRole).toString());
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))

@@ -95,6 +95,10 @@ private:
     // Runs the delete dialog; true when the user confirmed.
     bool confirmRemoval();
     void selectOnly(QListWidgetItem* item);
+    // The row a menu entry acts on: the current row, its file checked (preCheckFile),
+    // selected alone. nullptr when there is none, its file is gone, or nothing is
+    // selected and the action needs a selection.
+    QListWidgetItem* actionTarget(bool needsSelection = false);
     // Gives each row that is in view and has no widget yet its widget.
     void makeVisibleRows();
     void retranslateActions();
