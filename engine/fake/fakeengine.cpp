@@ -112,6 +112,33 @@ T FakeEngine::answer(const char* function, const QVariantList& args, T otherwise
     return scripted ? qvariant_cast<T>(*scripted) : otherwise;
 }
 
+template <class Item>
+int FakeEngine::listCount(const char* function, const QList<Item>& list)
+{
+    int count;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        count = int(list.size());
+    }
+    return answer<int>(function, {}, count);
+}
+
+template <class Record, class Item, class Make>
+const Record* FakeEngine::listRecord(const char* function, const QList<Item>& list, int index, Make make)
+{
+    std::optional<QVariant> scripted = m_script.record(QLatin1String(function), {index});
+    Record info{};
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (index >= 0 && index < list.size()) {
+            info = make(list.at(index));
+            known = true;
+        }
+    }
+    return recordSlot<Record>(scripted, known ? &info : nullptr);
+}
+
 void FakeEngine::registerObject(FakeObject* object, bool owned)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -394,28 +421,13 @@ CBasePtr<CAudioRecoderObject> FakeEngine::scAudioRecord(CRecoderCallback* cb, bo
 
 int FakeEngine::GetDisplayCount()
 {
-    int count;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        count = int(m_displays.size());
-    }
-    return answer<int>("GetDisplayCount", {}, count);
+    return listCount("GetDisplayCount", m_displays);
 }
 
 const DisplayInfo* FakeEngine::GetDisplayInfo(int index)
 {
-    std::optional<QVariant> scripted = m_script.record(QStringLiteral("GetDisplayInfo"), {index});
-    DisplayInfo info{};
-    bool known = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (index >= 0 && index < m_displays.size()) {
-            const FakeDisplay& d = m_displays.at(index);
-            info = fakerecords::display(d.name, d.desktop, d.scale);
-            known = true;
-        }
-    }
-    return recordSlot<DisplayInfo>(scripted, known ? &info : nullptr);
+    return listRecord<DisplayInfo>("GetDisplayInfo", m_displays, index,
+        [](const FakeDisplay& d) { return fakerecords::display(d.name, d.desktop, d.scale); });
 }
 
 void FakeEngine::UseDisplay(int index)
@@ -483,27 +495,13 @@ CRect FakeEngine::ConvertCurrentDisplayRectToScreen(CRect r)
 
 int FakeEngine::GetAudioCaptureDeviceCount()
 {
-    int count;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        count = int(m_captureDevices.size());
-    }
-    return answer<int>("GetAudioCaptureDeviceCount", {}, count);
+    return listCount("GetAudioCaptureDeviceCount", m_captureDevices);
 }
 
 const AudioDeviceInfo* FakeEngine::GetAudioCaptureDeviceInfo(int index)
 {
-    std::optional<QVariant> scripted = m_script.record(QStringLiteral("GetAudioCaptureDeviceInfo"), {index});
-    AudioDeviceInfo info{};
-    bool known = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (index >= 0 && index < m_captureDevices.size()) {
-            info = fakerecords::audioDevice(m_captureDevices.at(index).name, m_captureDevices.at(index).uid);
-            known = true;
-        }
-    }
-    return recordSlot<AudioDeviceInfo>(scripted, known ? &info : nullptr);
+    return listRecord<AudioDeviceInfo>("GetAudioCaptureDeviceInfo", m_captureDevices, index,
+        [](const FakeDevice& d) { return fakerecords::audioDevice(d.name, d.uid); });
 }
 
 QString FakeEngine::GetAudioCaptureDefaultDevice()
@@ -528,27 +526,13 @@ int FakeEngine::GetAudioCaptureDeviceStatus()
 
 int FakeEngine::GetAudioRenderDeviceCount()
 {
-    int count;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        count = int(m_renderDevices.size());
-    }
-    return answer<int>("GetAudioRenderDeviceCount", {}, count);
+    return listCount("GetAudioRenderDeviceCount", m_renderDevices);
 }
 
 const AudioDeviceInfo* FakeEngine::GetAudioRenderDeviceInfo(int index)
 {
-    std::optional<QVariant> scripted = m_script.record(QStringLiteral("GetAudioRenderDeviceInfo"), {index});
-    AudioDeviceInfo info{};
-    bool known = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (index >= 0 && index < m_renderDevices.size()) {
-            info = fakerecords::audioDevice(m_renderDevices.at(index).name, m_renderDevices.at(index).uid);
-            known = true;
-        }
-    }
-    return recordSlot<AudioDeviceInfo>(scripted, known ? &info : nullptr);
+    return listRecord<AudioDeviceInfo>("GetAudioRenderDeviceInfo", m_renderDevices, index,
+        [](const FakeDevice& d) { return fakerecords::audioDevice(d.name, d.uid); });
 }
 
 int FakeEngine::GetAudioSystemOutputDevice() { return answer<int>("GetAudioSystemOutputDevice", {}, 1); }
@@ -683,27 +667,13 @@ CBasePtr<CWindowCompositedImageObject> FakeEngine::scCreateWindowCompositedImage
 
 int FakeEngine::GetCameraDeviceCount()
 {
-    int count;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        count = int(m_cameras.size());
-    }
-    return answer<int>("GetCameraDeviceCount", {}, count);
+    return listCount("GetCameraDeviceCount", m_cameras);
 }
 
 const CameraDeviceInfo* FakeEngine::GetCameraDevice(int index)
 {
-    std::optional<QVariant> scripted = m_script.record(QStringLiteral("GetCameraDevice"), {index});
-    CameraDeviceInfo info{};
-    bool known = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (index >= 0 && index < m_cameras.size()) {
-            info = fakerecords::camera(m_cameras.at(index).name, m_cameras.at(index).uid);
-            known = true;
-        }
-    }
-    return recordSlot<CameraDeviceInfo>(scripted, known ? &info : nullptr);
+    return listRecord<CameraDeviceInfo>("GetCameraDevice", m_cameras, index,
+        [](const FakeDevice& d) { return fakerecords::camera(d.name, d.uid); });
 }
 
 const char* FakeEngine::GetCameraDefaultDevice()

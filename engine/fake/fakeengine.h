@@ -217,6 +217,13 @@ private:
 
     template <class T>
     T answer(const char* function, const QVariantList& args, T otherwise);
+    // The model's answers about one of its lists (displays, microphones, outputs, cameras),
+    // unless a script answers: the list's length, and a record made of one item (nullptr
+    // for an index outside the list).
+    template <class Item>
+    int listCount(const char* function, const QList<Item>& list);
+    template <class Record, class Item, class Make>
+    const Record* listRecord(const char* function, const QList<Item>& list, int index, Make make);
     template <class T>
     T* adopt(T* object)
     {
