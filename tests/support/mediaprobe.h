@@ -1,5 +1,5 @@
 // Reading back recorded files in tests with the FFmpeg command-line tools:
-// container and stream facts from ffprobe, and the loudness of the sound.
+// container and stream facts from ffprobe, the decoded sound and its loudness.
 #pragma once
 
 #include <QByteArray>
@@ -52,15 +52,22 @@ inline double number(const QJsonObject& o, const char* key)
     return o.value(key).toString().toDouble();
 }
 
+// The first audio stream decoded to 16-bit mono samples at the given rate, as raw
+// native-endian bytes; empty when there is none.
+inline QByteArray monoSamples(const QString& path, int rate)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a:0", "-ac", "1", "-ar",
+                       QString::number(rate), "-f", "s16le", "-"});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
 // Root mean square of the first audio stream, as 16-bit mono samples at
 // 8 kHz; seconds receives the decoded length.
 inline double soundLevel(const QString& path, double* seconds = nullptr)
 {
-    QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a:0", "-ac", "1", "-ar", "8000",
-                       "-f", "s16le", "-"});
-    p.waitForFinished(60000);
-    const QByteArray data = p.readAllStandardOutput();
+    const QByteArray data = monoSamples(path, 8000);
     const auto* s = reinterpret_cast<const int16_t*>(data.constData());
     const int n = data.size() / 2;
     if (seconds)

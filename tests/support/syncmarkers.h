@@ -4,6 +4,8 @@
 // recording and export sync tests.
 #pragma once
 
+#include "mediaprobe.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -61,11 +63,7 @@ inline QVector<double> soundOnsets(const QString& file)
     QVector<double> starts;
     for (const QString& line : showInfo(file, "0:a:0", "ashowinfo"))
         starts << field(line, "pts_time");
-    QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-i", file, "-map", "0:a:0", "-ac", "1", "-ar", "48000",
-                       "-f", "s16le", "-"});
-    p.waitForFinished(60000);
-    const QByteArray data = p.readAllStandardOutput();
+    const QByteArray data = MediaProbe::monoSamples(file, 48000);
     const auto* s = reinterpret_cast<const int16_t*>(data.constData());
     const int n = data.size() / 2;
     QVector<double> onsets;
