@@ -29,124 +29,59 @@ State& state()
     return s;
 }
 
+// One field read or written under the mutex.
+template <class T>
+T readField(T State::*field)
+{
+    QMutexLocker locker(&stateMutex());
+    return state().*field;
+}
+
+template <class T, class V>
+void writeField(T State::*field, const V& value)
+{
+    QMutexLocker locker(&stateMutex());
+    state().*field = value;
+}
+
 } // namespace
 
-QString OvTestState::productFile()
-{
-    QMutexLocker locker(&stateMutex());
-    State& s = state();
-    return s.productFile;
-}
+QString OvTestState::productFile() { return readField(&State::productFile); }
+void OvTestState::setProductFile(const QString& path) { writeField(&State::productFile, path); }
 
-void OvTestState::setProductFile(const QString& path)
-{
-    QMutexLocker locker(&stateMutex());
-    State& s = state();
-    s.productFile = path;
-}
+QString OvTestState::settingsFile() { return readField(&State::settingsFile); }
+void OvTestState::setSettingsFile(const QString& path) { writeField(&State::settingsFile, path); }
 
-QString OvTestState::settingsFile()
-{
-    QMutexLocker locker(&stateMutex());
-    State& s = state();
-    return s.settingsFile;
-}
+QString OvTestState::resourcesPath() { return readField(&State::resourcesPath); }
+void OvTestState::setResourcesPath(const QString& path) { writeField(&State::resourcesPath, path); }
 
-void OvTestState::setSettingsFile(const QString& path)
-{
-    QMutexLocker locker(&stateMutex());
-    State& s = state();
-    s.settingsFile = path;
-}
+double OvTestState::zoom() { return readField(&State::zoom); }
+void OvTestState::setZoom(double zoom) { writeField(&State::zoom, zoom); }
 
-QString OvTestState::resourcesPath()
-{
-    QMutexLocker locker(&stateMutex());
-    State& s = state();
-    return s.resourcesPath;
-}
+bool OvTestState::popUrlStart() { return readField(&State::popUrlStart); }
+void OvTestState::setPopUrlStart(bool on) { writeField(&State::popUrlStart, on); }
 
-void OvTestState::setResourcesPath(const QString& path)
-{
-    QMutexLocker locker(&stateMutex());
-    State& s = state();
-    s.resourcesPath = path;
-}
+bool OvTestState::forcedUpdatePending() { return readField(&State::forcedUpdatePending); }
+void OvTestState::setForcedUpdatePending(bool on) { writeField(&State::forcedUpdatePending, on); }
 
-double OvTestState::zoom()
-{
-    QMutexLocker locker(&stateMutex());
-    State& s = state();
-    return s.zoom;
-}
-
-void OvTestState::setZoom(double zoom)
-{
-    QMutexLocker locker(&stateMutex());
-    State& s = state();
-    s.zoom = zoom;
-}
-
-bool OvTestState::popUrlStart()
-{
-    QMutexLocker locker(&stateMutex());
-    State& s = state();
-    return s.popUrlStart;
-}
-
-void OvTestState::setPopUrlStart(bool on)
-{
-    QMutexLocker locker(&stateMutex());
-    State& s = state();
-    s.popUrlStart = on;
-}
-
-bool OvTestState::forcedUpdatePending()
-{
-    QMutexLocker locker(&stateMutex());
-    State& s = state();
-    return s.forcedUpdatePending;
-}
-
-void OvTestState::setForcedUpdatePending(bool on)
-{
-    QMutexLocker locker(&stateMutex());
-    State& s = state();
-    s.forcedUpdatePending = on;
-}
-
-int OvTestState::uninitCount()
-{
-    QMutexLocker locker(&stateMutex());
-    State& s = state();
-    return s.uninitCount;
-}
+int OvTestState::uninitCount() { return readField(&State::uninitCount); }
 
 void OvTestState::countUninit()
 {
     QMutexLocker locker(&stateMutex());
-    State& s = state();
-    ++s.uninitCount;
+    ++state().uninitCount;
 }
 
 void OvTestState::appendCeip(const Ceip& event)
 {
     QMutexLocker locker(&stateMutex());
-    State& s = state();
-    s.ceip.append(event);
+    state().ceip.append(event);
 }
 
-QList<OvTestState::Ceip> OvTestState::ceipEvents()
-{
-    QMutexLocker locker(&stateMutex());
-    State& s = state();
-    return s.ceip;
-}
+QList<OvTestState::Ceip> OvTestState::ceipEvents() { return readField(&State::ceip); }
 
 void OvTestState::reset()
 {
     QMutexLocker locker(&stateMutex());
-    State& s = state();
-    s = State();
+    state() = State();
 }
-
