@@ -34,14 +34,6 @@ constexpr int kNameWidth = 150;
 const QSize kDefaultViewSize(1047, 745);
 const QSize kMinimumViewSize(113, 64);
 
-QToolButton* toolButton(QWidget* parent, QHBoxLayout* layout, const char* name)
-{
-    auto* button = FormParts::named<QToolButton>(parent, name);
-    button->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(button);
-    return button;
-}
-
 } // namespace
 
 void Ui_CameraDlg::setupUi(QDialog* dialog)
@@ -106,16 +98,16 @@ void Ui_CameraDlg::setupUi(QDialog* dialog)
         l = layout<QHBoxLayout>(f, layoutName);
     };
     group("frmMic", "horizontalLayout_6", frmMic, horizontalLayout_6);
-    btnMic = toolButton(frmMic, horizontalLayout_6, "btnMic");
-    btnMicOff = toolButton(frmMic, horizontalLayout_6, "btnMicOff");
+    btnMic = button<QToolButton>(frmMic, "btnMic", horizontalLayout_6);
+    btnMicOff = button<QToolButton>(frmMic, "btnMicOff", horizontalLayout_6);
     group("frmPause", "horizontalLayout_7", frmPause, horizontalLayout_7);
-    btnPause = toolButton(frmPause, horizontalLayout_7, "btnPause");
-    btnResume = toolButton(frmPause, horizontalLayout_7, "btnResume");
+    btnPause = button<QToolButton>(frmPause, "btnPause", horizontalLayout_7);
+    btnResume = button<QToolButton>(frmPause, "btnResume", horizontalLayout_7);
     group("frmRec", "horizontalLayout_8", frmRec, horizontalLayout_8);
-    btnRec = toolButton(frmRec, horizontalLayout_8, "btnRec");
-    btnStop = toolButton(frmRec, horizontalLayout_8, "btnStop");
+    btnRec = button<QToolButton>(frmRec, "btnRec", horizontalLayout_8);
+    btnStop = button<QToolButton>(frmRec, "btnStop", horizontalLayout_8);
     group("frmSnap", "horizontalLayout_5", frmSnap, horizontalLayout_5);
-    btnSnapshot = toolButton(frmSnap, horizontalLayout_5, "btnSnapshot");
+    btnSnapshot = button<QToolButton>(frmSnap, "btnSnapshot", horizontalLayout_5);
     horizontalLayout->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
     retranslateUi(dialog);

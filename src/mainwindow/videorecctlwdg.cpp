@@ -10,6 +10,7 @@
 #include "scheduler/taskmanage.h"
 #include "snapshot/dlgpainttoscreen.h"
 #include "snapshot/ffcolor.h"
+#include "widgets/formparts.h"
 
 #include "framework/ovmessagebox.h"
 #include "framework/ovproductinfo.h"
@@ -89,57 +90,32 @@ void Ui_VideoRecCtlWdg::setupUi(QDialog* dialog)
     if (dialog->objectName().isEmpty())
         dialog->setObjectName(QStringLiteral("VideoRecCtlWdg"));
     dialog->resize(714, 72);
-    verticalLayout = new QVBoxLayout(dialog);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    verticalLayout->setContentsMargins(0, 0, 0, 0);
-    verticalLayout->setSpacing(0);
-    ovDialogExClient = new QFrame(dialog);
-    ovDialogExClient->setObjectName(QStringLiteral("ovDialogExClient"));
-    ovDialogExClient->setFrameShape(QFrame::NoFrame);
-    ovDialogExClient->setFrameShadow(QFrame::Raised);
+    verticalLayout = FormParts::layout<QVBoxLayout>(dialog, "verticalLayout", 0);
+    ovDialogExClient = FormParts::frame(dialog, "ovDialogExClient");
     verticalLayout->addWidget(ovDialogExClient);
-    verticalLayout_2 = new QVBoxLayout(ovDialogExClient);
-    verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
-    verticalLayout_2->setContentsMargins(0, 0, 0, 0);
-    verticalLayout_2->setSpacing(0);
+    verticalLayout_2 = FormParts::layout<QVBoxLayout>(ovDialogExClient, "verticalLayout_2", 0);
 
-    frameCenter = new QFrame(ovDialogExClient);
-    frameCenter->setObjectName(QStringLiteral("frameCenter"));
+    frameCenter = FormParts::named<QFrame>(ovDialogExClient, "frameCenter");
     verticalLayout_2->addWidget(frameCenter);
-    horizontalLayout = new QHBoxLayout(frameCenter);
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    horizontalLayout->setContentsMargins(0, 0, 0, 0);
+    horizontalLayout = FormParts::layout<QHBoxLayout>(frameCenter, "horizontalLayout");
 
-    auto makeButton = [this](const char* name) {
-        auto* button = new QToolButton(frameCenter);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setFocusPolicy(Qt::NoFocus);
-        horizontalLayout->addWidget(button);
-        return button;
-    };
-    btnPause = makeButton("btnPause");
-    btnResume = makeButton("btnResume");
-    btnStop = makeButton("btnStop");
-    btnHide = makeButton("btnHide");
+    btnPause = FormParts::button<QToolButton>(frameCenter, "btnPause", horizontalLayout);
+    btnResume = FormParts::button<QToolButton>(frameCenter, "btnResume", horizontalLayout);
+    btnStop = FormParts::button<QToolButton>(frameCenter, "btnStop", horizontalLayout);
+    btnHide = FormParts::button<QToolButton>(frameCenter, "btnHide", horizontalLayout);
     horizontalLayout->addStretch(1);
-    frame = new QFrame(frameCenter);
-    frame->setObjectName(QStringLiteral("frame"));
+    frame = FormParts::named<QFrame>(frameCenter, "frame");
     horizontalLayout->addWidget(frame);
-    horizontalLayout_2 = new QHBoxLayout(frame);
-    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
-    horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
-    lblLength = new QLabel(frame);
-    lblLength->setObjectName(QStringLiteral("lblLength"));
+    horizontalLayout_2 = FormParts::layout<QHBoxLayout>(frame, "horizontalLayout_2");
+    lblLength = FormParts::named<QLabel>(frame, "lblLength");
     horizontalLayout_2->addWidget(lblLength);
-    lblSize = new QLabel(frame);
-    lblSize->setObjectName(QStringLiteral("lblSize"));
+    lblSize = FormParts::named<QLabel>(frame, "lblSize");
     horizontalLayout_2->addWidget(lblSize);
     horizontalLayout->addStretch(1);
-    btnSnapshot = makeButton("btnSnapshot");
-    btnEdit = makeButton("btnEdit");
+    btnSnapshot = FormParts::button<QToolButton>(frameCenter, "btnSnapshot", horizontalLayout);
+    btnEdit = FormParts::button<QToolButton>(frameCenter, "btnEdit", horizontalLayout);
 
-    frameEdit = new FfColor(ovDialogExClient);
-    frameEdit->setObjectName(QStringLiteral("frameEdit"));
+    frameEdit = FormParts::named<FfColor>(ovDialogExClient, "frameEdit");
     frameEdit->setFrameShape(QFrame::NoFrame);
     frameEdit->setFrameShadow(QFrame::Raised);
     verticalLayout_2->addWidget(frameEdit);

@@ -16,10 +16,8 @@ void Ui_ShortcutTool::setupUi(QFrame* frame)
     horizontalLayout->setSpacing(6);
     horizontalLayout->setContentsMargins(0, 0, 0, 0);
     const auto button = [frame, this](const char* name) {
-        auto* b = FormParts::named<QPushButton>(frame, name);
-        b->setFocusPolicy(Qt::NoFocus);
+        auto* b = FormParts::button<QPushButton>(frame, name, horizontalLayout);
         b->setCursor(Qt::PointingHandCursor);
-        horizontalLayout->addWidget(b);
         return b;
     };
     btnRecordSetting = button("btnRecordSetting");

@@ -25,13 +25,6 @@ namespace {
 
 const char* const kModule = "DlgSnapshot";
 
-QToolButton* actionButton(QWidget* parent, const char* name)
-{
-    auto* b = FormParts::named<QToolButton>(parent, name);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
 } // namespace
 
 void Ui_DlgSnapshot::setupUi(QDialog* dialog)
@@ -51,11 +44,11 @@ void Ui_DlgSnapshot::setupUi(QDialog* dialog)
     row->addWidget(frmEdit);
     frmAction = frame(frmTransparentBg, "frmAction");
     gridLayout = layout<QGridLayout>(frmAction, "gridLayout", 0);
-    btnSaveToDisc = actionButton(frmAction, "btnSaveToDisc");
-    btnClose = actionButton(frmAction, "btnClose");
-    btnCopy = actionButton(frmAction, "btnCopy");
-    btnFull = actionButton(frmAction, "btnFull");
-    btnPainToScreen = actionButton(frmAction, "btnPainToScreen");
+    btnSaveToDisc = button<QToolButton>(frmAction, "btnSaveToDisc");
+    btnClose = button<QToolButton>(frmAction, "btnClose");
+    btnCopy = button<QToolButton>(frmAction, "btnCopy");
+    btnFull = button<QToolButton>(frmAction, "btnFull");
+    btnPainToScreen = button<QToolButton>(frmAction, "btnPainToScreen");
     gridLayout->addWidget(btnSaveToDisc, 0, 0);
     gridLayout->addWidget(btnCopy, 0, 1);
     gridLayout->addWidget(btnPainToScreen, 0, 2);

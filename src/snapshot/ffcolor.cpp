@@ -14,9 +14,8 @@ namespace {
 
 QToolButton* toolButton(QWidget* parent, const char* name, bool checkable)
 {
-    auto* b = FormParts::named<QToolButton>(parent, name);
+    auto* b = FormParts::button<QToolButton>(parent, name);
     b->setCheckable(checkable);
-    b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
 

@@ -1,8 +1,9 @@
 // Small builders for forms written in code (Ui_ classes): a named part of any
 // kind, a named frame, a named layout without margins, a named label, a named
-// page of a stack. GUI thread.
+// page of a stack, a named button that never takes the focus. GUI thread.
 #pragma once
 
+#include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
 #include <QLatin1String>
@@ -52,6 +53,18 @@ inline QWidget* page(QStackedWidget* stack, const char* name)
     auto* p = named<QWidget>(stack, name);
     stack->addWidget(p);
     return p;
+}
+
+// The forms' tool and bar buttons: clicked, never focused (the keyboard stays with
+// the window). Added to `into` when one is given.
+template <class Button>
+Button* button(QWidget* parent, const char* name, QBoxLayout* into = nullptr)
+{
+    auto* b = named<Button>(parent, name);
+    b->setFocusPolicy(Qt::NoFocus);
+    if (into)
+        into->addWidget(b);
+    return b;
 }
 
 } // namespace FormParts
