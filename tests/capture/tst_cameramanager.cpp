@@ -10,6 +10,8 @@
 
 #include "engine/fake/fakeengine.h"
 
+#include "fakeenginecheck.h"
+
 #include <QSignalSpy>
 #include <QThread>
 #include <QWidget>
@@ -40,8 +42,7 @@ private slots:
         CameraManager::release();
         DeviceManager::release();
         delete m_preview;
-        QVERIFY2(m_fake->violations().isEmpty(), qPrintable(m_fake->violations().join("; ")));
-        QCOMPARE(m_fake->liveObjectCount(), 0);
+        verifyFakeEngineClean(m_fake);
         scUninitialize();
         delete m_fake;
         m_fake = nullptr;

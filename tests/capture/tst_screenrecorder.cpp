@@ -20,6 +20,8 @@
 #include "framework/ovsettings.h"
 #include "framework/ovtesthooks.h"
 
+#include "fakeenginecheck.h"
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QThread>
@@ -147,8 +149,7 @@ private slots:
         ScreenRecorder::release();
         WindowListManger::release();
         ScreenRegion::release();
-        QVERIFY2(m_fake->violations().isEmpty(), qPrintable(m_fake->violations().join("; ")));
-        QCOMPARE(m_fake->liveObjectCount(), 0);
+        verifyFakeEngineClean(m_fake);
         WaterMarkDataManage::instance()->m_nCurIndex = -1;
         CaptureTest::releaseAppAndFakeEngine(m_fake);
     }

@@ -15,6 +15,8 @@
 #include "framework/ovsettings.h"
 #include "framework/ovtesthooks.h"
 
+#include "fakeenginecheck.h"
+
 #include <QDialog>
 #include <QSignalSpy>
 #include <QtTest>
@@ -51,8 +53,7 @@ private slots:
     void cleanup()
     {
         ScreenRegion::release();
-        QVERIFY2(m_fake->violations().isEmpty(), qPrintable(m_fake->violations().join("; ")));
-        QCOMPARE(m_fake->liveObjectCount(), 0);   // nothing left on screen
+        verifyFakeEngineClean(m_fake);   // nothing left on screen
         CaptureTest::releaseAppAndFakeEngine(m_fake);
     }
 

@@ -7,6 +7,8 @@
 #include "engine/fake/fakeengine.h"
 #include "framework/ovtesthooks.h"
 
+#include "fakeenginecheck.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -55,8 +57,7 @@ private slots:
     }
     void cleanup()
     {
-        QVERIFY2(m_fake->violations().isEmpty(), qPrintable(m_fake->violations().join("; ")));
-        QCOMPARE(m_fake->liveObjectCount(), 0);
+        verifyFakeEngineClean(m_fake);
         scUninitialize();
         delete m_fake;
         m_fake = nullptr;

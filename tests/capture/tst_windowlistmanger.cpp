@@ -5,6 +5,8 @@
 
 #include "engine/fake/fakeengine.h"
 
+#include "fakeenginecheck.h"
+
 #include <QtTest>
 
 class TestWindowListManger : public QObject
@@ -44,8 +46,7 @@ private slots:
     void cleanup()
     {
         WindowListManger::release();
-        QVERIFY2(m_fake->violations().isEmpty(), qPrintable(m_fake->violations().join("; ")));
-        QCOMPARE(m_fake->liveObjectCount(), 0);
+        verifyFakeEngineClean(m_fake);
         scUninitialize();
         delete m_fake;
         m_fake = nullptr;

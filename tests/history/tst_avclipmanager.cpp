@@ -13,6 +13,8 @@
 #include "engine/fake/fakeavplayer.h"
 #include "engine/fake/fakeengine.h"
 
+#include "fakeenginecheck.h"
+
 #include <QSignalSpy>
 #include <QThread>
 #include <QWidget>
@@ -36,8 +38,7 @@ private slots:
     void cleanup()
     {
         delete m_view;
-        QVERIFY2(m_fake->violations().isEmpty(), qPrintable(m_fake->violations().join("; ")));
-        QCOMPARE(m_fake->liveObjectCount(), 0);
+        verifyFakeEngineClean(m_fake);
         RecordParameter::release();
         SignalsTransfer::release();
         scUninitialize();

@@ -22,6 +22,7 @@
 #include "engine/fake/fakeengine.h"
 #include "engine/fake/fakerecords.h"
 
+#include "fakeenginecheck.h"
 #include "filepanelanswers.h"
 
 #include <QDateTimeEdit>
@@ -124,8 +125,7 @@ private slots:
     {
         DlgVideoClip::setFeedbackOpenerForTest(nullptr);
         Utils::setFileDialogHook(nullptr);
-        QVERIFY2(m_fake->violations().isEmpty(), qPrintable(m_fake->violations().join("; ")));
-        QCOMPARE(m_fake->liveObjectCount(), 0);
+        verifyFakeEngineClean(m_fake);
         delete m_out;
         RecordParameter::release();
         SignalsTransfer::release();

@@ -8,6 +8,8 @@
 #include "engine/fake/fakeengine.h"
 #include "framework/ovtesthooks.h"
 
+#include "fakeenginecheck.h"
+
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -78,8 +80,7 @@ void DlgLockWindowTest::cleanup()
 {
     m_dlg.reset();
     WindowListManger::release();
-    QVERIFY2(m_fake->violations().isEmpty(), qPrintable(m_fake->violations().join("; ")));
-    QCOMPARE(m_fake->liveObjectCount(), 0);
+    verifyFakeEngineClean(m_fake);
     scUninitialize();
     delete m_fake;
     m_fake = nullptr;

@@ -18,6 +18,8 @@
 #include "engine/fake/fakeengine.h"
 #include "engine/fake/fakeimagecapture.h"
 
+#include "fakeenginecheck.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -65,8 +67,7 @@ private slots:
     }
     void cleanup()
     {
-        QVERIFY2(m_fake->violations().isEmpty(), qPrintable(m_fake->violations().join("; ")));
-        QCOMPARE(m_fake->liveObjectCount(), 0);
+        verifyFakeEngineClean(m_fake);
         CaptureTest::releaseAppAndFakeEngine(m_fake);
     }
 
