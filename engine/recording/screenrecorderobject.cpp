@@ -563,6 +563,8 @@ void ScreenRecorderObject::encodeLoop()
     EngineLog::write(1, "recording", "video: the encoder changed its thread count %d times; %lld frames "
                      "were encoded with the fewer threads", m_video.threadChanges(),
                      (long long)m_video.fewThreadFrames());
+    EngineLog::write(1, "recording", "video: %lld frames of small changes were encoded as P pictures",
+                     (long long)m_video.quietFrames());
 }
 
 void ScreenRecorderObject::shutdown()

@@ -14,9 +14,9 @@ ThreadChoice::ThreadChoice(int fps, int64_t pixels, int full, int few)
 int ThreadChoice::next(int64_t changed, int waiting, bool keyDue)
 {
     ++m_sinceChange;
-    const bool small = changed * kSmallShare <= m_pixels;
+    const bool smallChange = small(changed);
     const bool large = changed * kLargeShare > m_pixels;
-    m_smallRun = small ? m_smallRun + 1 : 0;
+    m_smallRun = smallChange ? m_smallRun + 1 : 0;
     if (!switches())
         return m_threads;
     if (m_threads == m_few) {

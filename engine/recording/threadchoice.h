@@ -34,6 +34,9 @@ public:
     // few: the threads for small changes. Starts with few.
     ThreadChoice(int fps, int64_t pixels, int full, int few);
 
+    // Whether a change of this many pixels counts as small.
+    bool small(int64_t changed) const { return changed * kSmallShare <= m_pixels; }
+
     // Whether the count can change at all (few < full).
     bool switches() const { return m_few < m_full; }
 

@@ -108,6 +108,10 @@ VideoEncoder::~VideoEncoder()
 bool VideoEncoder::openCodec()
 {
     const Settings& s = m_settings;
+    // A new encoder's first frame is an IDR picture.
+    m_encoderFrames = 0;
+    m_keyIndex = 0;
+    m_indexOfPts.clear();
     const char* name = CodecTable::videoEncoderName(s.codecId);
     const AVCodec* codec = name ? avcodec_find_encoder_by_name(name) : nullptr;
     if (!codec) {
@@ -368,15 +372,12 @@ bool VideoEncoder::encode(const AVFrame* frame, const PacketSink& sink, Load loa
     if (frame->buf[0])
         m_previous = av_buffer_ref(frame->buf[0]);
     int threads = m_threads;
+    bool smallChange = false;
     if (m_choice) {
         // The first frame changes nothing the encoder has seen.
         const int64_t changed = same || first ? 0 : load.changed < 0 ? int64_t(m_width) * m_height : load.changed;
-        // x264 makes a key frame every second from the last one, scene changes aside. Its
-        // packets come some frames after the pictures (more than a second's worth at low
-        // rates), so the last key frame known may be an earlier one of the same beat.
-        const int64_t sinceKey = frame->pts - m_lastKeyPts;
-        const bool keyDue = m_parked || (sinceKey > 0 && sinceKey % m_settings.fps == 0);
-        threads = m_choice->next(changed, load.waiting, keyDue);
+        smallChange = m_choice->small(changed);
+        threads = m_choice->next(changed, load.waiting, m_parked || keyDue());
     }
     if (m_parked) {
         if (same)
@@ -384,7 +385,6 @@ bool VideoEncoder::encode(const AVFrame* frame, const PacketSink& sink, Load loa
         m_threads = threads;   // the encoder opens with the count this picture needs
         if (!unpark())
             return false;
-        m_lastKeyPts = frame->pts;
         return send(frame, sink);
     }
     m_sameRun = same ? m_sameRun + 1 : 0;
@@ -392,7 +392,26 @@ bool VideoEncoder::encode(const AVFrame* frame, const PacketSink& sink, Load loa
         return park(frame, sink);
     if (threads != m_threads && !reopen(threads, frame->pts, sink))
         return false;
+    if (smallChange && !keyDue()) {
+        // Left to x264, a small change in a still picture is mostly B pictures, chosen by
+        // weighing each frame against the next ones over the whole screen: that weighing
+        // and the two-sided prediction cost a sixth to a fifth of the encoder's work on such
+        // frames, for a file about 5 % smaller and the same look. Forced where the
+        // interval puts no key frame, P pictures leave the stream and its settings as
+        // they are; larger changes stay x264's choice.
+        AVFramePtr quiet(av_frame_clone(frame));
+        if (!quiet)
+            return false;
+        quiet->pict_type = AV_PICTURE_TYPE_P;
+        ++m_quietFrames;
+        return send(quiet.get(), sink);
+    }
     return send(frame, sink);
+}
+
+bool VideoEncoder::keyDue() const
+{
+    return (m_encoderFrames - m_keyIndex) % m_settings.fps == 0;
 }
 
 bool VideoEncoder::reopen(int threads, int64_t pts, const PacketSink& sink)
@@ -412,7 +431,6 @@ bool VideoEncoder::reopen(int threads, int64_t pts, const PacketSink& sink)
                          threads);
         return false;
     }
-    m_lastKeyPts = pts;
     ++m_threadChanges;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EngineLog::write(1, "recording", "video: encoder threads %d -> %d at frame %lld (flushed and opened in %lld ms)",
@@ -447,6 +465,10 @@ bool VideoEncoder::send(const AVFrame* frame, const PacketSink& sink)
 {
     if (frame && m_ownDts)
         handedOn(frame->pts);
+    if (frame && m_choice)
+        m_indexOfPts[frame->pts] = m_encoderFrames;
+    if (frame)
+        ++m_encoderFrames;
     int result = avcodec_send_frame(m_codec.get(), frame);
     if (result < 0 && result != AVERROR_EOF)
         return false;
@@ -459,8 +481,14 @@ bool VideoEncoder::send(const AVFrame* frame, const PacketSink& sink)
         if (m_ownDts)
             m_packet->dts = nextDts();
         m_lastPacketPts = m_packet->pts;
-        if (m_packet->flags & AV_PKT_FLAG_KEY)
-            m_lastKeyPts = m_packet->pts;
+        if (m_choice) {
+            const auto sent = m_indexOfPts.find(m_packet->pts);
+            if (sent != m_indexOfPts.end()) {
+                if (m_packet->flags & AV_PKT_FLAG_KEY)
+                    m_keyIndex = sent->second;
+                m_indexOfPts.erase(sent);
+            }
+        }
         if (m_keepKey && (m_packet->flags & AV_PKT_FLAG_KEY))
             m_idr.reset(av_packet_clone(m_packet.get()));
         if (!sink(m_packet.get()))

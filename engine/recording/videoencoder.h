@@ -20,6 +20,7 @@ extern "C" {
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -80,6 +81,9 @@ public:
     // With followChanges, while frames change little the encoder runs with fewer threads
     // (ThreadChoice), closed and opened again with the count a frame needs; `load` tells
     // it how much changed. The parameter sets stay those of the first encoder (checked).
+    // A frame that changes little is also handed over as a P picture (a key frame where
+    // the interval puts one): x264's choice of B pictures weighs every frame against the
+    // next ones over the whole screen, which costs more than the small change it saves.
     using PacketSink = std::function<bool(AVPacket*)>;
     struct Load
     {
@@ -95,6 +99,8 @@ public:
     // with the fewer threads (encoding thread).
     int threadChanges() const { return m_threadChanges; }
     int64_t fewThreadFrames() const { return m_choice ? m_choice->fewFrames() : 0; }
+    // Frames handed over as P pictures for their small change (encoding thread).
+    int64_t quietFrames() const { return m_quietFrames; }
 
     // Frees the encoder and its frames once the stream is flushed: at 1080p that is
     // hundreds of MB the rest of the finishing work need not hold. Nothing may be
@@ -128,7 +134,15 @@ private:
     int m_threads = 0;                   // of the open encoder (H.264, HEVC)
     std::unique_ptr<ThreadChoice> m_choice;   // with followChanges
     int m_threadChanges = 0;
-    int64_t m_lastKeyPts = 0;            // the encoder's last key frame so far
+    // Where the open encoder puts its key frames: one every fps frames from the last
+    // (x264 counts frames, not times: ticks skipped on a slow machine leave gaps in the
+    // times). Its packets come some frames after the pictures, so the key frame known
+    // may be an earlier one of the same beat (encoding thread only).
+    int64_t m_encoderFrames = 0;         // frames handed to the open encoder
+    int64_t m_keyIndex = 0;              // its last key frame known, by that count
+    std::map<int64_t, int64_t> m_indexOfPts;   // frames handed on whose packet is not out yet
+    bool keyDue() const;
+    int64_t m_quietFrames = 0;
 
     // Runs of one picture (encoding thread only).
     bool m_repeats = false;          // written without the encoder where the stream allows

@@ -1004,6 +1004,31 @@ void TestEngineRecordingDamage::threadSwitches_everyFrameIsAScreenState()
         ++packets;
     }
     QCOMPARE(packets, frames.size());
+
+    // Frames that change little go to the encoder as P pictures; the key frame a second
+    // stays where the interval puts it.
+    QProcess types;
+    types.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pict_type",
+                            "-of", "csv=p=0", file});
+    QVERIFY(types.waitForFinished(30000));
+    QByteArray pictures;
+    for (const QByteArray& line : types.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            pictures += line.trimmed().at(0);
+    QCOMPARE(pictures.size(), frames.size());
+    const int smallUntil = int(motionAt * kFps) - 1;
+    QVERIFY2(smallUntil > kFps && !pictures.left(smallUntil).contains('B'),
+             pictures.left(smallUntil).constData());
+    int sinceKey = 0;
+    for (int i = 1; i < pictures.size(); ++i) {
+        sinceKey = pictures[i] == 'I' ? 0 : sinceKey + 1;
+        QVERIFY2(sinceKey < kFps, qPrintable(QString("no key frame for a second at frame %1: %2")
+                                                 .arg(i).arg(pictures.constData())));
+    }
+    const QRegularExpression quietLine("video: (\\d+) frames of small changes were encoded as P pictures");
+    const QRegularExpressionMatch quiet = quietLine.match(engineLog().mid(logBefore));
+    QVERIFY(quiet.hasMatch());
+    QVERIFY2(quiet.captured(1).toInt() >= smallUntil - 2, qPrintable(quiet.captured(0)));
 }
 
 int main(int argc, char** argv)
