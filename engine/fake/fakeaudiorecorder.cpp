@@ -2,30 +2,10 @@
 
 FakeAudioRecorder::FakeAudioRecorder(FakeEngine* engine, CRecoderCallback* cb, bool systemSound,
                                      bool microphone)
-    : FakeEngineObject<CAudioRecoderObject>(engine, "CAudioRecoderObject"),
-      m_callback(cb),
+    : FakeRecorderObject<CAudioRecoderObject>(engine, "CAudioRecoderObject", cb),
       m_systemSound(systemSound),
       m_microphone(microphone)
 {
-}
-
-void FakeAudioRecorder::Start()
-{
-    op("Start");
-    m_started = true;
-}
-
-void FakeAudioRecorder::Pause()
-{
-    op("Pause");
-    if (m_started)
-        m_paused = true;
-}
-
-void FakeAudioRecorder::Resume()
-{
-    op("Resume");
-    m_paused = false;
 }
 
 int64_t FakeAudioRecorder::GetRecordedSize()

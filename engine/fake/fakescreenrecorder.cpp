@@ -3,32 +3,12 @@
 #include "engine/fake/fakerecords.h"
 
 FakeScreenRecorder::FakeScreenRecorder(FakeEngine* engine, CRecoderCallback* cb, const QString& path)
-    : FakeEngineObject<CScreenRecoderObject>(engine, "CScreenRecoderObject"),
-      m_callback(cb),
+    : FakeRecorderObject<CScreenRecoderObject>(engine, "CScreenRecoderObject", cb),
       m_path(path)
 {
 }
 
 FakeScreenRecorder::~FakeScreenRecorder() = default;
-
-void FakeScreenRecorder::Start()
-{
-    op("Start");
-    m_started = true;
-}
-
-void FakeScreenRecorder::Pause()
-{
-    op("Pause");
-    if (m_started)
-        m_paused = true;
-}
-
-void FakeScreenRecorder::Resume()
-{
-    op("Resume");
-    m_paused = false;
-}
 
 int64_t FakeScreenRecorder::GetFrameCount()
 {
@@ -39,7 +19,7 @@ CScreenCanvasObject* FakeScreenRecorder::CreateCanvas(CScreenCanvasEvent* ev)
 {
     // The engine's rule: no canvas before Start. A script of true or false overrides it.
     const bool give = answer<bool>("CreateCanvas", {QVariant::fromValue(static_cast<void*>(ev))},
-                                   m_started);
+                                   isStarted());
     if (!give)
         return nullptr;
     return giveCanvas(m_canvas, ev);
