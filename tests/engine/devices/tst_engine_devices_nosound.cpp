@@ -10,8 +10,13 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalServer>
 #include <QtTest>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using capengine::DeviceGroup;
 using capengine::PulseDevices;
@@ -20,6 +25,43 @@ namespace {
 
 // The bound plus room for a slow machine, well below a "hang".
 constexpr int kMaxMs = PulseDevices::kAnswerTimeoutMs + 900;
+
+// A Unix socket that listens and never accepts: the kernel completes each connection
+// into the backlog, so a client connects and then waits for an answer that never comes.
+class SilentSocket
+{
+public:
+    explicit SilentSocket(const QString& path) : m_path(QFile::encodeName(path))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (m_path.size() >= int(sizeof(address.sun_path)))
+            return;
+        memcpy(address.sun_path, m_path.constData(), size_t(m_path.size()));
+        ::unlink(m_path.constData());
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_fd >= 0 && (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
+                          || ::listen(m_fd, SOMAXCONN) != 0)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~SilentSocket()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            ::unlink(m_path.constData());
+        }
+    }
+    SilentSocket(const SilentSocket&) = delete;
+    SilentSocket& operator=(const SilentSocket&) = delete;
+
+    bool isListening() const { return m_fd >= 0; }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+};
 
 void verifyNoAudio()
 {
@@ -74,9 +116,9 @@ private slots:
         scUninitialize();   // the next query connects afresh
 
         // Accepts connections (the kernel does so for a listening socket) and never answers.
-        QLocalServer server;
         const QString path = QDir::temp().filePath(QStringLiteral("hung-pulse"));
-        QVERIFY(server.listen(path));
+        SilentSocket server(path);
+        QVERIFY(server.isListening());
         qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(path));
 
         QElapsedTimer timer;
