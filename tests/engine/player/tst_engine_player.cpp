@@ -372,12 +372,14 @@ private slots:
             return false;
         double last = 0;
         bool monotonic = true;
-        QTest::qWaitFor([&] {
+        const bool finished = QTest::qWaitFor([&] {
             const double p = player->ExportProgress();
             monotonic = monotonic && p >= last;
             last = p;
             return !ecb.results.isEmpty();
         }, 60000);
+        if (!finished)
+            return false;
         QTest::qWait(20);
         return ecb.results == QList<bool>{true} && monotonic && player->ExportProgress() == 1.0;
     }
