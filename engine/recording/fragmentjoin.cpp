@@ -377,6 +377,27 @@ struct OutputContextDeleter
 
 // Writes the index of `samples` for the streams of the file at `path` through FFmpeg's
 // muxer, at `writer.keepFrom`. False when the muxer refused anything.
+// The fragments give each sample its distance to the next one in decoding order; the
+// muxer takes a packet's duration as how long its picture shows, and the file's length
+// (and edit list) as the latest a picture shows until. With B-frames a picture decoded
+// just before a gap (ticks a busy capture skipped) can be shown after it, and would seem
+// to last past the end by the gap. Each sample's duration becomes the distance to the
+// next one in showing order. The last shown gets the length the last in decoding order
+// has: nothing follows that one, so the writer gave it the picture's (or sound's) own.
+void showingTimes(std::vector<Sample>& samples)
+{
+    std::map<uint32_t, std::vector<Sample*>> tracks;
+    for (Sample& s : samples)
+        tracks[s.track].push_back(&s);
+    for (auto& [track, shown] : tracks) {
+        const int64_t lastLength = shown.back()->duration;   // still in decoding order
+        std::stable_sort(shown.begin(), shown.end(), [](const Sample* a, const Sample* b) { return a->pts < b->pts; });
+        for (size_t i = 0; i + 1 < shown.size(); ++i)
+            shown[i]->duration = shown[i + 1]->pts - shown[i]->pts;
+        shown.back()->duration = lastLength;
+    }
+}
+
 bool writeIndex(const std::string& path, const std::string& muxer, int fd, int64_t fileSize,
                 std::vector<Sample>& samples, const std::vector<FragmentJoin::StreamStart>& starts,
                 IndexWriter& writer)
@@ -433,6 +454,7 @@ bool writeIndex(const std::string& path, const std::string& muxer, int fd, int64
         return false;
     const auto* bytes = static_cast<const uint8_t*>(map.data);
 
+    showingTimes(samples);
     std::stable_sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.pos < b.pos; });
     AVPacketPtr packet(av_packet_alloc());
     for (const Sample& s : samples) {

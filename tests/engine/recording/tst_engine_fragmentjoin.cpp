@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 using capengine::FragmentJoin;
@@ -40,6 +42,24 @@ bool makeFragmented(const QString& path, const QString& muxer, bool sound)
          << "-f" << muxer << path;
     int code = -1;
     const QString output = run("ffmpeg", args, &code);
+    if (code != 0)
+        qWarning("%s", qPrintable(output));
+    return code == 0;
+}
+
+// Three seconds of pictures at 30 fps with B-frames where the ticks 60 to 86 are missing
+// (a busy machine's capture skips them; the picture before lasts longer), written in
+// fragments the way a recording is.
+bool makeFragmentedWithGapNearTheEnd(const QString& path)
+{
+    int code = -1;
+    const QString output = run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                          "testsrc2=size=320x240:rate=30,select='not(between(n\\,60\\,86))'",
+                                          "-t", "3", "-fps_mode", "passthrough", "-c:v", "libx264", "-preset",
+                                          "veryfast", "-bf", "3", "-g", "30", "-movflags",
+                                          "frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "500000",
+                                          "-f", "mp4", path},
+                               &code);
     if (code != 0)
         qWarning("%s", qPrintable(output));
     return code == 0;
@@ -175,6 +195,48 @@ private slots:
         QVERIFY(QFileInfo(fragmented).size() < sizeBefore + 64 * 1024);
         // It decodes cleanly from end to end.
         QCOMPARE(run("ffmpeg", {"-v", "error", "-i", fragmented, "-f", "null", "-"}), QString());
+    }
+
+    // Catches: the joined file lasting longer than its pictures after ticks were skipped
+    // near the end. The fragments give each sample its distance to the next one in
+    // decoding order; taken as how long the picture shows, a frame shown late (B-frames
+    // reorder them) seemed to last past the end, and the file's length (the edit list)
+    // grew by up to the gap: a player held the last picture that much longer.
+    void skippedTicksNearTheEnd_fileLastsAsLongAsItsPictures()
+    {
+        const QString path = m_dir.filePath("gap.mp4");
+        QVERIFY(makeFragmentedWithGapNearTheEnd(path));
+        // The fixture holds the case: a picture decoded just before the gap and shown
+        // after it, so its distance to the next in decoding order reaches past the end.
+        QList<QPair<double, double>> order;   // pts, dts in decoding order
+        for (const QString& line : run("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
+                                                   "packet=pts_time,dts_time", "-of", "csv=p=0", path})
+                                       .split('\n', Qt::SkipEmptyParts))
+            order << qMakePair(line.section(',', 0, 0).toDouble(), line.section(',', 1, 1).toDouble());
+        QVERIFY(order.size() > 2);
+        double reach = 0, shown = 0;
+        for (int i = 0; i + 1 < order.size(); ++i) {
+            reach = std::max(reach, order[i].first + order[i + 1].second - order[i].second);
+            shown = std::max(shown, order[i + 1].first);
+        }
+        QVERIFY2(reach > shown + 0.2, qPrintable(QString("%1 %2").arg(reach).arg(shown)));
+
+        QVERIFY(FragmentJoin::joinInPlace(path.toStdString(), "mp4"));
+        QCOMPARE(run("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"}), QString());
+        double lastPicture = -1;
+        int pictures = 0;
+        const QString times = run("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
+                                              "frame=pts_time", "-of", "csv=p=0", path});
+        for (const QString& line : times.split('\n', Qt::SkipEmptyParts)) {
+            lastPicture = std::max(lastPicture, line.section(',', 0, 0).toDouble());
+            ++pictures;
+        }
+        QCOMPARE(pictures, 90 - 27);
+        QVERIFY2(lastPicture > 2.9, qPrintable(times));
+        const QString out = run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+        const double end = lastPicture + 1.0 / 30;
+        QVERIFY2(std::abs(out.trimmed().toDouble() - end) < 0.002,
+                 qPrintable(QString("the file lasts %1 s, its last picture ends at %2 s").arg(out.trimmed()).arg(end)));
     }
 
     // A recording whose writing failed ends inside a fragment: the complete fragments
