@@ -1,5 +1,6 @@
 #include "platform/windowstate.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QtGui/qguiapplication_platform.h>
@@ -117,10 +118,28 @@ bool takesText(const QWidget* w)
     return false;
 }
 
+bool onButton(const QWidget* w)
+{
+    for (; w && !w->isWindow(); w = w->parentWidget()) {
+        if (qobject_cast<const QAbstractButton*>(w))
+            return true;
+    }
+    return false;
+}
+
+// Whether a press on `target` of the non-focus window lets it take the focus: a text
+// field always does; a window that answers keys itself also takes it for a press
+// anywhere outside its buttons, while its buttons leave the keyboard where it was.
+bool pressTakesFocus(const QWidget* window, const QWidget* target)
+{
+    return takesText(target) || (window->property("ovKeysOnPress").toBool() && !onButton(target));
+}
+
 // Watches a floating window: re-applies its state after every show (Qt writes
 // _NET_WM_STATE itself when it maps the window, so the change is queued
 // behind that), and lets a non-focus window take the focus only while the
-// user types into one of its text fields.
+// user types into one of its text fields (or, for a window that answers keys
+// itself, after a press outside its buttons).
 class ShowWatcher : public QObject {
     Q_OBJECT
 public:
@@ -142,7 +161,7 @@ public:
         } else if (event->type() == QEvent::MouseButtonPress && m_window->property("ovNoFocus").toBool()) {
             // Presses reach the native window before any child widget.
             const auto* press = static_cast<QMouseEvent*>(event);
-            if (takesText(m_window->childAt(press->position().toPoint()))) {
+            if (pressTakesFocus(m_window, m_window->childAt(press->position().toPoint()))) {
                 setAcceptsFocus(m_window, true);
                 m_window->activateWindow();
             }
@@ -215,6 +234,16 @@ void setAbove(QWidget* w, bool above)
         return;
     watchShows(w);
     applyNow(w);
+}
+
+void setKeysOnPress(QWidget* w, bool on)
+{
+    if (!w)
+        return;
+    w = w->window();
+    w->setProperty("ovKeysOnPress", on);
+    if (on && !isPopup(w) && isX11())
+        watchShows(w);
 }
 
 bool isAbove(const QWidget* w)

@@ -23,6 +23,12 @@ void makeFloating(QWidget* w, bool above);
 // window is changed at once; a hidden one gets the state on its next show.
 void setAbove(QWidget* w, bool above);
 
+// For a floating window that answers keys itself (Escape, for one): a press
+// anywhere in it outside its buttons takes the keyboard, as a click into a text
+// field does, until the focus goes elsewhere again. Its buttons still leave the
+// keyboard with the application being recorded.
+void setKeysOnPress(QWidget* w, bool on);
+
 // The layer last asked for through makeFloating or setAbove.
 bool isAbove(const QWidget* w);
 

@@ -15,6 +15,7 @@
 #include "framework/ovmessagebox.h"
 #include "framework/ovproductinfo.h"
 #include "logging/ovlog.h"
+#include "platform/windowstate.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -144,6 +145,9 @@ VideoRecCtlWdg::VideoRecCtlWdg(QWidget* parent)
     // mapped, and the window manager ignores state requests for unmapped windows, so
     // only a state set up beforehand is sent again once it is mapped.
     Utils::setTopWindowLevel(this, true);
+    // Escape stops the recording, so a press on the bar outside its buttons gives it the
+    // keyboard; its buttons leave the keyboard with the application being recorded.
+    WindowState::setKeysOnPress(this, true);
 
     m_pTimer = new QTimer;
     // A coarse timer may fire up to 5 % early: the tick of second n would then read

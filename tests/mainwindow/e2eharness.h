@@ -124,6 +124,10 @@ public:
     {
         m_input.chord({m_input.keycodeOf(0xffe3), m_input.keycodeOf(0xffeb), m_input.keycodeOf(keysym)});
     }
+    // The X window that has the keyboard.
+    uint32_t inputFocus() { return m_input.inputFocus(); }
+    // One key alone, pressed and released (keysym: 0xff1b for Escape).
+    void pressKey(uint32_t keysym) { m_input.key(m_input.keycodeOf(keysym)); }
     void clickAt(const QPoint& global) { m_input.click(global); }
 
     // Closes the main window as the window manager does; true when the program then

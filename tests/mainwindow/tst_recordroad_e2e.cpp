@@ -1,10 +1,11 @@
 // The recording road end to end: the real program on a 1920x1080 X server with a window
 // manager, a tray host and a sound server playing a tone. A user starts a screen
 // recording with the start/stop hotkey (or from the status item's menu), stops it
-// after 5 s, and finds the file: in the output folder, playable, 1280x720 (the default
-// region), as long as the control bar counted, with sound, first in the history; the
-// main window, the region box and the idle status item come back, and closing the
-// window ends the program with 0.
+// after 5 s (hotkey, Escape on the bar, the menu or the bar's Stop), and finds the
+// file: in the output folder, playable, 1280x720 (the default region), as long as the
+// control bar counted, with sound, first in the history; the main window, the region
+// box and the idle status item come back, and closing the window ends the program
+// with 0.
 #include "mediaprobe.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr uint32_t kKeyS = 0x73;   // Ctrl+Super+S starts and stops
+constexpr uint32_t kKeyEscape = 0xff1b;
 
 using E2e::rectOf;
 
@@ -107,8 +109,9 @@ void RecordRoadE2eTest::waitForRecordingSeconds(E2e::App& app, int seconds, BarW
     QVERIFY(QTest::qWaitFor([&] { return E2e::xprop(barId, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"); }, 3000));
     const QString sticky = E2e::xprop(barId, "_NET_WM_STATE") + E2e::xprop(barId, "_NET_WM_DESKTOP");
     QVERIFY2(sticky.contains("_NET_WM_STATE_STICKY") || sticky.contains("4294967295"), qPrintable(sticky));
-    const QString active = E2e::xprop(QString(), "_NET_ACTIVE_WINDOW");
-    QVERIFY2(!active.contains(QStringLiteral("0x%1").arg(barId.toULongLong(), 0, 16)), qPrintable(active));
+    // (The X input focus, not _NET_ACTIVE_WINDOW: the window manager leaves that naming
+    // a window that has gone, and a later program's window may get the same id.)
+    QVERIFY(app.inputFocus() != barId.toULongLong());
     const QString hints = E2e::xprop(barId, "WM_HINTS");
     QVERIFY2(hints.contains("input focus: False"), qPrintable(hints));
     QVERIFY(QTest::qWaitFor([&] { return watch.seconds >= seconds; }, seconds * 1000 + 5000));
@@ -182,8 +185,10 @@ void RecordRoadE2eTest::hotkey_recordsAndSaves_data()
     QTest::addColumn<bool>("autoSave");
     QTest::addColumn<QString>("previewPage");   // "clip": the preview, "waiting": saved at once
     QTest::addColumn<bool>("topMost");
-    QTest::newRow("preview, saved there") << false << "clip" << true;
-    QTest::newRow("AutoSave") << true << "waiting" << false;
+    QTest::addColumn<bool>("escapeStops");   // stopped with Escape on the bar, not the hotkey
+    QTest::newRow("preview, saved there") << false << "clip" << true << false;
+    QTest::newRow("AutoSave") << true << "waiting" << false << false;
+    QTest::newRow("Escape on the bar") << true << "waiting" << false << true;
 }
 
 void RecordRoadE2eTest::hotkey_recordsAndSaves()
@@ -191,6 +196,7 @@ void RecordRoadE2eTest::hotkey_recordsAndSaves()
     QFETCH(bool, autoSave);
     QFETCH(QString, previewPage);
     QFETCH(bool, topMost);
+    QFETCH(bool, escapeStops);
     E2e::App app;
     TestTone tone(app.root());
     startApp(app, autoSave, topMost);
@@ -202,7 +208,16 @@ void RecordRoadE2eTest::hotkey_recordsAndSaves()
     waitForRecordingSeconds(app, 5, watch);
     if (QTest::currentTestFailed())
         return;
-    app.pressCtrlSuper(kKeyS);
+    if (escapeStops) {
+        // The bar never takes the keyboard on its own; a click on its body (not a
+        // button) gives it the keyboard, and Escape then stops.
+        app.clickAt(rectOf(app.state().value("barRect")).center());
+        QTest::qWait(300);
+        QVERIFY2(app.state().value("recording").toBool(), "the click on the bar's body did something");
+        app.pressKey(kKeyEscape);
+    } else {
+        app.pressCtrlSuper(kKeyS);
+    }
     watch.stopAsked();
     checkRecordingAndReturn(app, watch, previewPage);
 }

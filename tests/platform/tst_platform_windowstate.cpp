@@ -4,9 +4,12 @@
 // window without re-creating it, the state surviving hide and show, and a
 // file panel's parent getting back the layer it had.
 #include "core/utils.h"
+#include "platform/windowstate.h"
 
 #include <QDeadlineTimer>
 #include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -343,6 +346,49 @@ private slots:
         QTRY_COMPARE(clicks, 1);
         QTest::qWait(200);
         QCOMPARE(activeWindow(), other.window());
+        QCOMPARE(inputFocus(), other.window());
+    }
+
+    // A window that answers keys itself (the control bar's Escape) takes the keyboard
+    // for a press outside its buttons; its buttons still leave it with the other
+    // application.
+    void floating_keysOnPress_bodyTakesFocusButtonsDoNot()
+    {
+        OtherClient other;
+        QVERIFY(other.activate());
+
+        QWidget floating;
+        auto* layout = new QHBoxLayout(&floating);
+        auto* button = new QPushButton(QStringLiteral("Pause"), &floating);
+        auto* label = new QLabel(QStringLiteral("00:00:05"), &floating);
+        layout->addWidget(button);
+        layout->addWidget(label);
+        floating.move(400, 300);
+        QVERIFY(showAtLevel(floating, QSize(240, 60), true));
+        WindowState::setKeysOnPress(&floating, true);
+
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+        clickWithXTest(button);
+        QTRY_COMPARE(clicks, 1);
+        QTest::qWait(200);
+        QCOMPARE(inputFocus(), other.window());
+
+        clickWithXTest(label);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), floating.windowHandle());
+
+        // Once the focus has gone back, the window is a non-focus window again.
+        QVERIFY(other.activate());
+        QTRY_VERIFY(!floating.isActiveWindow());
+        clickWithXTest(button);
+        QTRY_COMPARE(clicks, 2);
+        QTest::qWait(200);
+        QCOMPARE(inputFocus(), other.window());
+
+        // Without the switch a press on the body takes nothing.
+        WindowState::setKeysOnPress(&floating, false);
+        clickWithXTest(label);
+        QTest::qWait(300);
         QCOMPARE(inputFocus(), other.window());
     }
 

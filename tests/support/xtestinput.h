@@ -27,6 +27,14 @@ public:
                             int16_t(p.y()), 0);
         settle();
     }
+    // The window that has the keyboard now (the X server's input focus).
+    uint32_t inputFocus()
+    {
+        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr);
+        const uint32_t window = reply ? reply->focus : 0;
+        std::free(reply);
+        return window;
+    }
     void press(int button = 1) { fake(XCB_BUTTON_PRESS, button); }
     void release(int button = 1) { fake(XCB_BUTTON_RELEASE, button); }
     void click(QPoint p, int button = 1)
