@@ -63,6 +63,13 @@ QString twoDigits(qint64 n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
+// "hh:mm:ss" of whole seconds; the hours may take more digits.
+QString timeTextOf(qint64 seconds)
+{
+    return QStringLiteral("%1:%2:%3").arg(twoDigits(seconds / 3600), twoDigits((seconds / 60) % 60),
+                                          twoDigits(seconds % 60));
+}
+
 bool forbiddenPlayerRunning()
 {
     OvProductInfo* info = OvProductInfo::instance();
@@ -254,6 +261,9 @@ void VideoRecCtlWdg::start()
     m_nRecordedMs = 0;
     restartSegment();
     m_pTimer->start(1000);
+    // The bar shows as the recording starts; without this its time stays blank until
+    // the first tick a second later.
+    ui->lblLength->setText(timeTextOf(0));
     ui->btnStop->setEnabled(false);
     SystemStatusBar::instance()->setStopEnable(false);
 }
@@ -322,9 +332,7 @@ void VideoRecCtlWdg::onShowMessage()
         }
     }
 
-    const QString timeText = QStringLiteral("%1:%2:%3")
-                                 .arg(twoDigits(elapsed / 3600), twoDigits((elapsed / 60) % 60),
-                                      twoDigits(elapsed % 60));
+    const QString timeText = timeTextOf(elapsed);
     ui->lblLength->setText(timeText);
 
     const QString sizeText = Utils::sizeOfFreeText(size, m_nFreeDisk);

@@ -243,9 +243,12 @@ private slots:
         QVERIFY(bar->form()->btnStop->isEnabled());
     }
 
-    void timeText_hoursMinutesSeconds()
+    // The bar shows as the recording starts: it shows zero then, not a blank until the
+    // first tick.
+    void timeText_zeroAtStartThenHoursMinutesSeconds()
     {
         QVERIFY(startBar());
+        QCOMPARE(m_bar->form()->lblLength->text(), QString("00:00:00"));
         tickAt((3600 + 2 * 60 + 3) * 1000 + 10);
         QCOMPARE(m_bar->form()->lblLength->text(), QString("01:02:03"));
     }
