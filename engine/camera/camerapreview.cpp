@@ -1,17 +1,14 @@
 #include "engine/camera/camerapreview.h"
 
-#include <QEvent>
 #include <QPainter>
 
 namespace capengine {
 
-CameraPreview::CameraPreview(QWidget* target, bool letterbox) : QWidget(target), m_letterbox(letterbox)
+CameraPreview::CameraPreview(QWidget* target, bool letterbox) : CoveringWidget(target), m_letterbox(letterbox)
 {
     setObjectName(QStringLiteral("ovCameraPreview"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setGeometry(target->rect());
-    target->installEventFilter(this);
     lower();   // the application's own controls over the picture stay on top
     show();
 }
@@ -20,13 +17,6 @@ void CameraPreview::setPicture(const QImage& picture)
 {
     m_picture = picture;
     update();
-}
-
-bool CameraPreview::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    return false;
 }
 
 void CameraPreview::paintEvent(QPaintEvent*)

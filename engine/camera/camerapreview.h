@@ -3,12 +3,13 @@
 // object hands pictures over through setPicture() and asks for a repaint.
 #pragma once
 
+#include "engine/core/coveringwidget.h"
+
 #include <QImage>
-#include <QWidget>
 
 namespace capengine {
 
-class CameraPreview : public QWidget
+class CameraPreview : public CoveringWidget
 {
 public:
     // letterbox: fit the whole picture with black bars; otherwise crop it to fill.
@@ -20,7 +21,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QImage m_picture;

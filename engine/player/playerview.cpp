@@ -62,12 +62,10 @@ private:
 // ---- PlayerView ----------------------------------------------------------------------------
 
 PlayerView::PlayerView(QWidget* target, std::unique_ptr<PlaybackDecoder> decoder)
-    : QWidget(target), m_decoder(std::move(decoder))
+    : CoveringWidget(target), m_decoder(std::move(decoder))
 {
     setObjectName(QStringLiteral("ovPlayerView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setGeometry(target->rect());
-    target->installEventFilter(this);
 
     m_controls = new QWidget(this);
     m_controls->setObjectName(QStringLiteral("ovPlayerControls"));
@@ -330,13 +328,6 @@ void PlayerView::layoutChildren()
 void PlayerView::resizeEvent(QResizeEvent*)
 {
     layoutChildren();
-}
-
-bool PlayerView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    return false;
 }
 
 void PlayerView::paintEvent(QPaintEvent*)

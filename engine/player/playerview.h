@@ -6,6 +6,7 @@
 // sound server). GUI thread only.
 #pragma once
 
+#include "engine/core/coveringwidget.h"
 #include "engine/player/playbackdecoder.h"
 
 #include <QElapsedTimer>
@@ -26,7 +27,7 @@ namespace capengine {
 class SoundPipe;
 class TrimBar;
 
-class PlayerView : public QWidget
+class PlayerView : public CoveringWidget
 {
 public:
     // Fills target and follows its size; the decoder is started by the view.
@@ -60,7 +61,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void tick();

@@ -1,15 +1,12 @@
 #include "engine/region/previewcanvas.h"
 
-#include <QEvent>
 #include <QPainter>
 
 namespace capengine {
 
-PreviewCanvas::PreviewCanvas(QWidget* view) : QWidget(view)
+PreviewCanvas::PreviewCanvas(QWidget* view) : CoveringWidget(view)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setGeometry(view->rect());
-    view->installEventFilter(this);
     show();
 }
 
@@ -17,13 +14,6 @@ void PreviewCanvas::setImage(const QImage& image)
 {
     m_image = image;
     update();
-}
-
-bool PreviewCanvas::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    return false;
 }
 
 void PreviewCanvas::paintEvent(QPaintEvent*)

@@ -2,12 +2,13 @@
 // size, and shows its picture scaled to fit with the aspect kept. GUI thread.
 #pragma once
 
+#include "engine/core/coveringwidget.h"
+
 #include <QImage>
-#include <QWidget>
 
 namespace capengine {
 
-class PreviewCanvas : public QWidget
+class PreviewCanvas : public CoveringWidget
 {
 public:
     explicit PreviewCanvas(QWidget* view);
@@ -15,7 +16,6 @@ public:
     const QImage& image() const { return m_image; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
