@@ -102,28 +102,33 @@ struct PulseCallbacks
         d->partDone(info != nullptr);
     }
 
-    static void sinkInfo(pa_context* c, const pa_sink_info* info, int eol, void* self)
+    // An entry of a listed sink or source: the devices, or nullptr when the call is stale
+    // (an old context) or the list has ended (that part of the refresh is then done).
+    template <class Info>
+    static PulseDevices* listEntry(pa_context* c, const Info* info, int eol, void* self)
     {
         PulseDevices* d = enter(self);
         if (c != d->m_context)
-            return;
+            return nullptr;
         if (eol != 0 || !info) {
             d->partDone(eol > 0);
-            return;
+            return nullptr;
         }
-        d->m_building.sinks.push_back(
-            {text(info->name), text(info->description), text(info->monitor_source_name)});
+        return d;
+    }
+
+    static void sinkInfo(pa_context* c, const pa_sink_info* info, int eol, void* self)
+    {
+        if (PulseDevices* d = listEntry(c, info, eol, self))
+            d->m_building.sinks.push_back(
+                {text(info->name), text(info->description), text(info->monitor_source_name)});
     }
 
     static void sourceInfo(pa_context* c, const pa_source_info* info, int eol, void* self)
     {
-        PulseDevices* d = enter(self);
-        if (c != d->m_context)
+        PulseDevices* d = listEntry(c, info, eol, self);
+        if (!d)
             return;
-        if (eol != 0 || !info) {
-            d->partDone(eol > 0);
-            return;
-        }
         AudioSnapshot::Source source;
         source.name = text(info->name);
         source.description = text(info->description);
