@@ -5,12 +5,23 @@
 
 #include <QLineEdit>
 
+namespace {
+
+constexpr int kMinVisibleChars = 40;
+
+} // namespace
+
 OvInputDialog::OvInputDialog(QWidget* parent, Qt::WindowFlags f)
     : QInputDialog(parent, f)
 {
     OvExecSeam::registerDialog(this);
     setWindowTitle(OvProductInfo::instance()->productName());
     setInputMode(QInputDialog::TextInput); // builds the line edit now, so its length can be set
+    // QInputDialog sizes itself to its label, so a whole recording name ("Video_" with
+    // date and time) barely fits and the window manager clips the title; forty
+    // characters give both room.
+    if (auto* edit = findChild<QLineEdit*>())
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * kMinVisibleChars);
 }
 
 OvInputDialog::~OvInputDialog()

@@ -136,6 +136,22 @@ private slots:
         QCOMPARE(input.textValue().size(), 64);
     }
 
+    // A rename shows a whole recording name with room to spare, not a field cut to the
+    // width of its label.
+    void inputDialog_wideEnoughForARecordingName()
+    {
+        OvInputDialog input;
+        input.setLabelText(QStringLiteral("Please enter new file name:"));
+        input.setTextValue(QStringLiteral("Video_26-12-13_05-31-30"));
+        input.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&input));
+        const QLineEdit* edit = input.findChild<QLineEdit*>();
+        const QFontMetrics metrics = edit->fontMetrics();
+        QVERIFY2(edit->width() >= metrics.horizontalAdvance(QStringLiteral("Video_26-12-13_05-31-30")) * 3 / 2,
+                 qPrintable(QString::number(edit->width())));
+        QVERIFY(input.width() >= metrics.averageCharWidth() * 40);
+    }
+
     void strict_closesUnansweredRuns_andRecordsThem()
     {
         OvTest::setStrict(true);
