@@ -12,24 +12,59 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/persetmenu.h"
 #include "mainwindow/videorecctlwdg.h"
+#include "scheduler/dlgautoshutdowntips.h"
 
 #include "engine/fake/fakeengine.h"
 #include "framework/ovproductinfo.h"
 #include "framework/ovsettings.h"
 #include "framework/ovtesthooks.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QAbstractButton>
 
 namespace MainWindowTest {
 
 constexpr qint64 kPlentyOfDisk = 20LL * 1024 * 1024 * 1024;
+
+// Catches the end-of-task countdown (DlgAutoShutdownTips) when it comes up while a case
+// waits: notes its text and how long after start() it came, then cancels it, so that
+// the case goes on instead of the countdown's end action.
+class ShutdownTipsCatcher
+{
+public:
+    ShutdownTipsCatcher()
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            auto* tips = qobject_cast<DlgAutoShutdownTips*>(QApplication::activeModalWidget());
+            if (!tips || m_openedAfterMs >= 0)
+                return;
+            m_openedAfterMs = m_since.elapsed();
+            m_text = tips->form()->lblShutdownTip->text();
+            tips->form()->btnCancel->click();
+        });
+        m_poll.start(10);
+    }
+
+    void start() { m_since.start(); }
+    bool caught() const { return m_openedAfterMs >= 0; }
+    qint64 openedAfterMs() const { return m_openedAfterMs; }
+    QString text() const { return m_text; }
+
+private:
+    QTimer m_poll;
+    QElapsedTimer m_since;
+    qint64 m_openedAfterMs = -1;
+    QString m_text;
+};
 
 // A copy of sleep(1) under a name of its own plays the forbidden player: the check
 // looks for a running program whose path holds the product's "ExcludeProgressName".

@@ -827,27 +827,15 @@ private slots:
             dlg = webcam();
             QVERIFY(TaskManage::instance()->m_bTaskRecording);
         }
-        QString text;
-        qint64 openedAfterMs = -1;
-        QElapsedTimer sinceFinish;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* tips = qobject_cast<DlgAutoShutdownTips*>(QApplication::activeModalWidget());
-            if (!tips || openedAfterMs >= 0)
-                return;
-            openedAfterMs = sinceFinish.elapsed();
-            text = tips->form()->lblShutdownTip->text();
-            tips->form()->btnCancel->click();
-        });
-        poll.start(10);
+        ShutdownTipsCatcher tips;
         tickAt(dlg, 5);
         dlg->on_btnStop_clicked();
-        sinceFinish.start();
+        tips.start();
         camera()->fire([](CCameraCallback* cb) { cb->OnFinishRecording(false); }, FakeDelivery::FromThread);
-        QTRY_VERIFY(openedAfterMs >= 0);
+        QTRY_VERIFY(tips.caught());
         QCOMPARE(m_previews, 1);
-        QVERIFY2(openedAfterMs >= 450, qPrintable(QString::number(openedAfterMs)));
-        QVERIFY2(text.contains(word), qPrintable(text));
+        QVERIFY2(tips.openedAfterMs() >= 450, qPrintable(QString::number(tips.openedAfterMs())));
+        QVERIFY2(tips.text().contains(word), qPrintable(tips.text()));
         QVERIFY(!TaskManage::instance()->m_bTaskRecording);
         QVERIFY(!rp()->timerEnable());
         QVERIFY(SystemStatusBar::instance()->isActionEnabled());

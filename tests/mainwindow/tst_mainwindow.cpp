@@ -570,26 +570,14 @@ private slots:
         } else {
             recordUntilRunning();
         }
-        QString text;
-        qint64 openedAfterMs = -1;
-        QElapsedTimer sinceStop;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* tips = qobject_cast<DlgAutoShutdownTips*>(QApplication::activeModalWidget());
-            if (!tips || openedAfterMs >= 0)
-                return;
-            openedAfterMs = sinceStop.elapsed();
-            text = tips->form()->lblShutdownTip->text();
-            tips->form()->btnCancel->click();
-        });
-        poll.start(10);
+        ShutdownTipsCatcher tips;
         m_nowMs = 5020;
         mw()->videoRecCtl()->onShowMessage();
-        sinceStop.start();
+        tips.start();
         mw()->videoRecCtl()->onBtnStopClicked();
-        QTRY_VERIFY(openedAfterMs >= 0);
-        QVERIFY2(openedAfterMs >= 450, qPrintable(QString::number(openedAfterMs)));
-        QVERIFY2(text.contains(word), qPrintable(text));
+        QTRY_VERIFY(tips.caught());
+        QVERIFY2(tips.openedAfterMs() >= 450, qPrintable(QString::number(tips.openedAfterMs())));
+        QVERIFY2(tips.text().contains(word), qPrintable(tips.text()));
         QVERIFY(!TaskManage::instance()->m_bTaskRecording);
         QVERIFY(!rp()->timerEnable());
         QVERIFY(SystemStatusBar::instance()->isActionEnabled());
