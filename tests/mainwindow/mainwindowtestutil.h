@@ -35,6 +35,27 @@ namespace MainWindowTest {
 
 constexpr qint64 kPlentyOfDisk = 20LL * 1024 * 1024 * 1024;
 
+// The rows of a case whose recording ends with an end action: started by its timer
+// (the end action exits) or by a task (the task's own action, sleep). "word" is a word
+// of the countdown's text.
+inline void addEndActionRows()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("timer: exit") << "timer" << "exit";
+    QTest::newRow("task: its sleep") << "task" << "sleep";
+}
+
+// A one-hour recording timer, once, that exits the program when it runs out.
+inline void setExitTimer()
+{
+    RecordParameter* rp = RecordParameter::instance();
+    rp->setTimerEnable(true);
+    rp->setTimerDuration(QTime(1, 0, 0));
+    rp->setTimerRepeat(false);
+    rp->setTimerStopEvent(REC_STOP_EXIT);
+}
+
 // Catches the end-of-task countdown (DlgAutoShutdownTips) when it comes up while a case
 // waits: notes its text and how long after start() it came, then cancels it, so that
 // the case goes on instead of the countdown's end action.

@@ -797,10 +797,7 @@ private slots:
     // second later as the 30 s countdown.
     void recording_endActionHalfASecondLater_data()
     {
-        QTest::addColumn<QString>("source");
-        QTest::addColumn<QString>("word");   // of the countdown's text
-        QTest::newRow("timer: exit") << "timer" << "exit";
-        QTest::newRow("task: its sleep") << "task" << "sleep";
+        addEndActionRows();
     }
     void recording_endActionHalfASecondLater()
     {
@@ -808,10 +805,7 @@ private slots:
         QFETCH(QString, word);
         CameraDlg* dlg = nullptr;
         if (source == "timer") {
-            rp()->setTimerEnable(true);
-            rp()->setTimerDuration(QTime(1, 0, 0));
-            rp()->setTimerRepeat(false);
-            rp()->setTimerStopEvent(REC_STOP_EXIT);
+            setExitTimer();
             m_dlg = dlg = new CameraDlg(true, nullptr);
             m_dlg->show();
             recordUntilRunning(m_dlg);

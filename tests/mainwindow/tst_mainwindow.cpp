@@ -542,10 +542,7 @@ private slots:
 
     void stopRoad_endActionHalfASecondLater_data()
     {
-        QTest::addColumn<QString>("source");
-        QTest::addColumn<QString>("word");   // of the countdown's text
-        QTest::newRow("timer: exit") << "timer" << "exit";
-        QTest::newRow("task: its sleep") << "task" << "sleep";
+        addEndActionRows();
     }
     void stopRoad_endActionHalfASecondLater()
     {
@@ -553,10 +550,7 @@ private slots:
         QFETCH(QString, word);
         chooseMode("Video Recorder");
         if (source == "timer") {
-            rp()->setTimerEnable(true);
-            rp()->setTimerDuration(QTime(1, 0, 0));
-            rp()->setTimerRepeat(false);
-            rp()->setTimerStopEvent(REC_STOP_EXIT);
+            setExitTimer();
         }
         if (source == "task") {
             // A due task starts the recording; its end action is sleep, whatever event the
