@@ -14,6 +14,8 @@
 #include "mainwindow/videorecctlwdg.h"
 #include "scheduler/dlgautoshutdowntips.h"
 
+#include "../capture/capturetestutil.h"
+
 #include "engine/fake/fakeengine.h"
 #include "framework/ovproductinfo.h"
 #include "framework/ovsettings.h"
@@ -175,6 +177,7 @@ inline FakeEngine* startFakeEngine()
     return fake;
 }
 
+// Drops every singleton, the engine and the fake, and the test hooks.
 inline void releaseAll(FakeEngine*& fake)
 {
     VideoRecCtlWdg::setClockForTest({});
@@ -182,12 +185,7 @@ inline void releaseAll(FakeEngine*& fake)
     ScreenRecorder::release();
     ScreenRegion::release();
     WindowListManger::release();
-    RecordParameter::release();
-    DeviceManager::release();
-    SignalsTransfer::release();
-    scUninitialize();
-    delete fake;
-    fake = nullptr;
+    CaptureTest::releaseAppAndFakeEngine(fake);
 }
 
 // A user who has seen the hotkey reminder, with the countdown off and the screen and
