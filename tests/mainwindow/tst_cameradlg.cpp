@@ -166,7 +166,10 @@ private slots:
             m_base = nullptr;
         } else {
             CameraManager::release();
+            // Read before the engine goes: releasing it deletes the fake.
+            const QStringList violations = m_fake->violations();
             releaseAll(m_fake);
+            QVERIFY2(violations.isEmpty(), qPrintable(violations.join("; ")));
         }
         TaskManage::instance()->m_bTaskRecording = false;
         CameraDlg::setFreeDiskSourceForTest({});
