@@ -339,6 +339,7 @@ void ScreenRecorderObject::captureLoop()
         reportError(SRError_MicrophoneInterrupted);
     const int fps = m_setup.fps;
     int64_t next = 0;        // index of the next frame on the recording's time line
+    int64_t lastReadUs = 0;  // when the screen was last looked at, on the same clock
     AVFramePtr last;
     int lastX = -1, lastY = -1;
     int64_t lastCheck = 0;
@@ -369,13 +370,20 @@ void ScreenRecorderObject::captureLoop()
         // recording and the sound run ahead. When the time line is more than half a
         // second behind, the missed ticks are skipped instead: the last picture simply
         // lasts longer in the file.
+        // Nor do repeats go on for more than half a second after the screen was last
+        // looked at: with an encoder a little slower than the frame rate each repeat lets
+        // the next tick come due, and the screen went unread for seconds (a frozen
+        // picture in the file, the moments before the stop lost). The rest of the missed
+        // ticks are skipped and the screen is read.
         if (last) {
             const int64_t maxRepeats = std::max(2, fps / 2);
+            const int64_t maxUnreadUs = maxRepeats * 1000000 / fps;
             for (;;) {
-                const int64_t current = m_clock.nowUs() * fps / 1000000;
+                const int64_t nowUs = m_clock.nowUs();
+                const int64_t current = nowUs * fps / 1000000;
                 if (next >= current)
                     break;
-                if (current - next > maxRepeats) {
+                if (current - next > maxRepeats || nowUs - lastReadUs > maxUnreadUs) {
                     m_skippedTicks += current - next;
                     next = current;
                     break;
@@ -387,6 +395,7 @@ void ScreenRecorderObject::captureLoop()
                     return;
             }
         }
+        lastReadUs = m_clock.nowUs();
         // The screen may grow or shrink while recording (RandR); a region that follows
         // the pointer stays inside it as it is now.
         if (m_setup.regionMode != 0 && next % std::max(1, fps / 2) == 0)

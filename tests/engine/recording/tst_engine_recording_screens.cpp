@@ -154,12 +154,16 @@ private slots:
     void regionFollowingThePointer_followsTheScreenGrowing();
     void recordedWindow_isFramedOutsideItsPixels();
     void slowEncoder_fileKeepsTheRecordingsLength();
+    void encoderJustBehind_screenIsStillRead();
     void fullRate_decodesWhole_data();
     void fullRate_decodesWhole();
 
 private:
     // The frame at `seconds` (negative: from the end) of a recording, decoded.
     QImage frameAt(const QString& file, double seconds);
+    // The picture numbered `index` (from 0) of a recording, decoded; found by its number,
+    // so a picture that lasts long (ticks a busy machine skipped) is found as well.
+    QImage frameNumber(const QString& file, int64_t index);
     std::unique_ptr<Plain> show(QColor colour, const QRect& geometry,
                                 Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     bool waitForScreen(QSize size);
@@ -213,6 +217,15 @@ QImage TestRecordingScreens::frameAt(const QString& file, double seconds)
                                        : QStringList{"-ss", QString::number(seconds)};
     if (QProcess::execute("ffmpeg", QStringList{"-v", "error", "-y"} + at +
                                         QStringList{"-i", file, "-frames:v", "1", png}) != 0)
+        return {};
+    return QImage(png);
+}
+
+QImage TestRecordingScreens::frameNumber(const QString& file, int64_t index)
+{
+    const QString png = file + QString("-frame%1.png").arg(index);
+    if (QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", file, "-vf", QString("select=eq(n\\,%1)").arg(index),
+                                     "-frames:v", "1", png}) != 0)
         return {};
     return QImage(png);
 }
@@ -420,6 +433,77 @@ void TestRecordingScreens::slowEncoder_fileKeepsTheRecordingsLength()
     QVERIFY(near(QImage(last).pixelColor(160, 120), Qt::yellow));
 }
 
+// Catches: an encoder a little slower than the frame rate keeping the capture busy
+// repeating its last picture. Each repeat waited for the encoder while the next tick came
+// due, so the screen went unread for seconds: the file showed one picture frozen while
+// the screen changed, and lost what happened before the stop.
+void TestRecordingScreens::encoderJustBehind_screenIsStillRead()
+{
+    auto back = show(QColor::fromHsv(0, 255, 255), QRect(0, 0, 400, 300));
+    QVERIFY(back);
+    int step = 0;
+    QTimer painter;
+    QObject::connect(&painter, &QTimer::timeout, [&] { back->setColour(QColor::fromHsv(++step * 37 % 360, 255, 255)); });
+    // 40 ms a frame at 30 frames a second: the encoder falls a fifth of a tick further
+    // behind with every frame; after a second the queue is full.
+    qputenv("OV_ENGINE_SLOW_ENCODER_MS", "40");
+    Callback cb;
+    const QString file = m_dir.filePath("behind.mp4");
+    VideoOpt opt = video(CRect{0, 0, 320, 240});
+    opt.fps = 30;
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), opt, AudioOpt{},
+                      MouseOpt{}, false, WindowList_None, nullptr, 0, nullptr, 0);
+    qunsetenv("OV_ENGINE_SLOW_ENCODER_MS");
+    QVERIFY(rec);
+    rec->Start();
+    painter.start(100);
+    QTest::qWait(4500);
+    rec.reset();
+    painter.stop();
+    QCOMPARE(cb.errors.load(), 0);
+
+    // The colour in the middle of each picture, at its time in the file.
+    QProcess decode;
+    decode.start("ffmpeg", {"-v", "info", "-nostats", "-i", file, "-fps_mode", "passthrough", "-vf",
+                            "crop=16:16:152:112,showinfo", "-f", "null", "-"});
+    QVERIFY(decode.waitForFinished(60000));
+    const QRegularExpression info("pts_time:\\s*([0-9.]+).*mean:\\[(\\d+) (\\d+) (\\d+)\\]");
+    QList<double> times;
+    QList<QPair<int, int>> colours;   // the mean U and V
+    for (const QString& line : QString::fromUtf8(decode.readAllStandardError()).split('\n')) {
+        const QRegularExpressionMatch m = info.match(line);
+        if (m.hasMatch()) {
+            times << m.captured(1).toDouble();
+            colours << qMakePair(m.captured(3).toInt(), m.captured(4).toInt());
+        }
+    }
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file});
+    QVERIFY(probe.waitForFinished(30000));
+    const double end = probe.readAllStandardOutput().trimmed().toDouble();
+    QVERIFY2(times.size() > 10 && end > 4, qPrintable(QString("%1 pictures, %2 s").arg(times.size()).arg(end)));
+    // The screen changed every 100 ms to the end: no picture stays longer than the
+    // capture's bound (half a second, then the screen is read again), with room for a
+    // busy machine.
+    double longest = 0, longestAt = 0;
+    int from = 0;
+    for (int i = 1; i <= times.size(); ++i) {
+        const bool same = i < times.size() && std::abs(colours[i].first - colours[from].first) +
+                                                      std::abs(colours[i].second - colours[from].second) <= 6;
+        if (same)
+            continue;
+        const double until = i < times.size() ? times[i] : end;
+        if (until - times[from] > longest) {
+            longest = until - times[from];
+            longestAt = times[from];
+        }
+        from = i;
+    }
+    qInfo("longest %.3f at %.3f, %d pictures", longest, longestAt, int(times.size()));
+    QVERIFY2(longest <= 1.5, qPrintable(QString("one picture from %1 s for %2 s").arg(longestAt).arg(longest)));
+}
+
 void TestRecordingScreens::fullRate_decodesWhole_data()
 {
     QTest::addColumn<QSize>("size");
@@ -465,7 +549,14 @@ void TestRecordingScreens::fullRate_decodesWhole()
     mover.stop();
     square = show(Qt::green, QRect(1000, 600, 300, 300));
     QVERIFY(square);
-    QTest::qWait(500);
+    // The capture fills ticks it missed with the picture it read last: at most half a
+    // second's worth missed before a round of repeats and half a second's more during it,
+    // then it reads the screen again. Two reads after the square went up (the first may
+    // have begun before it), counted in frames, however far behind a busy machine keeps
+    // the capture.
+    const int64_t shownAt = rec->GetFrameCount();
+    const int64_t round = 2 * (opt.fps / 2) + 2;   // repeats, then the picture read
+    QVERIFY(QTest::qWaitFor([&] { return rec->GetFrameCount() >= shownAt + 2 * round + 1; }, 30000));
     const int64_t frames = rec->GetFrameCount();
     const double seconds = recorded.elapsed() / 1000.0;
     rec.reset();
@@ -498,7 +589,7 @@ void TestRecordingScreens::fullRate_decodesWhole()
     const double duration = probed.value("duration").toDouble();
     QVERIFY2(duration > seconds - 0.7 && duration < seconds + 0.3,
              qPrintable(QString("%1 s in the file of %2 s recorded").arg(duration).arg(seconds)));
-    const QImage last = frameAt(file, -0.1);
+    const QImage last = frameNumber(file, frames - 1);
     QVERIFY(!last.isNull());
     QVERIFY2(near(last.pixelColor(1150, 750), Qt::green), qPrintable(last.pixelColor(1150, 750).name()));
     QVERIFY(near(last.pixelColor(900, 750), Qt::darkGray));
