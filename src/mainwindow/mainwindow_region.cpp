@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QToolButton>
 
@@ -439,20 +440,29 @@ void MainWindow::moveVideoCtlBar(QRect rect)
         "leftTop(%d,%d),size: %d*%d",
         rect.left(), rect.top(), rect.width(), rect.height(), bw, bh, selected.width(), selected.height(),
         full.left(), full.top(), full.width(), full.height());
+    // The bar keeps off the desktop's panels and docks (the edges of the work area): over
+    // a top panel it would hide the status item, one of the ways to stop.
+    QRect area = full;
+    if (const QScreen* screen = QGuiApplication::screenAt(full.center())) {
+        const QRect free = full.intersected(screen->availableGeometry());
+        if (!free.isEmpty())
+            area = free;
+    }
     int x = 0;
     int y = 0;
     if (rp->isAroundMouse() || rp->isFollowMouse()) {
-        x = full.right() - bw;
-        y = full.top() + 5;
+        x = area.right() - bw;
+        y = area.top() + 5;
     } else {
         x = rect.right() - bw;
         y = rect.bottom() + 5;
-        if (y + bh >= full.bottom()) {
+        if (y + bh >= area.bottom()) {
             y = rect.top() - bh - 5;
-            if (y < full.top())
+            if (y < area.top())
                 y = rect.top() + 5;
         }
-        x = std::max(x, full.left());
+        x = std::max(x, area.left());
+        y = std::max(y, area.top());
     }
     m_pVideoRecCtl->setGeometry(x, y, bw, bh);
     Log(kModule, 1, "the end barRect leftTop(%d,%d),size: %d*%d ", rect.left(), rect.top(), rect.width(),

@@ -28,6 +28,9 @@
 #include <QTest>
 #include <QVariantMap>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "testtone.h"
 #include "xtestinput.h"
 
@@ -48,6 +51,50 @@ inline QString xprop(const QString& windowId, const QString& property)
     p.waitForFinished(5000);
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
+
+// A desktop panel along the top edge of the screen, for as long as it lives: a dock
+// window that reserves its strip (_NET_WM_STRUT_PARTIAL), so the window manager's work
+// area starts below it, as under a desktop's top bar.
+class TopPanel
+{
+public:
+    explicit TopPanel(int height) : m_c(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        const uint32_t width = screen->width_in_pixels;
+        const xcb_window_t window = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, uint16_t(width), uint16_t(height),
+                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        const xcb_atom_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                            &dock);
+        const uint32_t strut[12] = {0, 0, uint32_t(height), 0, 0, 0, 0, 0, 0, width - 1, 0, 0};
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+                            32, 12, strut);
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4,
+                            strut);
+        // Placed where it asks to be (USPosition, USSize), or the window manager centres it.
+        uint32_t sizeHints[18] = {1 | 2, 0, 0, width, uint32_t(height)};
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                            32, 18, sizeHints);
+        xcb_map_window(m_c, window);
+        xcb_flush(m_c);
+    }
+    ~TopPanel() { xcb_disconnect(m_c); }   // the panel goes with its connection
+    TopPanel(const TopPanel&) = delete;
+    TopPanel& operator=(const TopPanel&) = delete;
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return a;
+    }
+    xcb_connection_t* m_c;
+};
 
 // One run of the program with a HOME of its own. The X server, the sound server and
 // the runtime folder are the test script's.

@@ -62,6 +62,7 @@ private slots:
     void hotkey_recordsAndSaves();
     void statusItemMenu_startsAndStops();
     void mainWindow_startsAndBarStops();
+    void fullScreen_barKeepsOffTheTopPanel();
 
 private:
     // Starts a fresh program with a tone playing; settings as a new user who has seen
@@ -69,8 +70,12 @@ private:
     void startApp(E2e::App& app, bool autoSave, bool topMost = false);
     // Waits for the bar to show and count to 5 s, recording what it showed.
     void waitForRecordingSeconds(E2e::App& app, int seconds, BarWatch& watch);
-    // After the stop: the file, the history, the way back to idle, and the exit.
-    void checkRecordingAndReturn(E2e::App& app, BarWatch& watch, const QString& previewPage);
+    // After the stop: the file (of the recorded size), the history, the way back to idle,
+    // and the exit.
+    void checkRecordingAndReturn(E2e::App& app, BarWatch& watch, const QString& previewPage,
+                                 QSize size = QSize(1280, 720));
+    // Clicks a named control of any of the program's windows once it shows enabled.
+    static bool clickControl(E2e::App& app, const QString& control);
 };
 
 void RecordRoadE2eTest::initTestCase()
@@ -117,7 +122,8 @@ void RecordRoadE2eTest::waitForRecordingSeconds(E2e::App& app, int seconds, BarW
     QVERIFY(QTest::qWaitFor([&] { return watch.seconds >= seconds; }, seconds * 1000 + 5000));
 }
 
-void RecordRoadE2eTest::checkRecordingAndReturn(E2e::App& app, BarWatch& watch, const QString& previewPage)
+void RecordRoadE2eTest::checkRecordingAndReturn(E2e::App& app, BarWatch& watch, const QString& previewPage,
+                                                QSize size)
 {
     // Saved and back to idle: no bar, no preview, the window and region box shown.
     QVERIFY2(QTest::qWaitFor([&] { return !app.state().contains("barSeconds"); }, 10000), "the bar stayed");
@@ -135,7 +141,7 @@ void RecordRoadE2eTest::checkRecordingAndReturn(E2e::App& app, BarWatch& watch, 
     QCOMPARE(state.value("mode").toInt(), 1);
     QVERIFY(QTest::qWaitFor([&] { return app.state().contains("regionBox"); }, 5000));
     const QRect box = rectOf(app.state().value("regionBox"));
-    QCOMPARE(box.size(), QSize(1280, 720));
+    QCOMPARE(box.size(), size);
     QVERIFY2((box.center() - QPoint(960, 540)).manhattanLength() <= 2, qPrintable(QString::number(box.x())));
 
     // One "Video_…" file in the output folder, the history's first entry.
@@ -145,12 +151,12 @@ void RecordRoadE2eTest::checkRecordingAndReturn(E2e::App& app, BarWatch& watch, 
     const QString file = folder.filePath(files.first());
     const QJsonObject first = state.value("history").toArray().first().toObject();
     QCOMPARE(QFileInfo(first.value("path").toString()).absoluteFilePath(), QFileInfo(file).absoluteFilePath());
-    QCOMPARE(first.value("resolution").toString(), QStringLiteral("1280*720"));
+    QCOMPARE(first.value("resolution").toString(), QStringLiteral("%1*%2").arg(size.width()).arg(size.height()));
 
     const MediaProbe::Probe probe = MediaProbe::probe(file);
     QVERIFY2(probe.ok, qPrintable(file));
-    QCOMPARE(probe.video.value("width").toInt(), 1280);
-    QCOMPARE(probe.video.value("height").toInt(), 720);
+    QCOMPARE(probe.video.value("width").toInt(), size.width());
+    QCOMPARE(probe.video.value("height").toInt(), size.height());
     QVERIFY2(!probe.audio.isEmpty(), "no sound stream");
     // The bar counts whole seconds from the engine's start; it last showed watch.seconds,
     // seen stopLagMs before the stop was asked for. So the file lasts that count plus at
@@ -273,24 +279,10 @@ void RecordRoadE2eTest::mainWindow_startsAndBarStops()
     startApp(app, false);
     if (QTest::currentTestFailed())
         return;
-    const auto clickControl = [&](const QString& control) -> bool {
-        QPoint at;
-        const bool shown = QTest::qWaitFor([&] {
-            for (const QJsonValue& w : app.state().value("windows").toArray()) {
-                const QJsonObject b = w.toObject().value("buttons").toObject().value(control).toObject();
-                if (!b.isEmpty() && b.value("enabled").toBool())
-                    at = rectOf(b.value("rect")).center();
-            }
-            return !at.isNull();
-        }, 5000);
-        if (shown)
-            app.clickAt(at);
-        return shown;
-    };
-    QVERIFY2(clickControl("frmChoseVideo"), "no Video Recorder tile");
+    QVERIFY2(clickControl(app, "frmChoseVideo"), "no Video Recorder tile");
     QVERIFY(QTest::qWaitFor([&] { return app.state().value("mode").toInt() == 1; }, 5000));
     QTest::qWait(600);   // the recorder page slides in
-    QVERIFY2(clickControl("frmGif"), "no record control on the video recorder page");
+    QVERIFY2(clickControl(app, "frmGif"), "no record control on the video recorder page");
     BarWatch watch(app);
     waitForRecordingSeconds(app, 5, watch);
     if (QTest::currentTestFailed())
@@ -300,6 +292,54 @@ void RecordRoadE2eTest::mainWindow_startsAndBarStops()
     app.clickAt(stop);
     watch.stopAsked();
     checkRecordingAndReturn(app, watch, "clip");
+}
+
+// Full screen under a desktop panel along the top: the bar floats below the panel, not
+// over it, where it would hide the panel and the status item in it.
+void RecordRoadE2eTest::fullScreen_barKeepsOffTheTopPanel()
+{
+    constexpr int kPanelHeight = 40;
+    E2e::TopPanel panel(kPanelHeight);
+    QVERIFY2(QTest::qWaitFor([] {
+        return E2e::xprop(QString(), "_NET_WORKAREA").contains(QStringLiteral("= 0, %1, 1920, %2").arg(kPanelHeight).arg(1080 - kPanelHeight));
+    }, 5000), qPrintable(E2e::xprop(QString(), "_NET_WORKAREA")));
+    E2e::App app;
+    TestTone tone(app.root());
+    startApp(app, true);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(clickControl(app, "frmChoseVideo"), "no Video Recorder tile");
+    QVERIFY(QTest::qWaitFor([&] { return app.state().value("mode").toInt() == 1; }, 5000));
+    QTest::qWait(600);   // the recorder page slides in
+    QVERIFY2(clickControl(app, "btnFull"), "no Full on the video recorder page");
+    QVERIFY(QTest::qWaitFor([&] { return rectOf(app.state().value("regionBox")).size() == QSize(1920, 1080); }, 5000));
+
+    app.pressCtrlSuper(kKeyS);
+    BarWatch watch(app);
+    waitForRecordingSeconds(app, 5, watch);
+    if (QTest::currentTestFailed())
+        return;
+    const QRect bar = rectOf(app.state().value("barRect"));
+    QVERIFY2(bar.top() >= kPanelHeight, qPrintable(QStringLiteral("bar at %1,%2").arg(bar.x()).arg(bar.y())));
+    app.pressCtrlSuper(kKeyS);
+    watch.stopAsked();
+    checkRecordingAndReturn(app, watch, "waiting", QSize(1920, 1080));
+}
+
+bool RecordRoadE2eTest::clickControl(E2e::App& app, const QString& control)
+{
+    QPoint at;
+    const bool shown = QTest::qWaitFor([&] {
+        for (const QJsonValue& w : app.state().value("windows").toArray()) {
+            const QJsonObject b = w.toObject().value("buttons").toObject().value(control).toObject();
+            if (!b.isEmpty() && b.value("enabled").toBool())
+                at = rectOf(b.value("rect")).center();
+        }
+        return !at.isNull();
+    }, 5000);
+    if (shown)
+        app.clickAt(at);
+    return shown;
 }
 
 QTEST_GUILESS_MAIN(RecordRoadE2eTest)
