@@ -4,6 +4,7 @@
 // focus; full-screen changes of the active window reach fullScreenChanged, and
 // nothing reaches a released object.
 #include "capture/windowlaval.h"
+#include "xcbatom.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -13,7 +14,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -33,14 +33,7 @@ public:
         xcb_disconnect(c);
     }
 
-    xcb_atom_t atom(const char* name)
-    {
-        xcb_intern_atom_reply_t* r =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(r);
-        return a;
-    }
+    xcb_atom_t atom(const char* name) { return internAtom(c, name); }
 
     void createWindow(QRect r)
     {

@@ -28,10 +28,9 @@
 #include <QTest>
 #include <QVariantMap>
 
-#include <cstdlib>
-#include <cstring>
 
 #include "testtone.h"
+#include "xcbatom.h"
 #include "xtestinput.h"
 
 namespace E2e {
@@ -85,14 +84,7 @@ public:
     TopPanel& operator=(const TopPanel&) = delete;
 
 private:
-    xcb_atom_t atom(const char* name)
-    {
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return a;
-    }
+    xcb_atom_t atom(const char* name) { return internAtom(m_c, name); }
     xcb_connection_t* m_c;
 };
 

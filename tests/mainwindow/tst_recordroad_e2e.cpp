@@ -76,6 +76,8 @@ private:
                                  QSize size = QSize(1280, 720));
     // Clicks a named control of any of the program's windows once it shows enabled.
     static bool clickControl(E2e::App& app, const QString& control);
+    // The Video Recorder tile, and the wait for its page to slide in.
+    static void openVideoRecorder(E2e::App& app);
 };
 
 void RecordRoadE2eTest::initTestCase()
@@ -279,9 +281,9 @@ void RecordRoadE2eTest::mainWindow_startsAndBarStops()
     startApp(app, false);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY2(clickControl(app, "frmChoseVideo"), "no Video Recorder tile");
-    QVERIFY(QTest::qWaitFor([&] { return app.state().value("mode").toInt() == 1; }, 5000));
-    QTest::qWait(600);   // the recorder page slides in
+    openVideoRecorder(app);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(clickControl(app, "frmGif"), "no record control on the video recorder page");
     BarWatch watch(app);
     waitForRecordingSeconds(app, 5, watch);
@@ -308,9 +310,9 @@ void RecordRoadE2eTest::fullScreen_barKeepsOffTheTopPanel()
     startApp(app, true);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY2(clickControl(app, "frmChoseVideo"), "no Video Recorder tile");
-    QVERIFY(QTest::qWaitFor([&] { return app.state().value("mode").toInt() == 1; }, 5000));
-    QTest::qWait(600);   // the recorder page slides in
+    openVideoRecorder(app);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(clickControl(app, "btnFull"), "no Full on the video recorder page");
     QVERIFY(QTest::qWaitFor([&] { return rectOf(app.state().value("regionBox")).size() == QSize(1920, 1080); }, 5000));
 
@@ -324,6 +326,13 @@ void RecordRoadE2eTest::fullScreen_barKeepsOffTheTopPanel()
     app.pressCtrlSuper(kKeyS);
     watch.stopAsked();
     checkRecordingAndReturn(app, watch, "waiting", QSize(1920, 1080));
+}
+
+void RecordRoadE2eTest::openVideoRecorder(E2e::App& app)
+{
+    QVERIFY2(clickControl(app, "frmChoseVideo"), "no Video Recorder tile");
+    QVERIFY(QTest::qWaitFor([&] { return app.state().value("mode").toInt() == 1; }, 5000));
+    QTest::qWait(600);   // the recorder page slides in
 }
 
 bool RecordRoadE2eTest::clickControl(E2e::App& app, const QString& control)

@@ -5,6 +5,7 @@
 // file panel's parent getting back the layer it had.
 #include "core/utils.h"
 #include "platform/windowstate.h"
+#include "xcbatom.h"
 
 #include <QDeadlineTimer>
 #include <QFileDialog>
@@ -33,11 +34,7 @@ xcb_connection_t* conn()
 
 xcb_atom_t atom(const char* name)
 {
-    auto cookie = xcb_intern_atom(conn(), 0, uint16_t(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(conn(), cookie, nullptr);
-    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return a;
+    return internAtom(conn(), name);
 }
 
 QList<uint32_t> cardinals(QWidget* w, const char* property, xcb_atom_t type)
