@@ -4,6 +4,7 @@
 // launcher only
 //   - answers modal runs through the framework's seam: the preview is saved with its
 //     own Save button, as a user would, and the history window that follows is closed;
+//     the hotkey reminder is left to the test, which clicks it through the X server;
 //     any other modal is closed with its escape answer and left in the report, so the
 //     test sees it;
 //   - writes what a user would see, every 100 ms, to $OVTEST_E2E_DIR/state.json
@@ -86,6 +87,8 @@ std::optional<int> answerModal(QDialog* dialog)
         }
         return std::nullopt;   // the dialog ends itself when the file is saved
     }
+    if (dialog->inherits("DlgHotKeyMessage"))
+        return std::nullopt;   // the test answers the hotkey reminder with its own clicks
     if (dialog->inherits("RecordHistoryDlg")) {
         ++g_historyRuns;   // shown after a save; closed as a user would after a look
         return 0;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSettings>
 #include <QtTest>
 
 #include "e2eharness.h"
@@ -63,6 +64,7 @@ private slots:
     void statusItemMenu_startsAndStops();
     void mainWindow_startsAndBarStops();
     void fullScreen_barKeepsOffTheTopPanel();
+    void firstRun_reminderAndCountdown();
 
 private:
     // Starts a fresh program with a tone playing; settings as a new user who has seen
@@ -72,8 +74,9 @@ private:
     void waitForRecordingSeconds(E2e::App& app, int seconds, BarWatch& watch);
     // After the stop: the file (of the recorded size), the history, the way back to idle,
     // and the exit.
+    // `alsoShown`: dialogs besides the preview and the history window that came up.
     void checkRecordingAndReturn(E2e::App& app, BarWatch& watch, const QString& previewPage,
-                                 QSize size = QSize(1280, 720));
+                                 QSize size = QSize(1280, 720), const QStringList& alsoShown = {});
     // Clicks a named control of any of the program's windows once it shows enabled.
     static bool clickControl(E2e::App& app, const QString& control);
     // The Video Recorder tile, and the wait for its page to slide in.
@@ -125,7 +128,7 @@ void RecordRoadE2eTest::waitForRecordingSeconds(E2e::App& app, int seconds, BarW
 }
 
 void RecordRoadE2eTest::checkRecordingAndReturn(E2e::App& app, BarWatch& watch, const QString& previewPage,
-                                                QSize size)
+                                                QSize size, const QStringList& alsoShown)
 {
     // Saved and back to idle: no bar, no preview, the window and region box shown.
     QVERIFY2(QTest::qWaitFor([&] { return !app.state().contains("barSeconds"); }, 10000), "the bar stayed");
@@ -181,11 +184,15 @@ void RecordRoadE2eTest::checkRecordingAndReturn(E2e::App& app, BarWatch& watch, 
     QCOMPARE(app.exitCode(), 0);
     const QJsonObject report = app.report();
     QCOMPARE(report.value("exitCode").toInt(), 0);
-    // No box or dialog other than the preview and the history window came up on the way.
+    // No box or dialog other than the preview, the history window and those expected came
+    // up on the way, and each expected one came up once.
+    QStringList others;
     for (const QJsonValue& run : report.value("execs").toArray()) {
         const QString name = run.toObject().value("className").toString();
-        QVERIFY2(name == "DlgVideoClip" || name == "RecordHistoryDlg", qPrintable(QJsonDocument(run.toObject()).toJson()));
+        if (name != "DlgVideoClip" && name != "RecordHistoryDlg")
+            others << name;
     }
+    QCOMPARE(others, alsoShown);
 }
 
 void RecordRoadE2eTest::hotkey_recordsAndSaves_data()
@@ -326,6 +333,35 @@ void RecordRoadE2eTest::fullScreen_barKeepsOffTheTopPanel()
     app.pressCtrlSuper(kKeyS);
     watch.stopAsked();
     checkRecordingAndReturn(app, watch, "waiting", QSize(1920, 1080));
+}
+
+// A new user's first recording, with nothing set: the hotkey reminder comes up first
+// ("Don't remind me" and OK clicked), then the countdown, then the recording; the
+// reminder's choice is kept.
+void RecordRoadE2eTest::firstRun_reminderAndCountdown()
+{
+    E2e::App app;
+    TestTone tone(app.root());
+    QVERIFY2(app.start(), "the main window never showed");
+    QVERIFY(QTest::qWaitFor([&] { return app.state().value("trayVisible").toBool(); }, 5000));
+
+    app.pressCtrlSuper(kKeyS);
+    QVERIFY2(clickControl(app, "chbRemindAgain"), "no hotkey reminder");
+    QTest::qWait(200);
+    QVERIFY(clickControl(app, "btnOK"));
+    QVERIFY(QTest::qWaitFor([&] { return app.window("DlgHotKeyMessage").isEmpty(); }, 5000));
+    BarWatch watch(app);
+    // The countdown runs before the bar shows.
+    QTest::qWait(1000);
+    QVERIFY2(!app.state().value("barVisible").toBool(), "no countdown before the recording");
+    waitForRecordingSeconds(app, 5, watch);
+    if (QTest::currentTestFailed())
+        return;
+    app.pressCtrlSuper(kKeyS);
+    watch.stopAsked();
+    checkRecordingAndReturn(app, watch, "clip", QSize(1280, 720), {"DlgHotKeyMessage"});
+    QSettings settings(app.settingsFile(), QSettings::IniFormat);
+    QCOMPARE(settings.value("HotkeyRemind").toString(), QStringLiteral("true"));
 }
 
 void RecordRoadE2eTest::openVideoRecorder(E2e::App& app)
