@@ -2,10 +2,10 @@
 // manager, a tray host and a sound server playing a tone. A user starts a screen
 // recording with the start/stop hotkey (or from the status item's menu), stops it
 // after 5 s (hotkey, Escape on the bar, the menu or the bar's Stop), and finds the
-// file: in the output folder, playable, 1280x720 (the default region), as long as the
-// control bar counted, with sound, first in the history; the main window, the region
-// box and the idle status item come back, and closing the window ends the program
-// with 0.
+// file: in the output folder, playable, 1280x720 (the default region; full screen and
+// sound alone in their own cases), as long as the control bar counted, with sound,
+// first in the history; the main window, the region box and the idle status item come
+// back, and closing the window ends the program with 0.
 #include "mediaprobe.h"
 
 #include <QDir>
@@ -62,6 +62,7 @@ private slots:
     void hotkey_recordsAndSaves_data();
     void hotkey_recordsAndSaves();
     void statusItemMenu_startsAndStops();
+    void mainWindow_startsAndBarStops_data();
     void mainWindow_startsAndBarStops();
     void fullScreen_barKeepsOffTheTopPanel();
     void firstRun_reminderAndCountdown();
@@ -70,17 +71,19 @@ private:
     // Starts a fresh program with a tone playing; settings as a new user who has seen
     // the hotkey reminder and switched the countdown off.
     void startApp(E2e::App& app, bool autoSave, bool topMost = false);
-    // Waits for the bar to show and count to 5 s, recording what it showed.
-    void waitForRecordingSeconds(E2e::App& app, int seconds, BarWatch& watch);
-    // After the stop: the file (of the recorded size), the history, the way back to idle,
-    // and the exit.
+    // Waits for the bar to show and count to 5 s, recording what it showed; `mode`: the
+    // recorder page the window went to (1 video, 2 audio).
+    void waitForRecordingSeconds(E2e::App& app, int seconds, BarWatch& watch, int mode = 1);
+    // After the stop: the file (of the recorded size; an empty size for a sound-only
+    // "Audio_…" file), the history, the way back to idle, and the exit.
     // `alsoShown`: dialogs besides the preview and the history window that came up.
     void checkRecordingAndReturn(E2e::App& app, BarWatch& watch, const QString& previewPage,
                                  QSize size = QSize(1280, 720), const QStringList& alsoShown = {});
     // Clicks a named control of any of the program's windows once it shows enabled.
     static bool clickControl(E2e::App& app, const QString& control);
-    // The Video Recorder tile, and the wait for its page to slide in.
-    static void openVideoRecorder(E2e::App& app);
+    // A mode tile (frmChoseVideo: mode 1, frmChoseAudio: mode 2), and the wait for its
+    // recorder page to slide in.
+    static void openRecorder(E2e::App& app, const QString& tile, int mode);
 };
 
 void RecordRoadE2eTest::initTestCase()
@@ -103,11 +106,11 @@ void RecordRoadE2eTest::startApp(E2e::App& app, bool autoSave, bool topMost)
     QVERIFY(QTest::qWaitFor([&] { return app.state().value("trayVisible").toBool(); }, 5000));
 }
 
-void RecordRoadE2eTest::waitForRecordingSeconds(E2e::App& app, int seconds, BarWatch& watch)
+void RecordRoadE2eTest::waitForRecordingSeconds(E2e::App& app, int seconds, BarWatch& watch, int mode)
 {
     QVERIFY2(QTest::qWaitFor([&] { return app.state().value("barVisible").toBool(); }, 10000), "the control bar never showed");
     const QJsonObject state = app.state();
-    QCOMPARE(state.value("mode").toInt(), 1);   // the window went to the video recorder
+    QCOMPARE(state.value("mode").toInt(), mode);
     QVERIFY(!state.value("mainVisible").toBool());
     QCOMPARE(state.value("trayState").toInt(), 1);
     // Floats at the region's edge, inside the screen.
@@ -143,25 +146,34 @@ void RecordRoadE2eTest::checkRecordingAndReturn(E2e::App& app, BarWatch& watch, 
     QCOMPARE(state.value("previewPage").toString(), previewPage);
     QVERIFY(!state.contains("barVisible"));   // the bar is gone
     QVERIFY(!state.value("recording").toBool());
-    QCOMPARE(state.value("mode").toInt(), 1);
-    QVERIFY(QTest::qWaitFor([&] { return app.state().contains("regionBox"); }, 5000));
-    const QRect box = rectOf(app.state().value("regionBox"));
-    QCOMPARE(box.size(), size);
-    QVERIFY2((box.center() - QPoint(960, 540)).manhattanLength() <= 2, qPrintable(QString::number(box.x())));
+    const bool soundOnly = size.isEmpty();
+    QCOMPARE(state.value("mode").toInt(), soundOnly ? 2 : 1);
+    if (!soundOnly) {
+        QVERIFY(QTest::qWaitFor([&] { return app.state().contains("regionBox"); }, 5000));
+        const QRect box = rectOf(app.state().value("regionBox"));
+        QCOMPARE(box.size(), size);
+        QVERIFY2((box.center() - QPoint(960, 540)).manhattanLength() <= 2, qPrintable(QString::number(box.x())));
+    }
 
-    // One "Video_…" file in the output folder, the history's first entry.
+    // One "Video_…" (or "Audio_…") file in the output folder, the history's first entry.
     const QDir folder(state.value("outputFolder").toString());
-    const QStringList files = folder.entryList({"Video_*"}, QDir::Files);
+    const QStringList files = folder.entryList({soundOnly ? "Audio_*" : "Video_*"}, QDir::Files);
     QCOMPARE(files.size(), 1);
+    QCOMPARE(folder.entryList(QDir::Files).size(), 1);
     const QString file = folder.filePath(files.first());
     const QJsonObject first = state.value("history").toArray().first().toObject();
     QCOMPARE(QFileInfo(first.value("path").toString()).absoluteFilePath(), QFileInfo(file).absoluteFilePath());
-    QCOMPARE(first.value("resolution").toString(), QStringLiteral("%1*%2").arg(size.width()).arg(size.height()));
+    QCOMPARE(first.value("resolution").toString(),
+             soundOnly ? QString() : QStringLiteral("%1*%2").arg(size.width()).arg(size.height()));
 
     const MediaProbe::Probe probe = MediaProbe::probe(file);
-    QVERIFY2(probe.ok, qPrintable(file));
-    QCOMPARE(probe.video.value("width").toInt(), size.width());
-    QCOMPARE(probe.video.value("height").toInt(), size.height());
+    if (soundOnly) {
+        QVERIFY2(probe.video.isEmpty(), qPrintable(file));
+    } else {
+        QVERIFY2(probe.ok, qPrintable(file));
+        QCOMPARE(probe.video.value("width").toInt(), size.width());
+        QCOMPARE(probe.video.value("height").toInt(), size.height());
+    }
     QVERIFY2(!probe.audio.isEmpty(), "no sound stream");
     // The bar counts whole seconds from the engine's start; it last showed watch.seconds,
     // seen stopLagMs before the stop was asked for. So the file lasts that count plus at
@@ -279,28 +291,40 @@ void RecordRoadE2eTest::statusItemMenu_startsAndStops()
     checkRecordingAndReturn(app, watch, "waiting");
 }
 
-// As a user without hotkeys: the Video Recorder tile, its record control, and the control
-// bar's Stop; the preview opens and saves.
+void RecordRoadE2eTest::mainWindow_startsAndBarStops_data()
+{
+    QTest::addColumn<QString>("tile");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QSize>("size");   // empty: sound alone, an "Audio_…" file
+    QTest::newRow("Video Recorder") << "frmChoseVideo" << 1 << QSize(1280, 720);
+    QTest::newRow("Audio Recorder") << "frmChoseAudio" << 2 << QSize();
+}
+
+// As a user without hotkeys: a recorder tile, its record control, and the control bar's
+// Stop; the preview opens and saves (sound alone is converted on the way).
 void RecordRoadE2eTest::mainWindow_startsAndBarStops()
 {
+    QFETCH(QString, tile);
+    QFETCH(int, mode);
+    QFETCH(QSize, size);
     E2e::App app;
     TestTone tone(app.root());
     startApp(app, false);
     if (QTest::currentTestFailed())
         return;
-    openVideoRecorder(app);
+    openRecorder(app, tile, mode);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY2(clickControl(app, "frmGif"), "no record control on the video recorder page");
+    QVERIFY2(clickControl(app, "frmGif"), "no record control on the recorder page");
     BarWatch watch(app);
-    waitForRecordingSeconds(app, 5, watch);
+    waitForRecordingSeconds(app, 5, watch, mode);
     if (QTest::currentTestFailed())
         return;
     const QPoint stop = app.buttonCenter("VideoRecCtlWdg", "btnStop");
     QVERIFY2(!stop.isNull(), "no Stop on the control bar");
     app.clickAt(stop);
     watch.stopAsked();
-    checkRecordingAndReturn(app, watch, "clip");
+    checkRecordingAndReturn(app, watch, "clip", size);
 }
 
 // Full screen under a desktop panel along the top: the bar floats below the panel, not
@@ -317,7 +341,7 @@ void RecordRoadE2eTest::fullScreen_barKeepsOffTheTopPanel()
     startApp(app, true);
     if (QTest::currentTestFailed())
         return;
-    openVideoRecorder(app);
+    openRecorder(app, "frmChoseVideo", 1);
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(clickControl(app, "btnFull"), "no Full on the video recorder page");
@@ -364,10 +388,10 @@ void RecordRoadE2eTest::firstRun_reminderAndCountdown()
     QCOMPARE(settings.value("HotkeyRemind").toString(), QStringLiteral("true"));
 }
 
-void RecordRoadE2eTest::openVideoRecorder(E2e::App& app)
+void RecordRoadE2eTest::openRecorder(E2e::App& app, const QString& tile, int mode)
 {
-    QVERIFY2(clickControl(app, "frmChoseVideo"), "no Video Recorder tile");
-    QVERIFY(QTest::qWaitFor([&] { return app.state().value("mode").toInt() == 1; }, 5000));
+    QVERIFY2(clickControl(app, tile), qPrintable("no tile " + tile));
+    QVERIFY(QTest::qWaitFor([&] { return app.state().value("mode").toInt() == mode; }, 5000));
     QTest::qWait(600);   // the recorder page slides in
 }
 
