@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <cmath>
 #include <csignal>
@@ -1191,12 +1192,14 @@ void TestEngineRecording::soundAndPicture_stayInStep()
     flash.show();
     QVERIFY(QTest::qWaitForWindowExposed(&flash));
 
-    // A playback stream of our own with a short queue, so the moment the tone reaches the
-    // sink is known.
+    // A playback stream of our own; the tone reaches the sink after what the stream still
+    // holds when it is handed over. The queue holds 100 ms: one of 10 ms ran dry whenever
+    // a busy machine kept the sound server and this thread apart for longer, and the tone
+    // came out in scraps of 6 ms spread over seconds.
     const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 2};
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
-    attr.tlength = 48000 * 4 / 100;   // 10 ms
+    attr.tlength = 48000 * 4 / 10;   // 100 ms
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);
@@ -1208,13 +1211,25 @@ void TestEngineRecording::soundAndPicture_stayInStep()
     for (size_t i = 0; i < tone.size() / 2; ++i)
         tone[2 * i] = tone[2 * i + 1] = int16_t(20000 * std::sin(2 * M_PI * 440 * double(i) / 48000));
     std::atomic<bool> beep{false}, stop{false};
-    std::vector<int64_t> queuedUs;   // player thread until joined
+    // When the flash went up, and how long after it the player handed the tone over: a
+    // busy machine can leave the player thread waiting for tens of milliseconds.
+    const auto nowUs = [] {
+        return int64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count());
+    };
+    std::atomic<int64_t> flashedUs{0};
+    std::vector<int64_t> queuedUs, handedOverUs;   // player thread until joined
     std::thread player([&] {
         while (!stop) {
             if (beep.exchange(false)) {
                 // The tone reaches the sink after what is already queued.
                 queuedUs.push_back(int64_t(pa_simple_get_latency(out, nullptr)));
-                pa_simple_write(out, tone.data(), tone.size() * 2, nullptr);
+                handedOverUs.push_back(nowUs() - flashedUs.load());
+                // In pieces as small as the silence's, so a beep due meanwhile is not
+                // left waiting behind a whole tone.
+                for (size_t at = 0; at < tone.size(); at += silence.size())
+                    pa_simple_write(out, tone.data() + at, std::min(silence.size(), tone.size() - at) * 2, nullptr);
             } else {
                 pa_simple_write(out, silence.data(), silence.size() * 2, nullptr);
             }
@@ -1224,6 +1239,7 @@ void TestEngineRecording::soundAndPicture_stayInStep()
         flash.setPalette(QPalette(Qt::white));
         flash.repaint();
         QGuiApplication::sync();
+        flashedUs = nowUs();
         beep = true;
         QTest::qWait(400);
         flash.setPalette(QPalette(Qt::black));
@@ -1265,17 +1281,21 @@ void TestEngineRecording::soundAndPicture_stayInStep()
     const QVector<double> sound = soundOnsets(file);
     const QVector<double> picture = pictureOnsets(file);
     QCOMPARE(queuedUs.size(), size_t(2 * kPerPhase));
+    QCOMPARE(handedOverUs.size(), size_t(2 * kPerPhase));
     QCOMPARE(sound.size(), 2 * kPerPhase);
     QCOMPARE(picture.size(), 2 * kPerPhase);
     for (int phase = 0; phase < 2; ++phase) {
         std::vector<double> shifts;
         for (int k = 0; k < kPerPhase; ++k) {
             const int i = phase * kPerPhase + k;
-            // The tone was handed over behind what the stream still held; the flash was
-            // on screen at once and is seen by the next frame (up to 17 ms later at 60 fps).
-            const double shift = sound[i] - queuedUs[size_t(i)] / 1e6 - picture[i];
-            qInfo("flash %d: picture %.3f s, sound %.3f s, queued %.3f s: sound - picture %+.3f s", i, picture[i],
-                  sound[i], queuedUs[size_t(i)] / 1e6, shift);
+            // The tone was handed over a moment after the flash, behind what the stream
+            // still held; the flash was on screen at once and is seen by the next frame
+            // (up to 17 ms later at 60 fps).
+            const double late = (handedOverUs[size_t(i)] + queuedUs[size_t(i)]) / 1e6;
+            const double shift = sound[i] - late - picture[i];
+            qInfo("flash %d: picture %.3f s, sound %.3f s, handed over %.3f s after the flash behind %.3f s: "
+                  "sound - picture %+.3f s", i, picture[i], sound[i], handedOverUs[size_t(i)] / 1e6,
+                  queuedUs[size_t(i)] / 1e6, shift);
             shifts.push_back(shift);
         }
         std::sort(shifts.begin(), shifts.end());
