@@ -26,6 +26,37 @@
 
 namespace {
 
+// Keeps actions added to the application menu above its separator (only Quit stays
+// below it).
+class AppMenuOrder : public QObject
+{
+public:
+    AppMenuOrder(QMenu* menu, QAction* separator, QAction* quit)
+        : QObject(menu), m_menu(menu), m_separator(separator), m_quit(quit)
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_menu && event->type() == QEvent::ActionAdded) {
+            QAction* action = static_cast<QActionEvent*>(event)->action();
+            const QList<QAction*> actions = m_menu->actions();
+            const qsizetype separatorAt = actions.indexOf(m_separator);
+            if (separatorAt >= 0 && actions.indexOf(action) > separatorAt && action != m_quit) {
+                m_menu->removeAction(action);
+                m_menu->insertAction(m_separator, action); // handled by the menu as a new add
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QMenu* m_menu;
+    QAction* m_separator;
+    QAction* m_quit;
+};
+
 const char kWindowPosGroup[] = "Framework/WindowPos/";
 
 // Every live main window, for the Skin menu's re-polish of all of them.
@@ -151,8 +182,9 @@ void OvMainWindowBase::buildAppMenu()
 
     connect(m_pAppMenu, &QMenu::aboutToShow, this, &OvMainWindowBase::syncMenuChecks);
     syncMenuChecks();
-    // Actions the derived window adds go above the separator.
-    m_pAppMenu->installEventFilter(this);
+    // Actions the derived window adds go above the separator. The menu has a filter of
+    // its own: a derived window's eventFilter need not pass events on to this class.
+    m_pAppMenu->installEventFilter(new AppMenuOrder(m_pAppMenu, m_separator, m_quitAction));
 }
 
 void OvMainWindowBase::retranslate()
@@ -413,17 +445,3 @@ void OvMainWindowBase::changeEvent(QEvent* event)
     }
 }
 
-bool OvMainWindowBase::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_pAppMenu && event->type() == QEvent::ActionAdded) {
-        QAction* action = static_cast<QActionEvent*>(event)->action();
-        const QList<QAction*> actions = m_pAppMenu->actions();
-        const qsizetype separatorAt = actions.indexOf(m_separator);
-        if (separatorAt >= 0 && actions.indexOf(action) > separatorAt && action != m_quitAction) {
-            m_pAppMenu->removeAction(action);
-            m_pAppMenu->insertAction(m_separator, action); // handled by the menu as a new add
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}

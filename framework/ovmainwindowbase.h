@@ -70,7 +70,6 @@ protected:
     virtual bool doSomethingBeforeLanguageChanged(const QString& lang);
 
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
     QMenu* m_pAppMenu = nullptr;

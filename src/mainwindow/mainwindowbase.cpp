@@ -66,8 +66,10 @@ MainWindowBase::MainWindowBase(QWidget* parent)
     postCreateDerivedMainWindow(true, true, m_pMainWindow->menuBar());
     setupDockClickHandler();
 
+    // Into the application menu of the title row (above its separator); added to this
+    // window instead, it was in no menu at all.
     QAction* preferences = m_pMainWindow->preferenceAction();
-    addAction(preferences);
+    m_pAppMenu->addAction(preferences);
     preferences->setMenuRole(QAction::PreferencesRole);
 
     fillTitle();

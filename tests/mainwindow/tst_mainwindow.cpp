@@ -36,6 +36,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -45,6 +46,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace MainWindowTest;
 
@@ -210,6 +213,23 @@ private slots:
         VideoRecCtlWdg::setClockForTest({});
         OvTest::reset();
         qApp->setStyleSheet(QString());
+    }
+
+    // The application menu of the title row offers the preferences above its separator,
+    // and choosing them opens the preferences dialog.
+    void appMenu_offersThePreferences()
+    {
+        auto* menu = m_base->findChild<QMenu*>(QStringLiteral("ovAppMenu"));
+        QVERIFY(menu);
+        const QList<QAction*> actions = menu->actions();
+        const int at = actions.indexOf(mw()->preferenceAction());
+        QVERIFY2(at >= 0, "no Preferences in the application menu");
+        const auto separator = std::find_if(actions.begin(), actions.end(), [](QAction* a) { return a->isSeparator(); });
+        QVERIFY(separator != actions.end());
+        QVERIFY(at < int(separator - actions.begin()));
+        OvTest::queueAnswers({0});
+        actions.at(at)->trigger();
+        QCOMPARE(runsOf("OptionDialog"), 1);
     }
 
     void canRec_byModeAndSwitches_data()
