@@ -10,6 +10,16 @@ extern "C" {
 
 namespace capengine {
 
+namespace {
+
+// Frames made from parts kept for reuse, and the versions of parts remembered for them:
+// the encoder holds the previous frame and the one it encodes, and the queue to it rarely
+// more; beyond these a frame is a copy of the whole picture as before.
+constexpr size_t kMadeFrames = 3;
+constexpr size_t kVersionsKept = 8;
+
+} // namespace
+
 HeldPicture::HeldPicture(VideoEncoder& encoder, FrameDecorator& decorator, int width, int height)
     : m_encoder(encoder), m_decorator(decorator), m_width(width), m_height(height)
 {
@@ -55,21 +65,70 @@ bool HeldPicture::updateParts(const uint8_t* bgrx, int stride, const std::vector
         m_shared.reset();
         m_decorated = {};
         m_ownCurrent = true;
+        // A new picture: no frame made so far shows any of it.
+        m_history.clear();
+        for (Made& made : m_made)
+            made.version = -1;
     }
     for (const QRect& part : parts)
         m_encoder.convertPart(bgrx + size_t(part.y()) * stride + size_t(part.x()) * 4, stride, part,
                               m_own.get());
+    ++m_version;
+    m_history.push_back(parts);
+    if (m_history.size() > kVersionsKept)
+        m_history.pop_front();
     return true;
+}
+
+HeldPicture::Made* HeldPicture::reusable()
+{
+    // Of the frames the encoder let go of, the newest needs the fewest parts.
+    Made* best = nullptr;
+    for (Made& made : m_made)
+        if (av_frame_is_writable(made.frame.get()) && (!best || made.version > best->version))
+            best = &made;
+    if (!best && m_made.size() < kMadeFrames) {
+        AVFramePtr frame(m_encoder.newPicture());
+        if (!frame)
+            return nullptr;
+        m_made.push_back(Made{std::move(frame), -1, {}});
+        best = &m_made.back();
+    }
+    return best;
 }
 
 AVFrame* HeldPicture::frame(const uint8_t* bgrx, int stride, const FrameDecorator::Pointer& pointer,
                             int64_t frameIndex)
 {
     const QRect box = m_decorator.area(pointer, m_width, m_height, m_x, m_y);
-    AVFrame* frame = m_encoder.copy(current());
+    AVFrame* frame = nullptr;
+    if (Made* made = reusable()) {
+        AVFrame* reused = made->frame.get();
+        const auto behind = m_version - made->version;
+        const auto clean = [&](const QRect& r) {
+            m_encoder.convertPart(bgrx + size_t(r.y()) * stride + size_t(r.x()) * 4, stride, r, reused);
+        };
+        if (made->version >= 0 && behind <= int64_t(m_history.size())) {
+            // bgrx shows every part as it is now: the parts of the versions since, and the
+            // old decorations, converted from it bring the frame up to date.
+            for (auto v = m_history.end() - behind; v != m_history.end(); ++v)
+                for (const QRect& part : *v)
+                    clean(part);
+            if (!made->decorated.isEmpty())
+                clean(made->decorated);
+        } else if (av_frame_copy(reused, current()) < 0) {
+            made->version = -1;
+            return nullptr;
+        }
+        made->version = m_version;
+        made->decorated = box;
+        frame = av_frame_clone(reused);
+    } else {
+        frame = m_encoder.copy(current());
+    }
     if (!frame || box.isEmpty())
         return frame;
-    // The clean pixels under the box, decorated on the side and converted into the copy.
+    // The clean pixels under the box, decorated on the side and converted into the frame.
     const int boxStride = box.width() * 4;
     m_box.resize(size_t(boxStride) * box.height());
     av_image_copy_plane(m_box.data(), boxStride, bgrx + size_t(box.y()) * stride + size_t(box.x()) * 4, stride,

@@ -4,7 +4,9 @@
 // watermark drawn in (no copy of the picture); the clean pixels under them are converted
 // into the kept picture again only once parts are written into it. Frames made from
 // parts get those decorations on a copy, converted only where they are, so the kept
-// picture stays clean and a moving pointer costs only the pixels it covers. Capture
+// picture stays clean and a moving pointer costs only the pixels it covers. Those frames
+// are not copies of the whole picture either: a few of them are kept, and the one the
+// encoder let go of is brought up to date with the parts drawn since it was made. Capture
 // thread only.
 #pragma once
 
@@ -14,6 +16,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace capengine {
@@ -66,6 +69,20 @@ private:
     bool m_ownCurrent = false;
     QRect m_decorated;               // where the shared picture shows decorations
     std::vector<uint8_t> m_box;      // the decorated box's pixels before conversion
+
+    // The own picture's version goes up with each updateParts; the parts each of the last
+    // versions wrote are kept, so a frame made from an earlier version needs only those.
+    int64_t m_version = 0;
+    std::deque<std::vector<QRect>> m_history;   // newest last: the parts of version m_version
+    struct Made
+    {
+        AVFramePtr frame;
+        int64_t version = -1;        // of the own picture it shows; -1: none
+        QRect decorated;             // where it shows decorations over that picture
+    };
+    std::vector<Made> m_made;
+    // A kept frame the encoder let go of (or a new one while fewer are kept); nullptr if none.
+    Made* reusable();
 };
 
 } // namespace capengine

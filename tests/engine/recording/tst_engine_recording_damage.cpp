@@ -442,6 +442,12 @@ void TestEngineRecordingDamage::movingPointer_leavesNoTrail()
         QCursor::setPos(x, 120);
         QTest::qWait(60);
     }
+    // Far steps lower down, each held for a few ticks: frames made while only the pointer
+    // moves show it in one place, never also where an earlier frame had it.
+    for (int x : {40, 150, 260, 150, 40}) {
+        QCursor::setPos(x, 200);
+        QTest::qWait(300);
+    }
     // A frame read whole with the pointer in it, then only parts: the pointer drawn into
     // the whole frame must not stay in the picture the parts go into.
     QCursor::setPos(160, 120);
@@ -463,6 +469,26 @@ void TestEngineRecordingDamage::movingPointer_leavesNoTrail()
         for (int x = 0; x < 320 && !seen; x += 2)
             seen = !near(f.pixelColor(x, 120), QColor(0x80, 0x80, 0x80), 40);
     QVERIFY(seen);
+    int lowFrames = 0;
+    for (int i = 0; i < frames.size(); ++i) {
+        // Columns of the band round y = 200 that show anything but the desktop, in runs.
+        QVector<int> starts;
+        int last = -100;
+        for (int x = 0; x < 320; ++x) {
+            bool marked = false;
+            for (int y = 175; y < 240 && !marked; ++y)
+                marked = !near(frames[i].pixelColor(x, y), QColor(0x80, 0x80, 0x80), 40);
+            if (!marked)
+                continue;
+            if (x - last > 30)
+                starts << x;
+            last = x;
+        }
+        lowFrames += !starts.isEmpty();
+        QVERIFY2(starts.size() <= 1, qPrintable(QString("frame %1 shows the pointer at x %2 and %3")
+                                                    .arg(i).arg(starts.value(0)).arg(starts.value(1))));
+    }
+    QVERIFY2(lowFrames >= 12, qPrintable(QString("the pointer in %1 frames").arg(lowFrames)));
     // ...and left nothing behind, from the first frame after it left.
     for (int i = int(std::ceil(outAt * kFps)) + 1; i < frames.size(); ++i) {
         int trail = 0;
