@@ -16,6 +16,7 @@
 #include "mainwindow/videorecctlwdg.h"
 #include "widgets/customspin.h"
 
+#include "engine/imagecapture/selectionoverlay.h"
 #include "framework/ovsettings.h"
 #include "framework/ovtesthooks.h"
 
@@ -99,6 +100,14 @@ private:
         mw()->videoRecCtl()->onBtnStopClicked();
         QTRY_COMPARE_WITH_TIMEOUT(m_previews, 1, 20000);
         QVERIFY2(m_probe.ok, "ffprobe read no picture stream");
+    }
+
+    static QWidget* selectionOverlay()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && dynamic_cast<capengine::SelectionOverlay*>(w))
+                return w;
+        return nullptr;
     }
 
     QSize probedSize() const
@@ -197,7 +206,12 @@ private slots:
     {
         chooseMode("Video Recorder");
         mw()->onCustomMenu(ui()->actionsleect);
-        QTest::qWait(500); // the selection overlay comes up
+        // The drag goes to the selection overlay once it is on screen with the keyboard
+        // (a busy machine takes its time to show it).
+        QWidget* overlay = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((overlay = selectionOverlay()) != nullptr, 15000);
+        QVERIFY(QTest::qWaitForWindowExposed(overlay, 15000));
+        QTRY_COMPARE_WITH_TIMEOUT(QWidget::keyboardGrabber(), overlay, 15000);
         xtestDrag(QPoint(300, 200), QPoint(700, 500));
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(rp()->getVideoRect().width() - 400) <= 2
                                      && qAbs(rp()->getVideoRect().height() - 300) <= 2,
