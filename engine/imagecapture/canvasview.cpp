@@ -69,15 +69,16 @@ QImage CanvasView::renderLayer(qreal scale) const
 
 void CanvasView::paintEvent(QPaintEvent*)
 {
+    // Laid over what is under it: inside an image capture that is the selection's picture,
+    // which copying the layer's transparent pixels would wipe out (black on screen). A
+    // translucent window of its own starts each paint cleared anyway.
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
     const qreal scale = devicePixelRatioF();
     QImage layer = renderLayer(scale);
     layer.setDevicePixelRatio(scale);
     painter.drawImage(QPointF(0, 0), layer);
     if (m_current && m_current->needsUnderlay()) {
         // Where the blur will go, while it is being made.
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setPen(QPen(QColor(255, 255, 255, 200), 1, Qt::DashLine));
         painter.setBrush(QColor(128, 128, 128, 90));
         if (m_current->style().shape == 12)
@@ -89,7 +90,6 @@ void CanvasView::paintEvent(QPaintEvent*)
         QFont font(m_style.fontFamily);
         font.setPointSizeF(qMax(1.0, m_style.size));
         const QFontMetricsF metrics(font);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setPen(QPen(m_style.first, 1, Qt::DashLine));
         painter.drawRect(QRectF(at.topLeft(), QSizeF(qMax<qreal>(20, metrics.averageCharWidth() * 2), metrics.height())));
     }

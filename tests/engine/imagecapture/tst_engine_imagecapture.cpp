@@ -161,6 +161,15 @@ private slots:
         m_input.drag(QPoint(150, 150), QPoint(350, 300));
         QTRY_COMPARE(events.log.size(), 2);
         QCOMPARE(events.log.at(1), QString("history 1 0"));
+        // On screen the selection still shows the picture under the drawing (the drawing
+        // layer once replaced it with black).
+        const auto shownAt = [](QPoint p) {
+            return QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage().pixelColor(0, 0);
+        };
+        QTRY_VERIFY(near(shownAt(QPoint(250, 150)), Qt::red));
+        QVERIFY(near(shownAt(QPoint(500, 350)), kGround));
+        QVERIFY(near(shownAt(QPoint(250, 220)), kGround));
+        QVERIFY(near(shownAt(kSquareRect.center()), kSquare));
 
         canvas->SetNumber(0);
         canvas->Start(7, 0xFF00C000, 0xFF000000, "DejaVu Sans", 14);
