@@ -9,7 +9,14 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
+
+namespace {
+// Rows shown at once; a longer list scrolls.
+constexpr int kMostRowsShown = 8;
+} // namespace
 
 void Ui_WhaterMarkMenuDlg::setupUi(QDialog* dialog)
 {
@@ -63,6 +70,28 @@ WhaterMarkMenuDlg::~WhaterMarkMenuDlg()
 void WhaterMarkMenuDlg::onLoadData(int currentIndex)
 {
     ui->listWidget->onLoadData(currentIndex);
+    fitToRows();
+}
+
+void WhaterMarkMenuDlg::fitToRows()
+{
+    // A popup is never laid out by a window manager: left at its first size it cut the
+    // names off behind scroll bars and the "Manage" button to a sliver.
+    WMCustomListWidget* list = ui->listWidget;
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ensurePolished();
+    list->ensurePolished();
+    const QSize row = list->rowSize();
+    const int rows = list->count();
+    const int shown = qBound(1, rows, kMostRowsShown);
+    const int frame = 2 * list->frameWidth();
+    int width = row.width() + frame;
+    if (rows > shown)
+        width += list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list->verticalScrollBar());
+    list->setFixedSize(width, row.height() * shown + frame);
+    if (layout())
+        layout()->activate();
+    resize(sizeHint());
 }
 
 void WhaterMarkMenuDlg::onBtnAMWaterMarkClicked()

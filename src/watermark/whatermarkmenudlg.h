@@ -49,5 +49,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Sizes the list to show its rows whole, up to a few before it scrolls.
+    void fitToRows();
+
     Ui_WhaterMarkMenuDlg* ui;
 };

@@ -59,6 +59,9 @@ WhaterMarkMenuListItem::WhaterMarkMenuListItem(QWidget* parent)
     ui->setupUi(this);
     ui->frmBtn->installEventFilter(this);
     ui->btnArrow->installEventFilter(this);
+    // The name's room is known only once the row is laid out, after it was given its name
+    // and its fixed size: elided against the label's first width, short names were cut.
+    ui->labWMName->installEventFilter(this);
     ui->NameEdit->hide();
     ui->btnEdit->hide();
     connect(ui->btnEdit, &QPushButton::clicked, this, &WhaterMarkMenuListItem::onBtnEditClicked);
@@ -110,12 +113,6 @@ void WhaterMarkMenuListItem::onRejustSetText(const QString& text)
     }
 }
 
-void WhaterMarkMenuListItem::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    // The label's room is known only once the row is laid out.
-    onRejustSetText(m_strName);
-}
 
 void WhaterMarkMenuListItem::setListItemCheck(bool checked)
 {
@@ -158,6 +155,10 @@ void WhaterMarkMenuListItem::onBtnPngEditNameFinished()
 
 bool WhaterMarkMenuListItem::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ui->labWMName && event->type() == QEvent::Resize) {
+        onRejustSetText(m_strName);
+        return false;
+    }
     if (watched == ui->frmBtn && event->type() == QEvent::MouseButtonRelease) {
         setListItemClicked();
         return true;

@@ -64,7 +64,6 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     Ui_WhaterMarkMenuListItem* ui;

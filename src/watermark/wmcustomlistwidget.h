@@ -22,6 +22,8 @@ public:
     void retranslateItem();
     WhaterMarkMenuListItem* rowAt(int row) const;
     WhaterMarkMenuListItem* checkedRow() const { return m_pCheckedRow; }
+    // Every row's fixed size (zoomed).
+    QSize rowSize() const { return m_rowSize; }
 
 public slots:
     void onPopViewCheckboxListItemClicked(WhaterMarkMenuListItem* row);

@@ -16,6 +16,7 @@
 #include "watermark/dlgwatermarkmanage.h"
 #include "watermark/watermarkdatamanage.h"
 #include "watermark/whatermarkmenudlg.h"
+#include "watermark/whatermarkmenulistitem.h"
 #include "watermark/wmcustomlistwidget.h"
 
 #include "../widgets/widgettestutil.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTranslator>
 #include <QtTest>
@@ -65,6 +67,8 @@ private slots:
     void watermark_choiceShowsAndStores();
     void watermark_elideRule_data();
     void watermark_elideRule();
+    void watermark_menuShowsRowsWhole_data();
+    void watermark_menuShowsRowsWhole();
     void task_installBox_data();
     void task_installBox();
     void task_fixTextsAfterFirstUse();
@@ -171,6 +175,68 @@ void RecordHistoryToolTest::watermark_elideRule()
     m_bar->onPopViewListItemClicked(0, QStringLiteral("Logo"));
     QCOMPARE(button->text(), QStringLiteral("Logo (ON)"));
     QCOMPARE(button->toolTip(), longName);
+}
+
+void RecordHistoryToolTest::watermark_menuShowsRowsWhole_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<int>("marks");
+    QTest::newRow("three marks") << 1.0 << 3;
+    QTest::newRow("three marks, zoom 2") << 2.0 << 3;
+    QTest::newRow("twelve marks scroll") << 1.0 << 12;
+}
+
+// Catches: the menu opened at a default size that showed a sliver of the first name
+// between two scroll bars and the Manage button in black (nothing painted the popup).
+void RecordHistoryToolTest::watermark_menuShowsRowsWhole()
+{
+    QFETCH(double, zoom);
+    QFETCH(int, marks);
+    OvTest::setZoom(zoom);
+    WaterMarkDataManage* store = WaterMarkDataManage::instance();
+    while (store->m_lstWaterMark.size() < marks)
+        store->m_lstWaterMark.append(
+            mark(QStringLiteral("Watermark number %1").arg(store->m_lstWaterMark.size()), false));
+    m_bar = std::make_unique<RecordHistoryTool>();
+    m_bar->resize(900, 32);
+    m_bar->show();
+    m_bar->setMainWindowBase(nullptr);
+    m_bar->onInitWaterMark();
+    m_bar->form()->btnWatermarkOff->click();
+
+    WhaterMarkMenuDlg* menu = m_bar->watermarkMenu();
+    QVERIFY(menu->isVisible());
+    WMCustomListWidget* list = menu->form()->listWidget;
+    QCOMPARE(list->count(), marks + 1);
+    const QSize row = list->rowSize();
+    QCOMPARE(row.width(), int(230 * zoom));
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    QVERIFY2(list->viewport()->width() >= row.width(), qPrintable(QString::number(list->viewport()->width())));
+    const int rowsShown = std::min(marks + 1, 8);
+    QVERIFY2(list->viewport()->height() >= rowsShown * row.height(),
+             qPrintable(QString::number(list->viewport()->height())));
+    QCOMPARE(list->verticalScrollBar()->isVisible(), marks + 1 > 8);
+    // A name is elided only when it does not fit its laid-out label.
+    for (int i = 0; i < list->count(); ++i) {
+        WhaterMarkMenuListItem* r = list->rowAt(i);
+        const QLabel* label = r->labelName();
+        const bool fits = QFontMetrics(r->font()).boundingRect(r->name()).width() <= label->width();
+        QCOMPARE(label->text() == r->name(), fits);
+    }
+    // The Manage button whole inside the popup.
+    QPushButton* manage = menu->form()->btnAMWaterMark;
+    const QRect inMenu(manage->mapTo(menu, QPoint(0, 0)), manage->size());
+    QVERIFY(menu->rect().contains(inMenu));
+    QVERIFY(manage->width() >= manage->sizeHint().width());
+    QVERIFY(manage->height() >= manage->sizeHint().height());
+    // The translucent popup is painted everywhere (unpainted parts show black on screen).
+    const QImage picture = menu->grab().toImage();
+    int holes = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            holes += qAlpha(picture.pixel(x, y)) < 255;
+    QCOMPARE(holes, 0);
+    WidgetTest::shot(menu, QStringLiteral("watermark-menu-") + QTest::currentDataTag());
 }
 
 void RecordHistoryToolTest::task_installBox_data()
