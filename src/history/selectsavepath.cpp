@@ -196,7 +196,8 @@ void SelectSavePath::saveWork(QString source, QString folder)
     QString resolution;
     if (params->isOnlyRecordCamera()) {
         destination = folder + QStringLiteral("/Camera_%1.%2").arg(stamp, suffix);
-        resolution = QStringLiteral("%1*%2").arg(1280).arg(720);
+        // The camera's own frame size: a fixed 1280*720 was wrong for every other camera.
+        resolution = resolutionText(Utils::getVideoRect(source));
     } else if (!params->getVideoEnable() && !params->isWindowRecord()) {
         destination = folder + QStringLiteral("/Audio_%1.%2").arg(stamp, suffix);
         type = 2;

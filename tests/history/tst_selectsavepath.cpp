@@ -121,8 +121,9 @@ private slots:
                                       << "1920*1080" << "00:01:05";
         QTest::newRow("window with video off") << false << false << true << 1 << "rec.mp4" << "Video_" << "mp4"
                                                << 1 << "1920*1080" << "00:01:05";
-        QTest::newRow("webcam is always 1280*720") << true << true << false << 1 << "cam.mov" << "Camera_" << "mov"
-                                                   << 1 << "1280*720" << "00:01:05";
+        // The camera's own frame size (a 640*480 camera was listed as 1280*720).
+        QTest::newRow("webcam at its frame size") << true << true << false << 1 << "cam.mov" << "Camera_" << "mov"
+                                                  << 1 << "640*480" << "00:01:05";
         QTest::newRow("audio") << false << false << false << 1 << "rec.mp3" << "Audio_" << "mp3" << 2 << ""
                                << "00:00:42";
         QTest::newRow("gif uses the recording rectangle") << false << true << false << 1 << "rec.gif" << "Video_"
@@ -146,7 +147,10 @@ private slots:
         p->setWindowRecord(window);
         p->setUsedVideoFmt(RP_Format(videoFmt));
         p->setVideoRect(QRect(10, 10, 300, 200));
-        scriptMedia(65.9, 1920, 1080);
+        if (camera)
+            scriptMedia(65.9, 640, 480);
+        else
+            scriptMedia(65.9, 1920, 1080);
         m_fake->script("GetGIFFileInfo", QVariant::fromValue(GIFFileInfo{3.2, 640, 480}));
         OvSettings::instance()->setApplicationParam("audio/duration", "00:00:42");
         const QString source = m_src->filePath(sourceName);
