@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
@@ -116,6 +117,10 @@ void SelectionOverlay::freeze(const QImage& picture)
     m_scale = m_display.width() > 0 ? qreal(picture.width()) / m_display.width() : 1.0;
     if (m_scale <= 0)
         m_scale = 1;
+    // The zoom tip starts beside the pointer, not at the display's corner until it moves.
+    const QPoint at = QCursor::pos() - m_display.topLeft();
+    m_cursor = QPoint(std::clamp(at.x(), 0, std::max(0, m_display.width() - 1)),
+                      std::clamp(at.y(), 0, std::max(0, m_display.height() - 1)));
     show();
     activateWindow();
     grabKeyboard();

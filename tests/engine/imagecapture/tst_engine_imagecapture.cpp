@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPainter>
@@ -354,6 +355,19 @@ private slots:
         QCOMPARE(shown, ImageCaptureGroup::formatZoomTip(format, 30, 40, 300, 300));
         QVERIFY(!real(capture)->overlay()->grab().isNull());
         m_input.release();
+    }
+
+    // Catches: the zoom tip showing the top-left corner ("Left:0 Top:0") beside it until
+    // the pointer first moved, wherever the pointer was when the capture began.
+    void zoomTip_startsAtThePointer()
+    {
+        m_input.moveTo(QPoint(500, 300));
+        QTRY_COMPARE(QCursor::pos(), QPoint(500, 300));
+        Events events;
+        CBasePtr<CImageCaptureObject> capture = CreateImageCapture(&events);
+        QVERIFY(waitFrozen(capture));
+        QCOMPARE(real(capture)->overlay()->zoomTipText(), QString("0 x 0\nLeft:500 Top:300"));
+        capture.reset();
     }
 
     void dismiss_data()
