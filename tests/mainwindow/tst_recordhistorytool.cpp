@@ -230,12 +230,7 @@ void RecordHistoryToolTest::watermark_menuShowsRowsWhole()
     QVERIFY(manage->width() >= manage->sizeHint().width());
     QVERIFY(manage->height() >= manage->sizeHint().height());
     // The translucent popup is painted everywhere (unpainted parts show black on screen).
-    const QImage picture = menu->grab().toImage();
-    int holes = 0;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            holes += qAlpha(picture.pixel(x, y)) < 255;
-    QCOMPARE(holes, 0);
+    QCOMPARE(WidgetTest::countPixels(menu, [](const QColor& c) { return c.alpha() < 255; }), 0);
     WidgetTest::shot(menu, QStringLiteral("watermark-menu-") + QTest::currentDataTag());
 }
 
