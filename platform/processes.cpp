@@ -10,13 +10,33 @@
 
 namespace Processes {
 
+namespace {
+
+// True when the process has ended and only waits for its parent to collect it
+// (state Z or X after the command name in /proc/<pid>/stat).
+bool hasEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');   // the command name may hold ')' itself
+    if (close < 0 || close + 2 >= text.size())
+        return false;
+    const char state = text.at(close + 2);
+    return state == 'Z' || state == 'X';
+}
+
+} // namespace
+
 bool exists(qint64 pid)
 {
     if (pid <= 0 || pid > 0x7fffffff)
         return false;
+    // kill(2) still answers for a process that has ended until its parent collects it.
     if (::kill(static_cast<pid_t>(pid), 0) == 0)
-        return true;
-    return errno == EPERM;   // exists, but belongs to someone else
+        return !hasEnded(pid);
+    return errno == EPERM && !hasEnded(pid);   // exists, but belongs to someone else
 }
 
 QString executablePath(qint64 pid)

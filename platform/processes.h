@@ -7,7 +7,8 @@
 
 namespace Processes {
 
-// True when a process with this id exists. Ids of 0 and below are never a
+// True when a process with this id exists and has not ended (a process that
+// ended and waits to be collected by its parent is not). Ids of 0 and below are never a
 // process: kill(0, 0) would answer for the caller's own process group.
 bool exists(qint64 pid);
 

@@ -15,8 +15,26 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using CodecMap = QMap<RP_CodecType, QString>;
 Q_DECLARE_METATYPE(CodecMap)
+
+namespace {
+
+// The state letter of /proc/<pid>/stat ('R', 'S', 'Z', ...), or 0.
+char procState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    return close >= 0 && close + 2 < text.size() ? text.at(close + 2) : 0;
+}
+
+} // namespace
 
 class TstUtilsMedia : public QObject
 {
@@ -302,6 +320,20 @@ private slots:
         sleeper.kill();
         QVERIFY(sleeper.waitForFinished());
         QVERIFY(!Utils::processIsRunning(pid));
+    }
+
+    // A child that has ended but not been waited for (a zombie) is not running: a
+    // program killed a moment ago must not keep its successor from starting.
+    void processIsRunning_endedNotReaped()
+    {
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0)
+            ::_exit(0);
+        QTRY_VERIFY(procState(pid) == 'Z');
+        QVERIFY(!Utils::processIsRunning(pid));
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
     }
 
     // ---- product ----
