@@ -2,6 +2,7 @@
 
 #include "engine/core/enginelog.h"
 #include "engine/devices/devicegroup.h"
+#include "engine/recording/arrivalclock.h"
 
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -163,12 +164,13 @@ void AudioSource::run(const std::shared_ptr<ThreadState>& state)
         return;
 
     std::vector<float> block(size_t(kBlockFrames) * kChannels);
+    ArrivalClock arrivals;
     for (;;) {
         const bool read = pa_simple_read(stream.get(), block.data(), block.size() * sizeof(float), &error) >= 0;
         // A microphone block ended "latency" ago. A monitor reports the latency of the
         // output it listens to, which says nothing of when its blocks were rendered
         // (measured: 0.7 s reported for blocks that arrived at once): its blocks are
-        // stamped by their arrival.
+        // timed by their arrivals.
         const int64_t latency =
             read && kind == Microphone ? int64_t(pa_simple_get_latency(stream.get(), &error)) : 0;
         bool go = true;
@@ -185,9 +187,13 @@ void AudioSource::run(const std::shared_ptr<ThreadState>& state)
                 go = false;
                 return;
             }
-            if (!m_clock->isStarted() || m_clock->isPaused())
+            if (!m_clock->isStarted() || m_clock->isPaused()) {
+                arrivals.reset();
                 return;   // sound before Start and while paused is not recorded
-            const int64_t blockStartUs = m_clock->nowUs() - latency - kBlockFrames * 1000000LL / kSampleRate;
+            }
+            const int64_t blockStartUs =
+                kind == Microphone ? m_clock->nowUs() - latency - kBlockFrames * 1000000LL / kSampleRate
+                                   : arrivals.blockStart(m_clock->nowUs(), kBlockFrames, kSampleRate);
             append(block.data(), kBlockFrames, blockStartUs);
         });
         if (!owned || !go)

@@ -3,6 +3,7 @@
 // a failing disk and a lost microphone.
 #include "engine/capengine.h"
 #include "engine/mediainfo/audiorecordstate.h"
+#include "engine/recording/arrivalclock.h"
 #include "engine/recording/outputfile.h"
 #include "mediaprobe.h"
 #include "syncmarkers.h"
@@ -267,6 +268,8 @@ private slots:
     void audioOnly_refusesNoSource();
     void onlyListedWindows_reportTheirEnd();
     void soundAndPicture_stayInStep();
+    void arrivalClock_timesBlocksByTheirSamples_data();
+    void arrivalClock_timesBlocksByTheirSamples();
     void uninitialize_finishesRunningRecording();
 
 private:
@@ -1303,6 +1306,54 @@ void TestEngineRecording::soundAndPicture_stayInStep()
         QVERIFY2(std::abs(median) <= 0.02,
                  qPrintable(QString("%1: sound %2 s after the picture").arg(phase ? "after the pause" : "at the start").arg(median)));
     }
+}
+
+void TestEngineRecording::arrivalClock_timesBlocksByTheirSamples_data()
+{
+    QTest::addColumn<int>("lateMs");       // each block read up to this late (one-sided)
+    QTest::addColumn<int>("gapMs");        // the stream stops this long after 2 s (0: never)
+    QTest::addColumn<int>("slowerPpm");    // the sound card's clock slower than the system's
+    QTest::newRow("read on time") << 0 << 0 << 0;
+    QTest::newRow("read up to 40 ms late, in bursts") << 40 << 0 << 0;
+    QTest::newRow("a 300 ms gap in the stream") << 40 << 300 << 0;
+    QTest::newRow("a card 0.05 % slow") << 20 << 0 << 500;
+}
+
+// Catches: system sound timed by when its blocks were read, so a busy machine's late
+// reads put the sound behind the picture; a gap in the stream (a stalled server) or a
+// slightly slow sound card not followed.
+void TestEngineRecording::arrivalClock_timesBlocksByTheirSamples()
+{
+    QFETCH(int, lateMs);
+    QFETCH(int, gapMs);
+    QFETCH(int, slowerPpm);
+    constexpr int kRate = 48000, kFrames = 480;   // 10 ms blocks
+    capengine::ArrivalClock clock;
+    QRandomGenerator random(7);
+    int64_t worst = 0;
+    bool onTimeSeen = false;
+    for (int k = 0; k < 500; ++k) {
+        // When the block's first sample was rendered, on the system clock.
+        int64_t renderedUs = int64_t(k) * 10000 * (1000000 + slowerPpm) / 1000000 + 1000000;
+        if (gapMs > 0 && k >= 200)
+            renderedUs += gapMs * 1000;
+        // Late by a random amount; every fifth block read at once with the one after it.
+        int64_t late = lateMs > 0 ? int64_t(random.bounded(lateMs * 1000)) : 0;
+        if (lateMs > 0 && k % 5 == 0)
+            late += 10000;
+        if (k % 7 == 3)
+            late = 0;   // now and then a read on time
+        const int64_t start = clock.blockStart(renderedUs + 10000 + late, kFrames, kRate);
+        // Judged once a block was read on time since the start and since the gap.
+        if (late == 0 && (gapMs == 0 || k >= 200))
+            onTimeSeen = true;
+        if (gapMs > 0 && k == 200)
+            onTimeSeen = false;
+        if (onTimeSeen)
+            worst = std::max(worst, std::abs(start - renderedUs));
+    }
+    QVERIFY(onTimeSeen);
+    QVERIFY2(worst <= 1000, qPrintable(QString("a block stamped %1 us from its time").arg(worst)));
 }
 
 // Catches: a recording left unfinished (unplayable) when the engine ends under it, or a
