@@ -8,11 +8,31 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace capengine {
 
 namespace {
 constexpr int kPointerPollMs = 20;   // how soon a tool takes the pointer once it is over the region
 constexpr int kFollowMs = 50;
+
+// True while any mouse button is down, in whichever program.
+bool anyButtonDown()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+    const uint16_t buttons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 | XCB_BUTTON_MASK_4
+                             | XCB_BUTTON_MASK_5;
+    const bool down = reply && (reply->mask & buttons) != 0;
+    free(reply);
+    return down;
+}
 }
 
 CanvasWindow::CanvasWindow(const QRect& region)
@@ -80,7 +100,10 @@ void CanvasWindow::reshape()
 void CanvasWindow::pollPointer()
 {
     const bool over = m_region.contains(QCursor::pos());
-    if (m_view->isDrawing() && over && !m_holding) {
+    // While a button is held down the program it was pressed on holds the pointer and a
+    // grab taken now is lost; believed taken, it was never tried again while the pointer
+    // stayed over the region, and nothing could be drawn there. So it waits.
+    if (m_view->isDrawing() && over && !m_holding && !anyButtonDown()) {
         m_view->grabMouse(m_view->cursor());
         m_holding = true;
     } else if (m_holding && (!m_view->isDrawing() || (!over && QGuiApplication::mouseButtons() == Qt::NoButton))) {

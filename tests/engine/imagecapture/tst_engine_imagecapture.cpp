@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <xcb/xcb.h>
+
 using capengine::ImageCaptureGroup;
 using capengine::ImageCaptureObject;
 
@@ -468,6 +470,74 @@ private slots:
 
         const QString wrong = DrawnRecording::fault(file, drawnAt, undoneAt, m_dir.path(), kGround, kSquare);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
+    // Catches: a tool that could not take the pointer (another program held it: a press
+    // begun outside the region on another program's window) never tried again while the
+    // pointer stayed over the region, so nothing could be drawn there afterwards.
+    void drawingWhileRecording_pointerHeldElsewhereFirst()
+    {
+        // Another program's window lies under the region, as the desktop's does.
+        xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+        QVERIFY(other && !xcb_connection_has_error(other));
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+        const xcb_window_t under = xcb_generate_id(other);
+        const uint32_t values[] = {screen->white_pixel, 1,
+                                   XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE};
+        xcb_create_window(other, XCB_COPY_FROM_PARENT, under, screen->root, 0, 0, 1000, 700, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_map_window(other, under);
+        xcb_flush(other);
+        QTest::qWait(200);
+
+        struct : CRecoderCallback
+        {
+            void OnError(SRErrorCode) override {}
+            void OnRecordingRegionBeginDrag() override {}
+            void OnRecordingRegionEndDrag(CRect) override {}
+        } recorderEvents;
+        Events events;
+        UseDisplay(0);
+        VideoOpt video{};
+        video.rect = CRect{100, 100, 740, 420};
+        video.fps = 25;
+        video.codec = 1;
+        video.quality = 5;
+        AudioOpt audio{};
+        audio.channels = 2;
+        const QString file = m_dir.filePath("held.mp4");
+        CBasePtr<CScreenRecoderObject> recorder =
+            scVideoRecord(&recorderEvents, OutputVideo_MP4, file.toUtf8().constData(), video, audio,
+                          MouseOpt{}, false, WindowList_None, nullptr, 0, nullptr, 0);
+        QVERIFY(recorder);
+        recorder->Start();
+        CScreenCanvasObject* canvas = recorder->CreateCanvas(&events);
+        QVERIFY(canvas);
+        canvas->Start(1, 0xFFFF0000, 0x64FFFFFF, "DejaVu Sans", 4);
+
+        // A press outside the region holds the pointer for the other program while the
+        // drag comes over the region.
+        m_input.moveTo(QPoint(50, 50));
+        QTest::qWait(100);
+        m_input.press();
+        m_input.moveTo(QPoint(150, 150));
+        QTest::qWait(200);   // the tool tries, and fails, to take the pointer
+        m_input.release();
+        QTest::qWait(200);   // and takes it once it is free, the pointer not having moved
+        QVERIFY(events.log.isEmpty());
+
+        m_input.press();
+        for (int i = 1; i <= 8; ++i)
+            m_input.moveTo(QPoint(150, 150) + QPoint(200, 150) * i / 8);
+        m_input.release();
+        QTRY_COMPARE(events.log, QStringList{"history 1 0"});
+        canvas->Stop();
+        m_input.moveTo(QPoint(1000, 750));
+        recorder.reset();
+        xcb_destroy_window(other, under);
+        xcb_flush(other);
+        xcb_disconnect(other);
     }
 };
 
