@@ -115,6 +115,29 @@ int countNear(const QImage& image, const QRect& area, const QColor& colour)
     return n;
 }
 
+struct DrawingRecorderEvents : CRecoderCallback
+{
+    int errors = 0;
+    void OnError(SRErrorCode) override { ++errors; }
+    void OnRecordingRegionBeginDrag() override {}
+    void OnRecordingRegionEndDrag(CRect) override {}
+};
+
+// A 640 × 320 recording at (100, 100) of display 0, with sound, to draw over.
+CBasePtr<CScreenRecoderObject> recordForDrawing(CRecoderCallback* events, const QString& file)
+{
+    UseDisplay(0);
+    VideoOpt video{};
+    video.rect = CRect{100, 100, 740, 420};
+    video.fps = 25;
+    video.codec = 1;
+    video.quality = 5;
+    AudioOpt audio{};
+    audio.channels = 2;
+    return scVideoRecord(events, OutputVideo_MP4, file.toUtf8().constData(), video, audio, MouseOpt{}, false,
+                         WindowList_None, nullptr, 0, nullptr, 0);
+}
+
 } // namespace
 
 class TestEngineImageCapture : public QObject
@@ -418,26 +441,10 @@ private slots:
 
     void drawingWhileRecording()
     {
-        struct : CRecoderCallback
-        {
-            int errors = 0;
-            void OnError(SRErrorCode) override { ++errors; }
-            void OnRecordingRegionBeginDrag() override {}
-            void OnRecordingRegionEndDrag(CRect) override {}
-        } recorderEvents;
+        DrawingRecorderEvents recorderEvents;
         Events events;
-        UseDisplay(0);
-        VideoOpt video{};
-        video.rect = CRect{100, 100, 740, 420};
-        video.fps = 25;
-        video.codec = 1;
-        video.quality = 5;
-        AudioOpt audio{};
-        audio.channels = 2;
         const QString file = m_dir.filePath("drawing.mp4");
-        CBasePtr<CScreenRecoderObject> recorder =
-            scVideoRecord(&recorderEvents, OutputVideo_MP4, file.toUtf8().constData(), video, audio,
-                          MouseOpt{}, false, WindowList_None, nullptr, 0, nullptr, 0);
+        CBasePtr<CScreenRecoderObject> recorder = recordForDrawing(&recorderEvents, file);
         QVERIFY(recorder);
         QVERIFY(!recorder->CreateCanvas(&events));   // not before Start
         recorder->Start();
@@ -491,25 +498,10 @@ private slots:
         xcb_flush(other);
         QTest::qWait(200);
 
-        struct : CRecoderCallback
-        {
-            void OnError(SRErrorCode) override {}
-            void OnRecordingRegionBeginDrag() override {}
-            void OnRecordingRegionEndDrag(CRect) override {}
-        } recorderEvents;
+        DrawingRecorderEvents recorderEvents;
         Events events;
-        UseDisplay(0);
-        VideoOpt video{};
-        video.rect = CRect{100, 100, 740, 420};
-        video.fps = 25;
-        video.codec = 1;
-        video.quality = 5;
-        AudioOpt audio{};
-        audio.channels = 2;
         const QString file = m_dir.filePath("held.mp4");
-        CBasePtr<CScreenRecoderObject> recorder =
-            scVideoRecord(&recorderEvents, OutputVideo_MP4, file.toUtf8().constData(), video, audio,
-                          MouseOpt{}, false, WindowList_None, nullptr, 0, nullptr, 0);
+        CBasePtr<CScreenRecoderObject> recorder = recordForDrawing(&recorderEvents, file);
         QVERIFY(recorder);
         recorder->Start();
         CScreenCanvasObject* canvas = recorder->CreateCanvas(&events);
