@@ -18,6 +18,13 @@ namespace {
 constexpr size_t kMadeFrames = 3;
 constexpr size_t kVersionsKept = 8;
 
+// The top-left pixel of r in BGRX pixels of stride bytes a row.
+template <typename Byte>
+Byte* cornerOf(Byte* bgrx, int stride, const QRect& r)
+{
+    return bgrx + size_t(r.y()) * stride + size_t(r.x()) * 4;
+}
+
 } // namespace
 
 HeldPicture::HeldPicture(VideoEncoder& encoder, FrameDecorator& decorator, int width, int height)
@@ -37,7 +44,7 @@ AVFrame* HeldPicture::wholeFrame(uint8_t* bgrx, int stride, int x, int y, const 
     m_x = x;
     m_y = y;
     const QRect box = m_decorator.area(pointer, m_width, m_height, x, y);
-    uint8_t* corner = bgrx + size_t(box.y()) * stride + size_t(box.x()) * 4;
+    uint8_t* corner = cornerOf(bgrx, stride, box);
     const int boxStride = box.width() * 4;
     if (!box.isEmpty()) {
         m_box.resize(size_t(boxStride) * box.height());
@@ -60,8 +67,7 @@ bool HeldPicture::updateParts(const uint8_t* bgrx, int stride, const std::vector
         if (!m_own || !m_shared || av_frame_copy(m_own.get(), m_shared.get()) < 0)
             return false;
         if (!m_decorated.isEmpty())
-            m_encoder.convertPart(bgrx + size_t(m_decorated.y()) * stride + size_t(m_decorated.x()) * 4, stride,
-                                  m_decorated, m_own.get());
+            convertFrom(bgrx, stride, m_decorated, m_own.get());
         m_shared.reset();
         m_decorated = {};
         m_ownCurrent = true;
@@ -71,13 +77,17 @@ bool HeldPicture::updateParts(const uint8_t* bgrx, int stride, const std::vector
             made.version = -1;
     }
     for (const QRect& part : parts)
-        m_encoder.convertPart(bgrx + size_t(part.y()) * stride + size_t(part.x()) * 4, stride, part,
-                              m_own.get());
+        convertFrom(bgrx, stride, part, m_own.get());
     ++m_version;
     m_history.push_back(parts);
     if (m_history.size() > kVersionsKept)
         m_history.pop_front();
     return true;
+}
+
+void HeldPicture::convertFrom(const uint8_t* bgrx, int stride, const QRect& r, AVFrame* into) const
+{
+    m_encoder.convertPart(cornerOf(bgrx, stride, r), stride, r, into);
 }
 
 HeldPicture::Made* HeldPicture::reusable()
@@ -105,17 +115,14 @@ AVFrame* HeldPicture::frame(const uint8_t* bgrx, int stride, const FrameDecorato
     if (Made* made = reusable()) {
         AVFrame* reused = made->frame.get();
         const auto behind = m_version - made->version;
-        const auto clean = [&](const QRect& r) {
-            m_encoder.convertPart(bgrx + size_t(r.y()) * stride + size_t(r.x()) * 4, stride, r, reused);
-        };
         if (made->version >= 0 && behind <= int64_t(m_history.size())) {
             // bgrx shows every part as it is now: the parts of the versions since, and the
             // old decorations, converted from it bring the frame up to date.
             for (auto v = m_history.end() - behind; v != m_history.end(); ++v)
                 for (const QRect& part : *v)
-                    clean(part);
+                    convertFrom(bgrx, stride, part, reused);
             if (!made->decorated.isEmpty())
-                clean(made->decorated);
+                convertFrom(bgrx, stride, made->decorated, reused);
         } else if (av_frame_copy(reused, current()) < 0) {
             made->version = -1;
             return nullptr;
@@ -131,7 +138,7 @@ AVFrame* HeldPicture::frame(const uint8_t* bgrx, int stride, const FrameDecorato
     // The clean pixels under the box, decorated on the side and converted into the frame.
     const int boxStride = box.width() * 4;
     m_box.resize(size_t(boxStride) * box.height());
-    av_image_copy_plane(m_box.data(), boxStride, bgrx + size_t(box.y()) * stride + size_t(box.x()) * 4, stride,
+    av_image_copy_plane(m_box.data(), boxStride, cornerOf(bgrx, stride, box), stride,
                         boxStride, box.height());
     m_decorator.decorate(m_box.data(), box, boxStride, m_x, m_y, pointer, frameIndex);
     m_encoder.convertPart(m_box.data(), boxStride, box, frame);

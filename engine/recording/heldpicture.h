@@ -60,6 +60,8 @@ private:
     int m_width = 0, m_height = 0;
     int m_x = 0, m_y = 0;
     const AVFrame* current() const { return m_ownCurrent ? m_own.get() : m_shared.get(); }
+    // Converts the rectangle r of the region's pixels bgrx into the same place of `into`.
+    void convertFrom(const uint8_t* bgrx, int stride, const QRect& r, AVFrame* into) const;
 
     // The picture is one of two: a frame converted whole, which the encoder may be reading
     // (never written again), or our own, which parts are written into and only copies of

@@ -110,6 +110,8 @@ public:
 private:
     bool openCodec();
     bool sameHeaders() const;
+    // The next frame handed to the open encoder is one it makes a key frame by its interval.
+    bool keyDue() const;
     bool reopen(int threads, int64_t pts, const PacketSink& sink);
     bool send(const AVFrame* frame, const PacketSink& sink);
     bool park(const AVFrame* frame, const PacketSink& sink);
@@ -141,7 +143,6 @@ private:
     int64_t m_encoderFrames = 0;         // frames handed to the open encoder
     int64_t m_keyIndex = 0;              // its last key frame known, by that count
     std::map<int64_t, int64_t> m_indexOfPts;   // frames handed on whose packet is not out yet
-    bool keyDue() const;
     int64_t m_quietFrames = 0;
 
     // Runs of one picture (encoding thread only).
