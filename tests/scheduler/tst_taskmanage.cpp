@@ -138,7 +138,9 @@ void TaskManageTest::connect_mirrorsTheDaemonsTasks()
     QCOMPARE(mirror.at(1), second);
     QCOMPARE(int(mirror.at(0).week), 2 | 8);
     QCOMPARE(tm->getTaskInfo("Backup"), second);
-    QCOMPARE(tm->getTaskInfo("backup"), TaskInfo()); // names are case-sensitive
+    // Names are case-sensitive: no task answers to "backup". A default task cannot stand in
+    // for "none" here, because its stop time is taken from the clock when it is made.
+    QVERIFY(tm->getTaskInfo("backup").name.isEmpty());
     QVERIFY(tm->existRepeatName("Standup"));
 
     // A reconnect replaces the mirror rather than appending to it.
