@@ -6,6 +6,7 @@
 #include "capture/screenrecorderprivate.h"
 #include "capture/windowlistmanger.h"
 #include "core/recordparameter.h"
+#include "core/stampclock.h"
 #include "core/utils.h"
 #include "mainwindow/systemstatusbar.h"
 #include "watermark/watermarkdatamanage.h"
@@ -19,7 +20,6 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
@@ -445,7 +445,7 @@ QString ScreenRecorder::snapshot()
     if (!m_pPrivate->m_videoRecorder)
         return QString();
 
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd_hh-mm-ss"));
+    const QString now = StampClock::fileStamp();
     QString name;
     if (now == m_strLastSnapshotTime) {
         ++m_nSnapshotCount;

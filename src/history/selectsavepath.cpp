@@ -2,12 +2,12 @@
 
 #include "core/osserviceutils.h"
 #include "core/recordparameter.h"
+#include "core/stampclock.h"
 #include "core/utils.h"
 #include "framework/ovfileutils.h"
 #include "framework/ovsettings.h"
 #include "logging/ovlog.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -188,7 +188,7 @@ void SelectSavePath::saveWork(QString source, QString folder)
     const QString suffix = QFileInfo(source).suffix();
     if (folder.isEmpty())
         folder = Utils::getVideoOutputPath();
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd_hh-mm-ss"));
+    const QString stamp = StampClock::fileStamp();
 
     RecordParameter* params = RecordParameter::instance();
     QString destination;

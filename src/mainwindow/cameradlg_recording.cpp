@@ -6,6 +6,7 @@
 #include "capture/cameramanager.h"
 #include "core/recordparameter.h"
 #include "core/signalstransfer.h"
+#include "core/stampclock.h"
 #include "core/utils.h"
 #include "feedback/feedbackdialog.h"
 #include "history/dlgvideoclip.h"
@@ -20,7 +21,6 @@
 #include "logging/ovlog.h"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -325,7 +325,7 @@ void CameraDlg::snapshot()
         m_bSnapping = false;
         return;
     }
-    const QString t = QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd_hh-mm-ss"));
+    const QString t = StampClock::fileStamp();
     QString name;
     if (t == m_strLastSnapTime) {
         ++m_nSnapIndex;

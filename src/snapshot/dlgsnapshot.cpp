@@ -3,6 +3,7 @@
 #include "capture/devicemanager.h"
 #include "capture/recorderengine.h"
 #include "core/recordparameter.h"
+#include "core/stampclock.h"
 #include "core/utils.h"
 #include "framework/ovproductinfo.h"
 #include "logging/ovlog.h"
@@ -12,7 +13,6 @@
 #include "widgets/formparts.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
 #include <QFrame>
 #include <QGridLayout>
@@ -249,7 +249,7 @@ void DlgSnapshot::onSave()
 {
     hide();
     const QString name = QStringLiteral("Snapshot_%1")
-                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd_hh-mm-ss")));
+                             .arg(StampClock::fileStamp());
     QString path = Utils::getRecorderTmpRoot() + QLatin1Char('/') + name;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const ImageFormat format = imageFormat(RecordParameter::instance()->usedImgFmt());

@@ -12,6 +12,7 @@
 #include "capture/windowlistmanger.h"
 #include "core/recordparameter.h"
 #include "core/signalstransfer.h"
+#include "core/stampclock.h"
 #include "core/utils.h"
 #include "watermark/watermarkdatamanage.h"
 
@@ -146,6 +147,7 @@ private slots:
     }
     void cleanup()
     {
+        StampClock::setClockForTest({});
         ScreenRecorder::release();
         WindowListManger::release();
         ScreenRegion::release();
@@ -620,17 +622,18 @@ private slots:
             QFile file(args.value(0).toString());
             return QVariant(file.open(QIODevice::WriteOnly) ? 0 : -1);
         });
-        // Start early in a second so that three stills fit into it.
-        QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime().msec() < 300, 2000);
-        const QString stamp = QDateTime::currentDateTime().toString("yy-MM-dd_hh-mm-ss");
+        // The names' clock stands still until moved, so a slow machine cannot carry the
+        // three stills into the next second.
+        QDateTime now(QDate(2031, 1, 2), QTime(3, 4, 5, 900));
+        StampClock::setClockForTest([&now] { return now; });
         const QString folder = Utils::getSnapshotPath();
-        QCOMPARE(recorder()->snapshot(), folder + "/Snapshot_" + stamp + ".png");
-        QCOMPARE(recorder()->snapshot(), folder + "/Snapshot_" + stamp + "(1).png");
-        QCOMPARE(recorder()->snapshot(), folder + "/Snapshot_" + stamp + "(2).png");
+        QCOMPARE(recorder()->snapshot(), folder + "/Snapshot_31-01-02_03-04-05.png");
+        QCOMPARE(recorder()->snapshot(), folder + "/Snapshot_31-01-02_03-04-05(1).png");
+        QCOMPARE(recorder()->snapshot(), folder + "/Snapshot_31-01-02_03-04-05(2).png");
 
-        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime().toString("yy-MM-dd_hh-mm-ss") != stamp, 2000);
-        const QString next = QDateTime::currentDateTime().toString("yy-MM-dd_hh-mm-ss");
-        QCOMPARE(recorder()->snapshot(), folder + "/Snapshot_" + next + ".png");
+        now = now.addMSecs(200);
+        QCOMPARE(recorder()->snapshot(), folder + "/Snapshot_31-01-02_03-04-06.png");
+        QCOMPARE(recorder()->snapshot(), folder + "/Snapshot_31-01-02_03-04-06(1).png");
     }
 
     void snapshot_failures()

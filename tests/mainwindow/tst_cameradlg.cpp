@@ -12,6 +12,7 @@
 #include "mainwindowtestutil.h"
 
 #include "capture/cameramanager.h"
+#include "core/stampclock.h"
 #include "core/utils.h"
 #include "mainwindow/cameradlg.h"
 #include "mainwindow/mainwindow.h"
@@ -159,6 +160,7 @@ private slots:
 
     void cleanup()
     {
+        StampClock::setClockForTest({});
         delete m_dlg;
         m_dlg = nullptr;
         if (m_base) {
@@ -498,29 +500,23 @@ private slots:
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d+(B|KB)$")).match(history.entries.at(0).size).hasMatch(),
                  qPrintable(history.entries.at(0).size));
 
-        // Further screenshots within one second are numbered; a new second starts again.
-        // Until two land in one second (the animation takes its time), the rule is
-        // checked on whatever pairs come.
-        for (int i = 0; i < 6; ++i)
+        // Further screenshots within one second are numbered; a new second starts plain
+        // again. The names' clock stands still until moved: the animations take their time,
+        // and on a slow machine no two would land in one second of the real clock.
+        QDateTime now(QDate(2031, 1, 2), QTime(3, 4, 5, 900));
+        StampClock::setClockForTest([&now] { return now; });
+        for (int i = 0; i < 3; ++i)
             m_dlg->snapshot();
+        now = now.addMSecs(200);
+        for (int i = 0; i < 2; ++i)
+            m_dlg->snapshot();
+        StampClock::setClockForTest({});
         QStringList names;
         for (const HistoryFileUtils::HistoryFile& entry : history.entries)
             names << QFileInfo(entry.path).fileName();
-        // Seven animations of a quarter second span less than three seconds, so some
-        // land in the same second.
-        int numbered = 0;
-        int index = 0;
-        for (int i = 1; i < names.size(); ++i) {
-            const QString second = names.at(i).mid(7, 17);
-            if (names.at(i - 1).mid(7, 17) == second) {
-                ++numbered;
-                QCOMPARE(names.at(i), QStringLiteral("Camera_%1(%2).jpg").arg(second).arg(++index));
-            } else {
-                index = 0;
-                QCOMPARE(names.at(i), QStringLiteral("Camera_%1.jpg").arg(second));
-            }
-        }
-        QVERIFY2(numbered >= 1, qPrintable(names.join(' ')));
+        QCOMPARE(names.mid(1), (QStringList{"Camera_31-01-02_03-04-05.jpg", "Camera_31-01-02_03-04-05(1).jpg",
+                                            "Camera_31-01-02_03-04-05(2).jpg", "Camera_31-01-02_03-04-06.jpg",
+                                            "Camera_31-01-02_03-04-06(1).jpg"}));
         for (const QString& name : names)
             QVERIFY(QFile::exists(m_snapDir.path() + '/' + name));
         QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
