@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QAbstractButton>
 
+#include <functional>
+
 namespace MainWindowTest {
 
 constexpr qint64 kPlentyOfDisk = 20LL * 1024 * 1024 * 1024;
@@ -87,6 +89,31 @@ private:
     QElapsedTimer m_since;
     qint64 m_openedAfterMs = -1;
     QString m_text;
+};
+
+// Notes how long after its making a condition first held, polled every 5 ms on the event
+// loop, nested loops included: a delay is measured where it happens, not when a case gets
+// round to looking (a busy machine can only make it longer, never shorter).
+class FirstSeen
+{
+public:
+    explicit FirstSeen(std::function<bool()> condition) : m_condition(std::move(condition))
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            if (m_afterMs < 0 && m_condition())
+                m_afterMs = m_since.elapsed();
+        });
+        m_since.start();
+        m_poll.start(5);
+    }
+    bool seen() const { return m_afterMs >= 0; }
+    qint64 afterMs() const { return m_afterMs; }
+
+private:
+    std::function<bool()> m_condition;
+    QTimer m_poll;
+    QElapsedTimer m_since;
+    qint64 m_afterMs = -1;
 };
 
 // A copy of sleep(1) under a name of its own plays the forbidden player: the check

@@ -775,7 +775,12 @@ private slots:
         QTRY_VERIFY(webcam());
         QVERIFY(webcam()->isRecorderWindow());
         QCOMPARE(mw()->currentMode(), 4);
-        QTest::qWait(700);
+        // The recording starts half a second after the window: waited for on its own
+        // when it must start, and given that half second and more to stay off when not.
+        if (starts)
+            QTRY_VERIFY_WITH_TIMEOUT(rp()->m_bRecording.load(), 5000);
+        else
+            QTest::qWait(700);
         tasks->setClockForTest({});
         QCOMPARE(tasks->m_bTaskRecording, starts);
         QCOMPARE(rp()->m_bRecording.load(), starts);

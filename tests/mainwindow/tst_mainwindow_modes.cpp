@@ -341,13 +341,13 @@ private slots:
         settings()->setApplicationParam("HotkeyRemind", false);
         settings()->setApplicationParam("CountDown", true);
         chooseMode("Video Recorder");
+        FirstSeen bar([this] { return mw()->videoRecCtl() != nullptr; });
         TaskManageTest::request(2);
         QTRY_COMPARE(mw()->currentMode(), 2);
         QCOMPARE(ui()->btnPresetMenu->text(), QString("Audio Recorder"));
         QVERIFY(TaskManage::instance()->m_bTaskRecording);
-        QTest::qWait(250);
-        QVERIFY(!mw()->videoRecCtl()); // the half-second delay
-        QTRY_VERIFY_WITH_TIMEOUT(mw()->videoRecCtl() && rp()->m_bRecording, 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(mw()->videoRecCtl() && rp()->m_bRecording, 5000);
+        QVERIFY2(bar.afterMs() >= 450, qPrintable(QString::number(bar.afterMs()))); // the half-second delay
         QCOMPARE(runsOf("DlgHotKeyMessage"), 0);
         QVERIFY(rp()->isAudioOnly());
     }
@@ -376,7 +376,12 @@ private slots:
         QFETCH(int, mode);
         TaskManageTest::request(what);
         QTRY_COMPARE(mw()->currentMode(), mode);
-        QTest::qWait(700);
+        // The recording starts half a second later: waited for on its own when it must
+        // start, and given that half second and more to stay off when not.
+        if (what == 1)
+            QTRY_VERIFY_WITH_TIMEOUT(mw()->videoRecCtl(), 5000);
+        else
+            QTest::qWait(700);
         QCOMPARE(bool(mw()->videoRecCtl()), what == 1);
         QCOMPARE(TaskManage::instance()->m_bTaskRecording, what == 1);
     }
@@ -385,14 +390,15 @@ private slots:
     {
         m_fake->setCameras({{"Front", "cam-front"}});
         CameraDlg::setFreeDiskSourceForTest([](const QString&) { return kPlentyOfDisk; });
+        FirstSeen recording([] { return webcamWindow() && webcamWindow()->isBusyRecording(); });
         TaskManageTest::request(4);
         QTRY_COMPARE(mw()->currentMode(), 4);
         CameraDlg* recorder = nullptr;
         QTRY_VERIFY((recorder = webcamWindow()));
         QVERIFY(recorder->isRecorderWindow());
         QVERIFY(TaskManage::instance()->m_bTaskRecording);
-        QVERIFY(!recorder->isBusyRecording()); // half a second later
-        QTRY_VERIFY_WITH_TIMEOUT(recorder->isBusyRecording(), 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->isBusyRecording(), 5000);
+        QVERIFY2(recording.afterMs() >= 450, qPrintable(QString::number(recording.afterMs()))); // half a second later
         QCOMPARE(runsOf("DlgHotKeyMessage"), 0);
         CameraDlg::setFreeDiskSourceForTest({});
     }
