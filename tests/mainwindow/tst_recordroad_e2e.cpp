@@ -119,9 +119,14 @@ void RecordRoadE2eTest::waitForRecordingSeconds(E2e::App& app, int seconds, BarW
     // Above other windows and on every desktop, as the window manager has it, and it
     // did not take the focus from what the user works in.
     const QString barId = state.value("barWinId").toString();
-    QVERIFY(QTest::qWaitFor([&] { return E2e::xprop(barId, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"); }, 3000));
-    const QString sticky = E2e::xprop(barId, "_NET_WM_STATE") + E2e::xprop(barId, "_NET_WM_DESKTOP");
-    QVERIFY2(sticky.contains("_NET_WM_STATE_STICKY") || sticky.contains("4294967295"), qPrintable(sticky));
+    // The window manager takes the two requests one after the other: both are waited for.
+    QString sticky;
+    const bool aboveEverywhere = QTest::qWaitFor([&] {
+        sticky = E2e::xprop(barId, "_NET_WM_STATE") + E2e::xprop(barId, "_NET_WM_DESKTOP");
+        return sticky.contains("_NET_WM_STATE_ABOVE")
+               && (sticky.contains("_NET_WM_STATE_STICKY") || sticky.contains("4294967295"));
+    }, 10000);
+    QVERIFY2(aboveEverywhere, qPrintable(sticky));
     // (The X input focus, not _NET_ACTIVE_WINDOW: the window manager leaves that naming
     // a window that has gone, and a later program's window may get the same id.)
     QVERIFY(app.inputFocus() != barId.toULongLong());
