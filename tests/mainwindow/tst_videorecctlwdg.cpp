@@ -180,7 +180,8 @@ private slots:
         QVERIFY(player.start());
         tickAt(2020);
         tickAt(3020);
-        QTest::qWait(400);   // the warning comes 300 ms after the first sighting
+        // The warning comes 300 ms after the first sighting; the stop waits for the lock.
+        QTRY_COMPARE(boxesContaining("Golden Lion player does not allow program recording"), 1);
         QCOMPARE(stops.count(), 0);
         tickAt(4020);
         QCOMPARE(stops.count(), 1);

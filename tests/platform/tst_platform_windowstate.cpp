@@ -405,8 +405,8 @@ private slots:
 
         bool aboveDuring = true;
         Utils::setFileDialogHook([&](QFileDialog*, QStringList& chosen) {
-            // Give the window manager time to act on the request.
-            QDeadlineTimer deadline(2000);
+            // Give the window manager time to act on the request (a busy machine delays it).
+            QDeadlineTimer deadline(10000);
             while (hasState(&parent, "_NET_WM_STATE_ABOVE") && !deadline.hasExpired())
                 QTest::qWait(20);
             aboveDuring = hasState(&parent, "_NET_WM_STATE_ABOVE");
