@@ -119,6 +119,10 @@ private slots:
         QVERIFY(!windows->chechWindowVisible({id, 0x7ffffff0}, false));
 
         QTRY_VERIFY_WITH_TIMEOUT(window.isMinimized(), 5000);
+        // Restore only once this process has read the window manager's minimising too
+        // (the engine reads the server on a connection of its own, ahead of Qt's): Qt
+        // drops a restore asked for while it still lags, and the window stays minimised.
+        QTRY_VERIFY_WITH_TIMEOUT(!window.windowHandle()->isExposed(), 5000);
         window.showNormal();
         QTRY_VERIFY_WITH_TIMEOUT(windows->chechWindowVisible({id}, true), 5000);
         window.hide();
