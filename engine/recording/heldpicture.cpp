@@ -55,6 +55,10 @@ AVFrame* HeldPicture::wholeFrame(uint8_t* bgrx, int stride, int x, int y, const 
     if (!box.isEmpty())
         av_image_copy_plane(corner, stride, m_box.data(), boxStride, boxStride, box.height());
     m_decorated = box;
+    m_changesKnown = false;
+    m_handedKnown = m_shared != nullptr;
+    m_handedBox = box;
+    m_sinceHanded.clear();
     return m_shared ? av_frame_clone(m_shared.get()) : nullptr;
 }
 
@@ -78,6 +82,7 @@ bool HeldPicture::updateParts(const uint8_t* bgrx, int stride, const std::vector
     }
     for (const QRect& part : parts)
         convertFrom(bgrx, stride, part, m_own.get());
+    m_sinceHanded.insert(m_sinceHanded.end(), parts.begin(), parts.end());
     ++m_version;
     m_history.push_back(parts);
     if (m_history.size() > kVersionsKept)
@@ -132,6 +137,17 @@ AVFrame* HeldPicture::frame(const uint8_t* bgrx, int stride, const FrameDecorato
         frame = av_frame_clone(reused);
     } else {
         frame = m_encoder.copy(current());
+    }
+    if (frame) {
+        m_changesKnown = m_handedKnown;
+        m_changes.swap(m_sinceHanded);
+        m_sinceHanded.clear();
+        if (!box.isEmpty())
+            m_changes.push_back(box);
+        if (!m_handedBox.isEmpty())
+            m_changes.push_back(m_handedBox);
+        m_handedBox = box;
+        m_handedKnown = true;
     }
     if (!frame || box.isEmpty())
         return frame;

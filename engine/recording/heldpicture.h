@@ -37,6 +37,8 @@ public:
     {
         m_shared.reset();
         m_ownCurrent = false;
+        m_handedKnown = false;
+        m_changesKnown = false;
     }
 
     // bgrx: the region's clean pixels (stride bytes a row), whose top-left is at (x, y),
@@ -53,6 +55,10 @@ public:
     // this pointer drawn over the clean pixels bgrx, which the held picture shows. nullptr
     // on failure.
     AVFrame* frame(const uint8_t* bgrx, int stride, const FrameDecorator::Pointer& pointer, int64_t frameIndex);
+    // After frame() or wholeFrame(): the rectangles in which the frame made may differ from
+    // the frame made before it (the parts written since and the decorations of both), for
+    // the encoder to skip the rest; nullptr when not known (a picture read whole).
+    const std::vector<QRect>* changedSinceLast() const { return m_changesKnown ? &m_changes : nullptr; }
 
 private:
     VideoEncoder& m_encoder;
@@ -83,6 +89,13 @@ private:
         QRect decorated;             // where it shows decorations over that picture
     };
     std::vector<Made> m_made;
+    // The frame handed out last: its decorations, and the parts written since (known while
+    // every frame since the last one read whole came from here).
+    QRect m_handedBox;
+    std::vector<QRect> m_sinceHanded;
+    bool m_handedKnown = false;
+    std::vector<QRect> m_changes;    // of the frame handed out last against the one before it
+    bool m_changesKnown = false;
     // A kept frame the encoder let go of (or a new one while fewer are kept); nullptr if none.
     Made* reusable();
 };

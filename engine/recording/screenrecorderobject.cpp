@@ -294,7 +294,7 @@ void ScreenRecorderObject::showBoundary()
         m_boundary->follow([this, w, h] { return CurrentDisplay::toUnitsAround(QRect(m_regionX, m_regionY, w, h)); });
 }
 
-bool ScreenRecorderObject::pushFrame(AVFrame* frame, int64_t changed)
+bool ScreenRecorderObject::pushFrame(AVFrame* frame, int64_t changed, const std::vector<QRect>* changedSince)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_queue.size() >= kMaxQueuedFrames)
@@ -312,7 +312,8 @@ bool ScreenRecorderObject::pushFrame(AVFrame* frame, int64_t changed)
         reportError(SRError_BufferFull);
         return false;
     }
-    m_queue.push_back({frame, changed});
+    m_queue.push_back({frame, changed, changedSince != nullptr,
+                       changedSince ? *changedSince : std::vector<QRect>()});
     m_frameCount.fetch_add(1);
     lock.unlock();
     m_changed.notify_all();
@@ -391,7 +392,7 @@ void ScreenRecorderObject::captureLoop()
                 AVFrame* repeat = av_frame_clone(last.get());
                 repeat->pts = next++;
                 ++m_repeatedFrames;
-                if (!pushFrame(repeat, 0))
+                if (!pushFrame(repeat, 0, nullptr))   // the same buffer: a repeat
                     return;
             }
         }
@@ -428,6 +429,9 @@ void ScreenRecorderObject::captureLoop()
         // anyway, to catch drawing the server does not report.
         bool grabbed = false;
         int64_t changed = 0;
+        // The last picture again changes nothing.
+        static const std::vector<QRect> kNothing;
+        const std::vector<QRect>* changedSince = &kNothing;
         if (last && m_grabber->tracking() && x == lastX && y == lastY) {
             const bool drawn = m_grabber->changed(x, y);
             const bool moved = pointerChanged(pointerState);
@@ -453,7 +457,7 @@ void ScreenRecorderObject::captureLoop()
         lastX = x;
         lastY = y;
         if (!frame)
-            frame = readFrame(x, y, grabbed, next, changed);
+            frame = readFrame(x, y, grabbed, next, changed, changedSince);
         if (!frame && m_setup.window) {
             int w = 0, h = 0;
             if (!m_grabber->windowSize(w, h)) {
@@ -468,6 +472,7 @@ void ScreenRecorderObject::captureLoop()
         if (!frame && last) {
             frame = av_frame_clone(last.get());   // the screen could not be read: repeat
             changed = 0;
+            changedSince = &kNothing;
         }
         if (!frame) {
             ++next;
@@ -475,13 +480,15 @@ void ScreenRecorderObject::captureLoop()
         }
         frame->pts = next++;
         last.reset(av_frame_clone(frame));
-        if (!pushFrame(frame, changed))
+        if (!pushFrame(frame, changed, changedSince))
             return;
     }
 }
 
-AVFrame* ScreenRecorderObject::readFrame(int x, int y, bool grabbed, int64_t frameIndex, int64_t& changed)
+AVFrame* ScreenRecorderObject::readFrame(int x, int y, bool grabbed, int64_t frameIndex, int64_t& changed,
+                                         const std::vector<QRect>*& changedSince)
 {
+    changedSince = nullptr;
     uint8_t* pixels = m_grabber->pixels();
     const int stride = m_grabber->stride();
     // The pointer's own few pixels are left out of the count.
@@ -503,7 +510,9 @@ AVFrame* ScreenRecorderObject::readFrame(int x, int y, bool grabbed, int64_t fra
                 return nullptr;
             }
             changed = ScreenGrabber::areaOf(m_parts);
-            return m_held->frame(pixels, stride, m_decorator->readPointer(*m_grabber), frameIndex);
+            AVFrame* frame = m_held->frame(pixels, stride, m_decorator->readPointer(*m_grabber), frameIndex);
+            changedSince = m_held->changedSinceLast();
+            return frame;
         }
         if (!grabbed && !m_grabber->grab(x, y)) {
             m_held->drop();
@@ -540,6 +549,7 @@ void ScreenRecorderObject::encodeLoop()
         return false;
     };
     bool failed = false;
+    std::vector<QRect> changes;
     for (;;) {
         AVFrame* frame = nullptr;
         VideoEncoder::Load load;
@@ -550,6 +560,8 @@ void ScreenRecorderObject::encodeLoop()
                 break;
             frame = m_queue.front().frame;
             load.changed = m_queue.front().changed;
+            changes.swap(m_queue.front().changedSince);
+            load.changedSince = m_queue.front().changesKnown ? &changes : nullptr;
             m_queue.pop_front();
             load.waiting = int(m_queue.size());
         }
@@ -574,6 +586,8 @@ void ScreenRecorderObject::encodeLoop()
                      (long long)m_video.fewThreadFrames());
     EngineLog::write(1, "recording", "video: %lld frames of small changes were encoded as P pictures",
                      (long long)m_video.quietFrames());
+    EngineLog::write(1, "recording", "video: %lld frames came with the macroblocks that did not change "
+                     "(%lld of them)", (long long)m_video.hintedFrames(), (long long)m_video.unchangedBlocks());
 }
 
 void ScreenRecorderObject::shutdown()

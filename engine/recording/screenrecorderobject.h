@@ -106,11 +106,14 @@ private:
     // A frame of the region at (x, y) as the screen shows it now: only the parts drawn since
     // the held picture are read and converted where they are known, all of it otherwise
     // (grabbed: it was just read whole). nullptr when the screen cannot be read. changed:
-    // how many of its pixels may differ from the last frame's.
-    AVFrame* readFrame(int x, int y, bool grabbed, int64_t frameIndex, int64_t& changed);
+    // how many of its pixels may differ from the last frame's; changedSince: where, when
+    // known (nullptr otherwise).
+    AVFrame* readFrame(int x, int y, bool grabbed, int64_t frameIndex, int64_t& changed,
+                       const std::vector<QRect>*& changedSince);
     void encodeLoop();
-    // changed: pixels that may differ from the frame before (the encoder's threads follow it).
-    bool pushFrame(AVFrame* frame, int64_t changed);
+    // changed: pixels that may differ from the frame before (the encoder's threads follow
+    // it); changedSince: the rectangles they lie in, when known (nullptr otherwise).
+    bool pushFrame(AVFrame* frame, int64_t changed, const std::vector<QRect>* changedSince);
     void regionFor(int& x, int& y);
     void showBoundary();
     // Reports a code once; codes other than 6 end the recording. posted: from inside a
@@ -140,6 +143,8 @@ private:
     {
         AVFrame* frame;
         int64_t changed;
+        bool changesKnown;
+        std::vector<QRect> changedSince;
     };
     std::deque<Queued> m_queue;
     bool m_stopCapture = false;

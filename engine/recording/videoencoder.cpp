@@ -118,6 +118,7 @@ bool VideoEncoder::openCodec()
         EngineLog::write(2, "recording", "no encoder for video codec %d", s.codecId);
         return false;
     }
+    freeCodec();
     m_codec.reset(avcodec_alloc_context3(codec));
     AVCodecContext* c = m_codec.get();
     c->width = s.width;
@@ -137,18 +138,9 @@ bool VideoEncoder::openCodec()
         // x264 keeps 4:2:0 chroma interleaved: given that layout it copies the picture
         // plainly instead of interleaving it; the stream is the same 4:2:0.
         c->pix_fmt = AV_PIX_FMT_NV12;
-        options.set("preset", "veryfast");
         c->thread_count = m_threads;
-        // The lookahead thread's own frame buffer adds memory and latency, not quality;
-        // 8 frames of rate-control lookahead instead of veryfast's 10 save about 25 MB at
-        // 1080p for a size difference under 2 % (measured on moving screen content).
-        options.set("x264-params", slicedThreads(s) ? "sync-lookahead=0:rc-lookahead=8:sliced-threads=1"
-                                                    : "sync-lookahead=0:rc-lookahead=8");
-        if (quality == 6)
-            options.set("qp", "0");
-        else
-            options.set("crf", std::to_string(crfFor(quality)).c_str());
-        break;
+        break;   // opened by openX264
+
     case 2:   // HEVC
         c->pix_fmt = s.hevc10Bit ? AV_PIX_FMT_YUV420P10LE : AV_PIX_FMT_YUV420P;
         options.set("preset", "ultrafast");
@@ -180,6 +172,8 @@ bool VideoEncoder::openCodec()
         c->color_primaries = AVCOL_PRI_BT709;
         c->color_trc = AVCOL_TRC_BT709;
     }
+    if (s.codecId == 1)
+        return openX264();
     const int result = avcodec_open2(c, codec, options.out());
     if (result < 0) {
         EngineLog::write(2, "recording", "cannot open encoder %s (%d)", name, result);
@@ -188,6 +182,50 @@ bool VideoEncoder::openCodec()
     return true;
 }
 
+
+bool VideoEncoder::openX264()
+{
+    const Settings& s = m_settings;
+    const int quality = s.quality == 0 ? 3 : s.quality;
+    X264Stream::Options o;
+    o.width = s.width;
+    o.height = s.height;
+    o.fps = s.fps;
+    o.threads = m_threads;
+    o.slicedThreads = slicedThreads(s);
+    o.lossless = quality == 6;
+    o.crf = crfFor(quality);
+    o.globalHeader = s.globalHeader;
+    // 8 frames of rate-control lookahead instead of veryfast's 10 save about 25 MB at 1080p
+    // for a size difference under 2 % (measured on moving screen content).
+    o.lookahead = 8;
+    m_x264 = std::make_unique<X264Stream>();
+    if (!m_x264->open(o)) {
+        m_x264.reset();
+        return false;
+    }
+    AVCodecContext* c = m_codec.get();
+    c->has_b_frames = m_x264->reorderDelay();
+    const std::vector<uint8_t>& headers = m_x264->headers();
+    if (!headers.empty()) {
+        c->extradata = static_cast<uint8_t*>(av_mallocz(headers.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!c->extradata)
+            return false;
+        std::memcpy(c->extradata, headers.data(), headers.size());
+        c->extradata_size = int(headers.size());
+    }
+    return true;
+}
+
+void VideoEncoder::freeCodec()
+{
+    if (m_x264) {
+        m_hintedFrames += m_x264->hintedFrames();
+        m_unchangedBlocks += m_x264->unchangedBlocks();
+        m_x264.reset();
+    }
+    m_codec.reset();
+}
 
 bool VideoEncoder::open(const Settings& s)
 {
@@ -355,7 +393,7 @@ void VideoEncoder::close()
     }
     sws_freeContext(m_sws);
     m_sws = nullptr;
-    m_codec.reset();
+    freeCodec();
     av_buffer_unref(&m_previous);
     m_idr.reset();
 }
@@ -379,6 +417,9 @@ bool VideoEncoder::encode(const AVFrame* frame, const PacketSink& sink, Load loa
         smallChange = m_choice->small(changed);
         threads = m_choice->next(changed, load.waiting, m_parked || keyDue());
     }
+    // What changed since the frame before: nothing in a repeat.
+    static const std::vector<QRect> kNothing;
+    const std::vector<QRect>* changedSince = same ? &kNothing : load.changedSince;
     if (m_parked) {
         if (same)
             return repeat(frame->pts, sink);
@@ -404,9 +445,9 @@ bool VideoEncoder::encode(const AVFrame* frame, const PacketSink& sink, Load loa
             return false;
         quiet->pict_type = AV_PICTURE_TYPE_P;
         ++m_quietFrames;
-        return send(quiet.get(), sink);
+        return send(quiet.get(), sink, changedSince);
     }
-    return send(frame, sink);
+    return send(frame, sink, changedSince);
 }
 
 bool VideoEncoder::keyDue() const
@@ -421,7 +462,7 @@ bool VideoEncoder::reopen(int threads, int64_t pts, const PacketSink& sink)
     const auto start = std::chrono::steady_clock::now();
     if (!send(nullptr, sink))
         return false;
-    m_codec.reset();
+    freeCodec();
     const int before = m_threads;
     m_threads = threads;
     if (!openCodec())
@@ -461,7 +502,7 @@ int64_t VideoEncoder::nextDts()
     return dts;
 }
 
-bool VideoEncoder::send(const AVFrame* frame, const PacketSink& sink)
+bool VideoEncoder::send(const AVFrame* frame, const PacketSink& sink, const std::vector<QRect>* changedSince)
 {
     if (frame && m_ownDts)
         handedOn(frame->pts);
@@ -469,11 +510,16 @@ bool VideoEncoder::send(const AVFrame* frame, const PacketSink& sink)
         m_indexOfPts[frame->pts] = m_encoderFrames;
     if (frame)
         ++m_encoderFrames;
-    int result = avcodec_send_frame(m_codec.get(), frame);
-    if (result < 0 && result != AVERROR_EOF)
-        return false;
+    if (m_x264) {
+        if (!m_x264->send(frame, changedSince))
+            return false;
+    } else {
+        const int result = avcodec_send_frame(m_codec.get(), frame);
+        if (result < 0 && result != AVERROR_EOF)
+            return false;
+    }
     for (;;) {
-        result = avcodec_receive_packet(m_codec.get(), m_packet.get());
+        const int result = m_x264 ? m_x264->receive(m_packet.get()) : avcodec_receive_packet(m_codec.get(), m_packet.get());
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             return true;
         if (result < 0)
@@ -512,7 +558,7 @@ bool VideoEncoder::park(const AVFrame* frame, const PacketSink& sink)
     m_keepKey = false;
     if (!sent)
         return false;
-    m_codec.reset();   // frees what x264 holds until the picture changes
+    freeCodec();   // frees what x264 holds until the picture changes
     if (!m_idr || m_idr->pts != frame->pts || m_lastPacketPts != frame->pts) {
         EngineLog::write(1, "recording", "video: the key frame did not end the stream; pictures "
                                          "that repeat are encoded from now on");

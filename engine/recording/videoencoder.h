@@ -10,6 +10,7 @@
 #include "engine/mediainfo/ffmpegdeleters.h"
 #include "engine/recording/repeatedpicture.h"
 #include "engine/recording/threadchoice.h"
+#include "engine/recording/x264stream.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -85,10 +86,16 @@ public:
     // the interval puts one): x264's choice of B pictures weighs every frame against the
     // next ones over the whole screen, which costs more than the small change it saves.
     using PacketSink = std::function<bool(AVPacket*)>;
+    // H.264 is encoded by libx264 called directly (X264Stream): where the caller knows
+    // what changed since the frame before, x264 skips the macroblocks it did not touch
+    // without analysing them.
     struct Load
     {
         int64_t changed = -1;   // pixels changed since the frame before; -1: not known (all)
         int waiting = 0;        // frames queued behind this one
+        // The rectangles that changed since the frame before (encoded size); nullptr when
+        // not known. A frame repeating the picture before it needs none.
+        const std::vector<QRect>* changedSince = nullptr;
     };
     bool encode(const AVFrame* frame, const PacketSink& sink, Load load);
     bool encode(const AVFrame* frame, const PacketSink& sink) { return encode(frame, sink, Load()); }
@@ -101,6 +108,10 @@ public:
     int64_t fewThreadFrames() const { return m_choice ? m_choice->fewFrames() : 0; }
     // Frames handed over as P pictures for their small change (encoding thread).
     int64_t quietFrames() const { return m_quietFrames; }
+    // Frames handed to x264 with the macroblocks known unchanged, and how many of their
+    // macroblocks were (encoding thread).
+    int64_t hintedFrames() const { return m_hintedFrames + (m_x264 ? m_x264->hintedFrames() : 0); }
+    int64_t unchangedBlocks() const { return m_unchangedBlocks + (m_x264 ? m_x264->unchangedBlocks() : 0); }
 
     // Frees the encoder and its frames once the stream is flushed: at 1080p that is
     // hundreds of MB the rest of the finishing work need not hold. Nothing may be
@@ -109,18 +120,25 @@ public:
 
 private:
     bool openCodec();
+    bool openX264();
+    void freeCodec();
     bool sameHeaders() const;
     // The next frame handed to the open encoder is one it makes a key frame by its interval.
     bool keyDue() const;
     bool reopen(int threads, int64_t pts, const PacketSink& sink);
-    bool send(const AVFrame* frame, const PacketSink& sink);
+    bool send(const AVFrame* frame, const PacketSink& sink, const std::vector<QRect>* changedSince = nullptr);
     bool park(const AVFrame* frame, const PacketSink& sink);
     bool repeat(int64_t pts, const PacketSink& sink);
     bool unpark();
     AVFrame* takeFrame();
     void convertToPalette(const uint8_t* bgrx, int stride, AVFrame* frame);
 
+    // The encoder's parameters for the container; for H.264 the encoder is m_x264 and the
+    // context is never opened.
     AVCodecContextPtr m_codec;
+    std::unique_ptr<X264Stream> m_x264;
+    int64_t m_hintedFrames = 0;
+    int64_t m_unchangedBlocks = 0;
     SwsContext* m_sws = nullptr;
     AVPacketPtr m_packet;
     std::mutex m_poolMutex;

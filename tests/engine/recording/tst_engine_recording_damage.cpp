@@ -319,6 +319,7 @@ private slots:
     void cleanupTestCase();
     void changes_reachTheFileAtTheirTick_data();
     void changes_reachTheFileAtTheirTick();
+    void movingPointer_leavesNoTrail_data();
     void movingPointer_leavesNoTrail();
     void stillScreen_sameFramesWithAndWithoutTracking();
     void contentKinds_everyFrameIsAScreenState_data();
@@ -416,8 +417,18 @@ void TestEngineRecordingDamage::changes_reachTheFileAtTheirTick()
         QVERIFY2(reused > frames.size() / 2, qPrintable(QString("%1 of %2 reused").arg(reused).arg(frames.size())));
 }
 
+// Lossless as well: there x264 copies every macroblock it is told did not change from the
+// frame before, so a place the pointer left that is not among the changes stays in the file.
+void TestEngineRecordingDamage::movingPointer_leavesNoTrail_data()
+{
+    QTest::addColumn<int>("quality");
+    QTest::newRow("quality 3") << 3;
+    QTest::newRow("lossless") << 6;
+}
+
 void TestEngineRecordingDamage::movingPointer_leavesNoTrail()
 {
+    QFETCH(int, quality);
     setFullFrames(false);
     QCursor::setPos(600, 400);
     StillDesktop desktop;
@@ -425,11 +436,11 @@ void TestEngineRecordingDamage::movingPointer_leavesNoTrail()
     desktop.setColour(QColor(0x80, 0x80, 0x80));
     QTest::qWait(200);
     Callback cb;
-    const VideoOpt video = regionVideo();
+    const VideoOpt video = regionVideo(kRegion, quality);
     MouseOpt mouse{};
     mouse.cursor = true;
     mouse.indicator = true;
-    const QString file = path("pointer.mp4");
+    const QString file = path(QString("pointer-%1.mp4").arg(quality));
     CBasePtr<CScreenRecoderObject> rec =
         scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), video, AudioOpt{}, mouse,
                       false, WindowList_None, nullptr, 0, nullptr, 0);
@@ -1055,6 +1066,17 @@ void TestEngineRecordingDamage::threadSwitches_everyFrameIsAScreenState()
     const QRegularExpressionMatch quiet = quietLine.match(engineLog().mid(logBefore));
     QVERIFY(quiet.hasMatch());
     QVERIFY2(quiet.captured(1).toInt() >= smallUntil - 2, qPrintable(quiet.captured(0)));
+    // Frames made from the parts drawn tell x264 where nothing changed (the frames above,
+    // exact in lossless, show it skipped nothing that did): most of the small phases'
+    // frames, with most of their macroblocks.
+    const QRegularExpression hintLine("video: (\\d+) frames came with the macroblocks that did not change "
+                                      "\\((\\d+) of them\\)");
+    const QRegularExpressionMatch hint = hintLine.match(engineLog().mid(logBefore));
+    QVERIFY(hint.hasMatch());
+    const qint64 hinted = hint.captured(1).toLongLong();
+    const qint64 blocksPerFrame = (320 / 16) * (240 / 16);
+    QVERIFY2(hinted >= smallUntil / 2, qPrintable(hint.captured(0)));
+    QVERIFY2(hint.captured(2).toLongLong() >= hinted * blocksPerFrame / 2, qPrintable(hint.captured(0)));
 }
 
 int main(int argc, char** argv)
