@@ -15,6 +15,12 @@
 
 using ClientCall = std::function<void(TaskClientCall&)>;
 
+// The client's waits in most cases. A call that "fails at once" is checked against the
+// shortest wait it could have made instead: a busy machine may take tens of
+// milliseconds over nothing, but not the length of a timeout.
+constexpr int kDefaultConnectMs = 500;
+constexpr int kDefaultCallMs = 2000;
+
 // A failed getTaskInfo returns a fresh default task (its stop date is "now", so compare the rest).
 static bool isDefaultTask(const TaskInfo& t)
 {
@@ -75,7 +81,7 @@ private slots:
 
 void TstTaskClientCall::init()
 {
-    TaskClientCall::setTimeoutsForTest(500, 2000);
+    TaskClientCall::setTimeoutsForTest(kDefaultConnectMs, kDefaultCallMs);
     TaskClientCall::setReconnectIntervalForTest(5000);
 }
 
@@ -97,7 +103,7 @@ void TstTaskClientCall::noDaemon_everyCallFailsAtOnce()
     client.removeTask(QStringLiteral("x"));
     client.systemSleep();
     QCOMPARE(client.isConnecting(), false);
-    QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < kDefaultConnectMs, qPrintable(QString::number(timer.elapsed())));
 
     // Each failure is in the log under the client's module.
     const QString log = readLog(logPath);
@@ -284,7 +290,7 @@ void TstTaskClientCall::hungDaemon_laterCallsFailAtOnce()
     timer.start();
     QCOMPARE(client.getTaskArrayCount(), 0);
     QCOMPARE(client.getWaitTaskStart(), false);
-    QVERIFY2(timer.elapsed() < 50, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));   // under either wait
 }
 
 void TstTaskClientCall::checkActive_setsFlagAgainAfterAFailure()
@@ -378,7 +384,7 @@ void TstTaskClientCall::badFrameFromDaemon_dropsConnection()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(client.getTaskArrayCount(), 0); // the stream is closed, not waited on
-    QVERIFY(timer.elapsed() < 50);
+    QVERIFY2(timer.elapsed() < kDefaultConnectMs, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TstTaskClientCall::deletedClient_neverClearsFlagOfItsSuccessor()

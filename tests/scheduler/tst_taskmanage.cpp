@@ -67,6 +67,9 @@ private:
 };
 
 static const QDateTime kT0(QDate(2026, 3, 2), QTime(9, 0, 0));
+// The client's waits in most cases.
+constexpr int kDefaultConnectMs = 500;
+constexpr int kDefaultCallMs = 2000;
 
 static TaskInfo task(const QString& name, bool enable = true)
 {
@@ -88,7 +91,7 @@ static QJsonObject wire(const TaskInfo& t)
 
 void TaskManageTest::init()
 {
-    TaskClientCall::setTimeoutsForTest(500, 2000);
+    TaskClientCall::setTimeoutsForTest(kDefaultConnectMs, kDefaultCallMs);
     TaskClientCall::setReconnectIntervalForTest(5000);
     m_now = kT0;
     TaskManage::instance()->setClockForTest([this] { return m_now; });
@@ -105,12 +108,14 @@ void TaskManageTest::connect_noDaemon_failsAtOnceAndStartUpGoesOn()
     QElapsedTimer timer;
     timer.start();
     QVERIFY_THROWS_NO_EXCEPTION(tm->connectXPCServer());
-    QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+    // At once: under the connect timeout any wait would take (a busy machine may add
+    // tens of milliseconds over nothing, not half a second).
+    QVERIFY2(timer.elapsed() < kDefaultConnectMs, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(tm->isConnected(), false);
     QCOMPARE(tm->isOpenTask(), false);
     QCOMPARE(tm->isWaitTaskStart(), false);
     QVERIFY(tm->getLstTaskInfo().isEmpty());
-    QVERIFY(timer.elapsed() < 100);
+    QVERIFY2(timer.elapsed() < kDefaultConnectMs, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TaskManageTest::connect_mirrorsTheDaemonsTasks()

@@ -130,7 +130,8 @@ private slots:
         timer.restart();
         QCOMPARE(GetAudioCaptureDeviceStatus(), int(DeviceGroup::StatusNoSoundServer));
         QCOMPARE(GetAudioRenderDeviceCount(), 0);
-        QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+        // At once: under the answer timeout a new wait would take.
+        QVERIFY2(timer.elapsed() < PulseDevices::kAnswerTimeoutMs, qPrintable(QString::number(timer.elapsed())));
 
         timer.restart();
         QCOMPARE(scInitialize(), 0);
