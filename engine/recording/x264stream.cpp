@@ -190,7 +190,8 @@ bool X264Stream::encodeOne(const AVFrame* frame, const std::vector<QRect>* chang
     }
     // x264's note goes before the first picture, as libavcodec writes it. The units of one
     // picture lie one after the other in x264's buffer.
-    std::memcpy(packet->data, m_sei.data(), m_sei.size());
+    if (!m_sei.empty())
+        std::memcpy(packet->data, m_sei.data(), m_sei.size());
     std::memcpy(packet->data + m_sei.size(), nals[0].p_payload, size_t(size));
     m_sei.clear();
     packet->pts = out.i_pts;
