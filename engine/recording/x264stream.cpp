@@ -114,8 +114,10 @@ bool X264Stream::open(const Options& o)
 
 bool X264Stream::send(const AVFrame* frame, const std::vector<QRect>* changedSince)
 {
-    if (!m_encoder || m_ended)
+    if (!m_encoder)
         return false;
+    if (m_ended)
+        return !frame;   // the end again changes nothing; no frame may follow it
     if (frame)
         return encodeOne(frame, changedSince);
     m_ended = true;

@@ -158,6 +158,9 @@ QList<Packet> throughX264(const std::vector<AVFramePtr>& frames, const X264Strea
     drain();
     if (stream.receive(packet.get()) != AVERROR_EOF)
         return {};
+    // Ended, it takes the end again but no further frame.
+    if (!stream.send(nullptr, nullptr) || stream.send(frames.front().get(), nullptr))
+        return {};
     return out;
 }
 
