@@ -93,7 +93,8 @@ private:
 
 // Notes how long after its making a condition first held, polled every 5 ms on the event
 // loop, nested loops included: a delay is measured where it happens, not when a case gets
-// round to looking (a busy machine can only make it longer, never shorter).
+// round to looking (a busy machine can only make it longer, never shorter). Wait for
+// seen() itself: the condition may hold before the poll has had its turn.
 class FirstSeen
 {
 public:

@@ -346,8 +346,9 @@ private slots:
         QTRY_COMPARE(mw()->currentMode(), 2);
         QCOMPARE(ui()->btnPresetMenu->text(), QString("Audio Recorder"));
         QVERIFY(TaskManage::instance()->m_bTaskRecording);
-        QTRY_VERIFY_WITH_TIMEOUT(mw()->videoRecCtl() && rp()->m_bRecording, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(bar.seen(), 5000);
         QVERIFY2(bar.afterMs() >= 450, qPrintable(QString::number(bar.afterMs()))); // the half-second delay
+        QTRY_VERIFY_WITH_TIMEOUT(mw()->videoRecCtl() && rp()->m_bRecording, 5000);
         QCOMPARE(runsOf("DlgHotKeyMessage"), 0);
         QVERIFY(rp()->isAudioOnly());
     }
@@ -397,8 +398,9 @@ private slots:
         QTRY_VERIFY((recorder = webcamWindow()));
         QVERIFY(recorder->isRecorderWindow());
         QVERIFY(TaskManage::instance()->m_bTaskRecording);
-        QTRY_VERIFY_WITH_TIMEOUT(recorder->isBusyRecording(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(recording.seen(), 5000);
         QVERIFY2(recording.afterMs() >= 450, qPrintable(QString::number(recording.afterMs()))); // half a second later
+        QVERIFY(recorder->isBusyRecording());
         QCOMPARE(runsOf("DlgHotKeyMessage"), 0);
         CameraDlg::setFreeDiskSourceForTest({});
     }
