@@ -139,8 +139,7 @@ bool VideoEncoder::openCodec()
         // plainly instead of interleaving it; the stream is the same 4:2:0.
         c->pix_fmt = AV_PIX_FMT_NV12;
         c->thread_count = m_threads;
-        break;   // opened by openX264
-
+        break;   // opened by openX264 below
     case 2:   // HEVC
         c->pix_fmt = s.hevc10Bit ? AV_PIX_FMT_YUV420P10LE : AV_PIX_FMT_YUV420P;
         options.set("preset", "ultrafast");
@@ -181,7 +180,6 @@ bool VideoEncoder::openCodec()
     }
     return true;
 }
-
 
 bool VideoEncoder::openX264()
 {
