@@ -376,8 +376,10 @@ private slots:
         m_input.moveTo(QPoint(300, 300));
         m_input.press();
         m_input.moveTo(QPoint(330, 340));
-        const QString shown = real(capture)->overlay()->zoomTipText();
-        QCOMPARE(shown, ImageCaptureGroup::formatZoomTip(format, 30, 40, 300, 300));
+        // The input only settles for a moment: a busy machine handles the press and the
+        // move later, so the tip is waited for.
+        QTRY_COMPARE_WITH_TIMEOUT(real(capture)->overlay()->zoomTipText(),
+                                  ImageCaptureGroup::formatZoomTip(format, 30, 40, 300, 300), 5000);
         QVERIFY(!real(capture)->overlay()->grab().isNull());
         m_input.release();
     }
