@@ -312,8 +312,7 @@ bool ScreenRecorderObject::pushFrame(AVFrame* frame, int64_t changed, const std:
         reportError(SRError_BufferFull);
         return false;
     }
-    m_queue.push_back({frame, changed, changedSince != nullptr,
-                       changedSince ? *changedSince : std::vector<QRect>()});
+    m_queue.push_back({frame, changed, changedSince ? std::optional(*changedSince) : std::nullopt});
     m_frameCount.fetch_add(1);
     lock.unlock();
     m_changed.notify_all();
@@ -549,7 +548,7 @@ void ScreenRecorderObject::encodeLoop()
         return false;
     };
     bool failed = false;
-    std::vector<QRect> changes;
+    std::optional<std::vector<QRect>> changes;
     for (;;) {
         AVFrame* frame = nullptr;
         VideoEncoder::Load load;
@@ -560,8 +559,8 @@ void ScreenRecorderObject::encodeLoop()
                 break;
             frame = m_queue.front().frame;
             load.changed = m_queue.front().changed;
-            changes.swap(m_queue.front().changedSince);
-            load.changedSince = m_queue.front().changesKnown ? &changes : nullptr;
+            changes = std::move(m_queue.front().changedSince);
+            load.changedSince = changes ? &*changes : nullptr;
             m_queue.pop_front();
             load.waiting = int(m_queue.size());
         }

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -143,8 +144,7 @@ private:
     {
         AVFrame* frame;
         int64_t changed;
-        bool changesKnown;
-        std::vector<QRect> changedSince;
+        std::optional<std::vector<QRect>> changedSince;   // when known
     };
     std::deque<Queued> m_queue;
     bool m_stopCapture = false;

@@ -29,6 +29,12 @@ constexpr size_t kFramePoolSize = 8;
 // Frames made ready when the encoder opens: the first tick and its repeat.
 constexpr size_t kFramesReadyAtOpen = 2;
 
+// The quality setting, 0 counting as 3.
+int qualityOf(const VideoEncoder::Settings& s)
+{
+    return s.quality == 0 ? 3 : s.quality;
+}
+
 int crfFor(int quality)
 {
     switch (quality) {
@@ -130,7 +136,7 @@ bool VideoEncoder::openCodec()
     c->sample_aspect_ratio = AVRational{1, 1};
     if (s.globalHeader)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    const int quality = s.quality == 0 ? 3 : s.quality;
+    const int quality = qualityOf(s);
 
     AVOptionsDict options;
     switch (s.codecId) {
@@ -184,7 +190,7 @@ bool VideoEncoder::openCodec()
 bool VideoEncoder::openX264()
 {
     const Settings& s = m_settings;
-    const int quality = s.quality == 0 ? 3 : s.quality;
+    const int quality = qualityOf(s);
     X264Stream::Options o;
     o.width = s.width;
     o.height = s.height;
@@ -255,7 +261,7 @@ bool VideoEncoder::open(const Settings& s)
     m_height = c->height;
     // Runs of one picture are written without the encoder where its stream allows: H.264
     // short of lossless (whose pictures take another profile).
-    const int quality = s.quality == 0 ? 3 : s.quality;
+    const int quality = qualityOf(s);
     m_repeats = !m_headers.empty() && quality != 6 && m_repeat.init(c->extradata, c->extradata_size);
     m_ownDts = m_repeats || m_choice;
 

@@ -6,6 +6,7 @@ extern "C" {
 #include <x264.h>
 }
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -44,8 +45,6 @@ X264Stream::X264Stream() = default;
 
 X264Stream::~X264Stream()
 {
-    for (AVPacket* packet : m_ready)
-        av_packet_free(&packet);
     if (m_encoder)
         x264_encoder_close(m_encoder);
 }
@@ -185,11 +184,9 @@ bool X264Stream::encodeOne(const AVFrame* frame, const std::vector<QRect>* chang
         return false;
     if (size == 0)
         return true;
-    AVPacket* packet = av_packet_alloc();
-    if (!packet || av_new_packet(packet, int(m_sei.size()) + size) < 0) {
-        av_packet_free(&packet);
+    AVPacketPtr packet(av_packet_alloc());
+    if (!packet || av_new_packet(packet.get(), int(m_sei.size()) + size) < 0)
         return false;
-    }
     // x264's note goes before the first picture, as libavcodec writes it. The units of one
     // picture lie one after the other in x264's buffer.
     if (!m_sei.empty())
@@ -200,7 +197,7 @@ bool X264Stream::encodeOne(const AVFrame* frame, const std::vector<QRect>* chang
     packet->dts = out.i_dts;
     if (out.b_keyframe)
         packet->flags |= AV_PKT_FLAG_KEY;
-    m_ready.push_back(packet);
+    m_ready.push_back(std::move(packet));
     return true;
 }
 
@@ -208,10 +205,8 @@ int X264Stream::receive(AVPacket* packet)
 {
     if (m_ready.empty())
         return m_ended ? AVERROR_EOF : AVERROR(EAGAIN);
-    AVPacket* next = m_ready.front();
+    av_packet_move_ref(packet, m_ready.front().get());
     m_ready.pop_front();
-    av_packet_move_ref(packet, next);
-    av_packet_free(&next);
     return 0;
 }
 

@@ -11,11 +11,12 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include "engine/mediainfo/ffmpegdeleters.h"
+
 #include <QRect>
 
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <vector>
 
 struct x264_t;
@@ -70,7 +71,7 @@ private:
     std::vector<uint8_t> m_sei;         // x264's own note, written before the first picture
     int m_reorder = 0;
     int m_mbWidth = 0, m_mbHeight = 0;
-    std::deque<AVPacket*> m_ready;
+    std::deque<AVPacketPtr> m_ready;
     bool m_ended = false;
     int64_t m_hintedFrames = 0;
     int64_t m_unchangedBlocks = 0;
