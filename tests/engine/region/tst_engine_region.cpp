@@ -177,8 +177,11 @@ private slots:
         QVERIFY(!findWindow(listWindows(kWindowsOwnShown), id));
         QVERIFY2(GetWindowRect(id).right > 0, "a minimised window still exists");
 
-        // Restored only once Qt has seen the minimised state, or it may not map it again.
+        // Restored only once Qt has seen the minimised state and the window unexposed (the
+        // engine reads the server on a connection of its own, ahead of Qt's): Qt drops a
+        // restore asked for while it still lags, and the window stays minimised.
         QTRY_VERIFY_WITH_TIMEOUT(window.isMinimized(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.windowHandle()->isExposed(), 5000);
         window.showNormal();
         QTRY_COMPARE_WITH_TIMEOUT(IsWindowVisible(id), 1, 5000);
         window.hide();
