@@ -48,14 +48,19 @@ void FrameDecorator::fillCircle(uint8_t* frame, int width, int height, int strid
     }
 }
 
-FrameDecorator::Pointer FrameDecorator::readPointer(ScreenGrabber& grabber) const
+FrameDecorator::Pointer FrameDecorator::readPointer(ScreenGrabber& grabber, const Pointer* known) const
 {
     Pointer p;
     if (!needsPointer())
         return p;
-    p.valid = grabber.pointer(p.x, p.y, &p.down);
-    if (m_settings.cursor) {
-        const CursorImage& c = grabber.cursor();
+    if (known) {
+        p = *known;
+        p.cursor = nullptr;
+    } else {
+        p.valid = grabber.pointer(p.x, p.y, &p.down);
+    }
+    if (m_settings.cursor && p.valid) {
+        const CursorImage& c = grabber.cursor(p.x, p.y);
         if (c.valid())
             p.cursor = &c;
     }

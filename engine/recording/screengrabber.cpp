@@ -219,10 +219,17 @@ bool ScreenGrabber::pointer(int& x, int& y, bool* buttonDown)
     return true;
 }
 
-const CursorImage& ScreenGrabber::cursor()
+const CursorImage& ScreenGrabber::cursor(int pointerX, int pointerY)
 {
     if (!m_xfixes) {
         m_cursor = CursorImage();
+        return m_cursor;
+    }
+    // Reports of a new image come with the drawing reports, which only a tracked drawable
+    // reads; each read is a round trip and most frames show the same image.
+    if (m_damage && !m_cursorReported && m_cursor.valid()) {
+        m_cursor.x = pointerX - m_cursorHotX;
+        m_cursor.y = pointerY - m_cursorHotY;
         return m_cursor;
     }
     ReplyPtr<xcb_xfixes_get_cursor_image_reply_t> reply(xcb_xfixes_get_cursor_image_reply(
@@ -231,8 +238,11 @@ const CursorImage& ScreenGrabber::cursor()
         m_cursor = CursorImage();
         return m_cursor;
     }
-    m_cursor.x = reply->x - reply->xhot;
-    m_cursor.y = reply->y - reply->yhot;
+    m_cursorReported = false;
+    m_cursorHotX = reply->xhot;
+    m_cursorHotY = reply->yhot;
+    m_cursor.x = pointerX - reply->xhot;
+    m_cursor.y = pointerY - reply->yhot;
     if (reply->cursor_serial != m_cursorSerial || m_cursor.pixels.empty()) {
         m_cursorSerial = reply->cursor_serial;
         m_cursor.width = reply->width;
@@ -286,7 +296,7 @@ bool ScreenGrabber::changed(int x, int y)
         if (type == uint8_t(m_damageEvent + XCB_DAMAGE_NOTIFY))
             damaged = !m_missDrawing;
         else if (type == uint8_t(m_fixesEvent + XCB_XFIXES_CURSOR_NOTIFY))
-            cursor = true;
+            cursor = m_cursorReported = true;
         std::free(event);
     }
     if (xcb_connection_has_error(m_conn)) {

@@ -90,8 +90,10 @@ public:
 
     // The pointer position in screen coordinates; false when it cannot be read.
     bool pointer(int& x, int& y, bool* buttonDown = nullptr);
-    // The pointer image; empty when XFixes is missing. The image is cached by serial.
-    const CursorImage& cursor();
+    // The pointer image placed for the pointer at (pointerX, pointerY); empty when XFixes
+    // is missing. While changes are tracked the image is asked for again only after the
+    // server reported a new one (XFixes), otherwise at each call.
+    const CursorImage& cursor(int pointerX, int pointerY);
 
 private:
     // The size of a window (or the root); false when it is gone.
@@ -124,6 +126,8 @@ private:
     int m_checkX = 0, m_checkY = 0;
     uint32_t m_cursorSerial = 0;
     CursorImage m_cursor;
+    int m_cursorHotX = 0, m_cursorHotY = 0;
+    bool m_cursorReported = true;   // a new pointer image reported since it was read
     std::unique_ptr<WindowFilter> m_filter;
 };
 

@@ -324,13 +324,28 @@ bool ScreenRecorderObject::pointerChanged(PointerState& state)
     if (!m_decorator->needsPointer())
         return false;
     PointerState now;
-    if (!m_grabber->pointer(now.x, now.y, &now.down))
+    if (!m_grabber->pointer(now.x, now.y, &now.down)) {
+        state.readThisTick = false;
         return true;
+    }
+    now.readThisTick = true;
     // A blinking click mark changes by itself while the button is held.
     const bool changed = now.x != state.x || now.y != state.y || now.down != state.down ||
                          (now.down && m_setup.decoration.clickEffect == 2);
     state = now;
     return changed;
+}
+
+FrameDecorator::Pointer ScreenRecorderObject::framePointer(const PointerState& state) const
+{
+    if (!state.readThisTick)
+        return m_decorator->readPointer(*m_grabber);
+    FrameDecorator::Pointer known;
+    known.valid = true;
+    known.x = state.x;
+    known.y = state.y;
+    known.down = state.down;
+    return m_decorator->readPointer(*m_grabber, &known);
 }
 
 void ScreenRecorderObject::captureLoop()
@@ -363,6 +378,7 @@ void ScreenRecorderObject::captureLoop()
         std::lock_guard<std::timed_mutex> tick(m_tickMutex);
         if (m_clock.isPaused())
             continue;
+        pointerState.readThisTick = false;
         // Ticks missed since the last frame (a slow grab, a busy machine) are filled
         // with the last picture, so the time line keeps the frame rate. Each of them
         // waits for room in the queue, so an encoder that cannot keep up would hold the
@@ -456,7 +472,7 @@ void ScreenRecorderObject::captureLoop()
         lastX = x;
         lastY = y;
         if (!frame)
-            frame = readFrame(x, y, grabbed, next, changed, changedSince);
+            frame = readFrame(x, y, grabbed, next, pointerState, changed, changedSince);
         if (!frame && m_setup.window) {
             int w = 0, h = 0;
             if (!m_grabber->windowSize(w, h)) {
@@ -484,7 +500,8 @@ void ScreenRecorderObject::captureLoop()
     }
 }
 
-AVFrame* ScreenRecorderObject::readFrame(int x, int y, bool grabbed, int64_t frameIndex, int64_t& changed,
+AVFrame* ScreenRecorderObject::readFrame(int x, int y, bool grabbed, int64_t frameIndex,
+                                         const PointerState& pointer, int64_t& changed,
                                          const std::vector<QRect>*& changedSince)
 {
     changedSince = nullptr;
@@ -509,7 +526,7 @@ AVFrame* ScreenRecorderObject::readFrame(int x, int y, bool grabbed, int64_t fra
                 return nullptr;
             }
             changed = ScreenGrabber::areaOf(m_parts);
-            AVFrame* frame = m_held->frame(pixels, stride, m_decorator->readPointer(*m_grabber), frameIndex);
+            AVFrame* frame = m_held->frame(pixels, stride, framePointer(pointer), frameIndex);
             changedSince = m_held->changedSinceLast();
             return frame;
         }
@@ -524,7 +541,7 @@ AVFrame* ScreenRecorderObject::readFrame(int x, int y, bool grabbed, int64_t fra
             if (reported >= 0)
                 changed = std::min(changed, reported);
         }
-        AVFrame* frame = m_held->wholeFrame(pixels, stride, x, y, m_decorator->readPointer(*m_grabber), frameIndex);
+        AVFrame* frame = m_held->wholeFrame(pixels, stride, x, y, framePointer(pointer), frameIndex);
         if (!frame)
             m_held->drop();
         return frame;
@@ -533,7 +550,7 @@ AVFrame* ScreenRecorderObject::readFrame(int x, int y, bool grabbed, int64_t fra
     if (!grabbed && !m_grabber->grab(x, y))
         return nullptr;
     m_decorator->decorate(pixels, QRect(0, 0, m_setup.width, m_setup.height), stride, x, y,
-                          m_decorator->readPointer(*m_grabber), frameIndex);
+                          framePointer(pointer), frameIndex);
     return m_video.convert(pixels, stride);
 }
 

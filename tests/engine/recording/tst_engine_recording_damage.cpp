@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QElapsedTimer>
 #include <QFile>
@@ -61,6 +62,12 @@ public:
     {
         m_square.setStyleSheet(QString("background: %1").arg(c.name()));
         m_square.repaint();
+        QApplication::sync();
+    }
+    // The pointer's image over the desktop; shown at once.
+    void setPointer(const QCursor& cursor)
+    {
+        m_desktop.setCursor(cursor);
         QApplication::sync();
     }
     // Draws all of it again, unchanged: the capture reads the whole region.
@@ -321,6 +328,7 @@ private slots:
     void changes_reachTheFileAtTheirTick();
     void movingPointer_leavesNoTrail_data();
     void movingPointer_leavesNoTrail();
+    void pointerImage_newImageShowsInTime();
     void stillScreen_sameFramesWithAndWithoutTracking();
     void contentKinds_everyFrameIsAScreenState_data();
     void contentKinds_everyFrameIsAScreenState();
@@ -508,6 +516,57 @@ void TestEngineRecordingDamage::movingPointer_leavesNoTrail()
                 trail += !near(frames[i].pixelColor(x, y), QColor(0x80, 0x80, 0x80));
         QVERIFY2(trail == 0, qPrintable(QString("frame %1: %2 pixels of trail").arg(i).arg(trail)));
     }
+}
+
+// The pointer's image is read again only when the server reports a new one: each new
+// image is in the file at its tick, at the pointer's place less its hot spot, and stays
+// there as the pointer moves.
+void TestEngineRecordingDamage::pointerImage_newImageShowsInTime()
+{
+    setFullFrames(false);
+    QCursor::setPos(600, 400);
+    StillDesktop desktop;
+    QVERIFY(desktop.shown());
+    auto solid = [](const QColor& c) {
+        QPixmap p(16, 16);
+        p.fill(c);
+        return QCursor(p, 6, 6);   // the hot spot inside: the image starts up and left of it
+    };
+    desktop.setPointer(solid(Qt::red));
+    QCursor::setPos(160, 120);
+    QTest::qWait(200);
+    Callback cb;
+    MouseOpt mouse{};
+    mouse.cursor = true;
+    const QString file = path("pointer-image.mp4");
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), regionVideo(kRegion, 6), AudioOpt{},
+                      mouse, false, WindowList_None, nullptr, 0, nullptr, 0);
+    QVERIFY(rec);
+    QElapsedTimer clock;
+    clock.start();
+    rec->Start();
+    const QVector<double> shownAt = paintInTurn({Qt::green, Qt::blue}, 500, clock,
+                                                [&](const QColor& c) { desktop.setPointer(solid(c)); });
+    QTest::qWait(400);
+    QCursor::setPos(60, 200);   // the same image, elsewhere
+    const double movedAt = clock.elapsed() / 1000.0;
+    QTest::qWait(400);
+    rec.reset();
+    QCOMPARE(cb.error.load(), 0);
+    const QVector<QImage> frames = decode(file, 320, 240);
+    QVERIFY(frames.size() > 10);
+    // Up and left of the pointer, inside the image only because of its hot spot.
+    const QPoint at(160 - 4, 120 - 4);
+    QVERIFY2(near(frames[1].pixelColor(at), Qt::red), qPrintable(frames[1].pixelColor(at).name()));
+    QString late = shownInTime(frames, at, Qt::green, shownAt[0]);
+    QVERIFY2(late.isEmpty(), qPrintable(late));
+    late = shownInTime(frames, at, Qt::blue, shownAt[1]);
+    QVERIFY2(late.isEmpty(), qPrintable(late));
+    late = shownInTime(frames, QPoint(60 - 4, 200 - 4), Qt::blue, movedAt);
+    QVERIFY2(late.isEmpty(), qPrintable(late));
+    QVERIFY(near(frames.last().pixelColor(at), QColor(0x80, 0x80, 0x80)));
+    QVERIFY(near(frames.last().pixelColor(QPoint(60 + 8, 200 + 8)), Qt::blue));
 }
 
 void TestEngineRecordingDamage::stillScreen_sameFramesWithAndWithoutTracking()
