@@ -19,9 +19,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QLockFile>
 #include <QMessageBox>
@@ -64,13 +66,77 @@ qint64 pidInSegment(const QSharedMemory& segment)
     return pid;
 }
 
+// A segment's key reaches the system as a number made from its key file's
+// inode (ftok), so the key file of another folder of temporary files (another
+// sandbox, another user's TMPDIR) or of another Qt program can give the same
+// number. What is found there is not ours: its id says nothing about this
+// program's instances, and writing to it would spoil another program's memory.
+// The key file's path, hashed next to the id, tells ours from theirs.
+constexpr int kKeyIdOffset = kPidOffset + int(sizeof(qint64));
+constexpr int kKeyIdSize = 20;   // SHA-1
+// Keys tried after the product's name when it leads to someone else's segment.
+constexpr int kSegmentKeys = 4;
+
+QByteArray nativeName()
+{
+    return OvProductInfo::instance()->productNativeName(QString()).toLocal8Bit().left(kPidOffset - 1);
+}
+
+QByteArray keyId(const QSharedMemory& segment)
+{
+    return QCryptographicHash::hash(QFile::encodeName(segment.nativeKey()), QCryptographicHash::Sha1);
+}
+
+// Ours: made by this program for this key file, or just created (all zero), or
+// left by a version that wrote no key id. Read under the segment's lock.
+bool segmentIsOurs(const QSharedMemory& segment)
+{
+    if (segment.size() != kSegmentSize)
+        return false;
+    const char* data = static_cast<const char*>(segment.constData());
+    const QByteArray name(data, int(qstrnlen(data, kPidOffset)));
+    if (!name.isEmpty() && name != nativeName())
+        return false;
+    const QByteArray id(data + kKeyIdOffset, kKeyIdSize);
+    return id == QByteArray(kKeyIdSize, '\0') || id == keyId(segment);
+}
+
 void claimSegment(QSharedMemory& segment, qint64 pid)
 {
     char* data = static_cast<char*>(segment.data());
-    const QByteArray name = OvProductInfo::instance()->productNativeName(QString()).toLocal8Bit().left(kPidOffset - 1);
+    const QByteArray name = nativeName();
     std::memcpy(data, name.constData(), static_cast<size_t>(name.size()));
     data[name.size()] = '\0';
     std::memcpy(data + kPidOffset, &pid, sizeof pid);
+    const QByteArray id = keyId(segment);
+    std::memcpy(data + kKeyIdOffset, id.constData(), kKeyIdSize);
+}
+
+// Finds or creates this program's segment and leaves it locked: the product's
+// name first, then the next keys while a key leads to a segment not ours.
+// False when there is none to be had: start-up goes on without a guard.
+bool attachOwnSegment(QSharedMemory& segment)
+{
+    const QString firstKey = segment.key();
+    for (int i = 0; i < kSegmentKeys; ++i) {
+        if (i > 0)
+            segment.setKey(firstKey + QLatin1Char('.') + QString::number(i + 1));
+        if (!segment.attach(QSharedMemory::ReadWrite) && segment.error() == QSharedMemory::NotFound) {
+            // Only when another process created it in between does the attach
+            // after a failed create succeed.
+            if (!segment.create(kSegmentSize, QSharedMemory::ReadWrite))
+                segment.attach(QSharedMemory::ReadWrite);
+        }
+        if (!segment.isAttached())
+            return false;
+        segment.lock();
+        if (segmentIsOurs(segment))
+            return true;
+        segment.unlock();
+        segment.detach();
+        qDebug() << "single-instance key" << segment.key() << "leads to a segment not ours";
+    }
+    return false;
 }
 
 // The single-instance guard. Returns true when another instance runs (after
@@ -91,17 +157,10 @@ bool anotherInstanceRuns(QSharedMemory& segment)
     startLock.setStaleLockTime(10000);
     startLock.tryLock(5000);
 
-    if (!segment.attach(QSharedMemory::ReadWrite) && segment.error() == QSharedMemory::NotFound) {
-        // Only when another process created it in between does the attach
-        // after a failed create succeed.
-        if (!segment.create(kSegmentSize, QSharedMemory::ReadWrite))
-            segment.attach(QSharedMemory::ReadWrite);
-    }
-    if (!segment.isAttached() || segment.size() < kSegmentSize)
+    if (!attachOwnSegment(segment))
         return false;
 
     const qint64 currentPid = QCoreApplication::applicationPid();
-    segment.lock();
     const qint64 ownerPid = pidInSegment(segment);
     const qint64 storedPid = OvSettings::instance()->applicationParam(QStringLiteral("pid"), 0).toLongLong();
     qDebug() << "current pid" << currentPid << "setting pid" << storedPid << "segment pid" << ownerPid;

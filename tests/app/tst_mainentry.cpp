@@ -1,5 +1,6 @@
 // main_entry in child processes (one QApplication per process): the
 // single-instance guard, the early exits and a full start with shut-down.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -261,6 +263,73 @@ private slots:
         const QJsonObject report = next.finish();
         QCOMPARE(report.value("exitCode").toInt(), 0);
         QCOMPARE(report.value("execs").toArray().size(), 0);   // strict: any box would be listed
+    }
+
+    // The key of the segment is a number made from a key file's inode, so a key
+    // file elsewhere (another sandbox's TMPDIR, another Qt program) can give the
+    // same number. Such a segment is here made under our own key with what its
+    // owner would have written: a running instance's id (of this very program,
+    // in a sandbox of its own) next to another key file's hash, or another
+    // program's name. The start goes on, leaves that memory as it was, and its
+    // own guard still refuses a second start.
+    void segmentOfAnotherKeyFile_isLeftAlone_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("otherKeyFile");
+        QTest::newRow("instance in another sandbox") << QByteArray("ScreenRecorder") << true;
+        QTest::newRow("another program's segment") << QByteArray("qtsingleapp-other") << false;
+    }
+    void segmentOfAnotherKeyFile_isLeftAlone()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, otherKeyFile);
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        QMap<QString, QString> sandbox;
+        for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+            const QString path = elsewhere.filePath(QString::fromLatin1(var));
+            QVERIFY(QDir().mkpath(path));
+            sandbox.insert(QString::fromLatin1(var), path);
+        }
+        QFile::setPermissions(sandbox.value("XDG_RUNTIME_DIR"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        Child there(dir, "there", sandbox);
+        QVERIFY(there.waitReady());
+        const QStringList theirKey = QDir(sandbox.value("TMPDIR")).entryList({"qipc_sharedmemory_*"});
+        QCOMPARE(theirKey.size(), 1);
+
+        // A killed process's segment outlives it, and a new key file may reuse
+        // its key file's inode: then the segment is already there.
+        QSharedMemory clash("ScreenRecorder");
+        QVERIFY2(clash.create(1024) || clash.attach(), qPrintable(clash.errorString()));
+        QCOMPARE(clash.size(), 1024);
+        QByteArray content(1024, '\0');
+        content.replace(0, name.size(), name);
+        const qint64 theirPid = there.process.processId();
+        content.replace(512, int(sizeof theirPid), QByteArray(reinterpret_cast<const char*>(&theirPid), sizeof theirPid));
+        if (otherKeyFile) {
+            const QString theirPath = QDir(sandbox.value("TMPDIR")).filePath(theirKey.first());
+            content.replace(520, 20, QCryptographicHash::hash(QFile::encodeName(theirPath), QCryptographicHash::Sha1));
+        } else {
+            content.replace(520, 20, QByteArray(20, '\x5a'));
+        }
+        std::memcpy(clash.data(), content.constData(), size_t(content.size()));
+
+        Child here(dir, "here", {{"OVTEST_ANSWERS", QString::number(kOk)}});
+        QVERIFY2(here.waitReady(), "a segment reached through another key file refused the start");
+        QCOMPARE(QByteArray(static_cast<const char*>(clash.constData()), clash.size()), content);
+
+        Child second(dir, "second", {{"OVTEST_ANSWERS", QString::number(kOk)}});
+        const QJsonObject refused = second.finish();
+        QVERIFY(!QFile::exists(second.ready));
+        QCOMPARE(refused.value("execs").toArray().size(), 1);
+        QCOMPARE(refused.value("execs")[0].toObject().value("text").toString(), QString("Screen Recorder is running"));
+
+        here.askToQuit();
+        QCOMPARE(here.finish().value("execs").toArray().size(), 0);
+        there.askToQuit();
+        QCOMPARE(there.finish().value("exitCode").toInt(), 0);
+        QCOMPARE(QByteArray(static_cast<const char*>(clash.constData()), clash.size()), content);
     }
 
     // What the product file says about the about icon and the pages opened
