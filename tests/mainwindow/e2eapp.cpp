@@ -30,6 +30,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,6 +41,8 @@
 #include <QSaveFile>
 #include <QStackedWidget>
 #include <QTimer>
+
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 
@@ -57,9 +60,26 @@ QJsonArray rectJson(const QRect& r)
     return QJsonArray{r.x(), r.y(), r.width(), r.height()};
 }
 
+// Where a widget is on the screen as the X server has it, which is where a click must
+// go. Qt's own idea of a window's position comes from the configure events it has
+// seen, and on a busy machine one from before the window manager placed the window
+// could come last and leave it at 0,0 for good: the bar reported its Stop at the
+// screen's corner while it sat at the region's edge, and the click there did nothing.
 QRect globalRect(const QWidget* w)
 {
-    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const QWidget* top = w->window();
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !top->internalWinId())
+        return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    xcb_connection_t* c = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, xcb_window_t(top->internalWinId()), root, 0, 0), nullptr);
+    if (!reply)
+        return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const QPoint topLeft(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    return QRect(topLeft + w->mapTo(top, QPoint(0, 0)), w->size());
 }
 
 // What the preview looked like when it was run: "clip" (the preview a user trims and
