@@ -56,5 +56,5 @@ private:
     int m_status = 200;
 };
 
-// A port on 127.0.0.1 that nothing listens on.
+// A port on 127.0.0.1 that nothing listens on, held bound for the program's run.
 quint16 unusedLoopbackPort();
