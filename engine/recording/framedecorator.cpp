@@ -53,7 +53,7 @@ FrameDecorator::Pointer FrameDecorator::readPointer(ScreenGrabber& grabber, cons
     Pointer p;
     if (!needsPointer())
         return p;
-    if (known) {
+    if (known && known->valid) {
         p = *known;
         p.cursor = nullptr;
     } else {

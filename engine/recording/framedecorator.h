@@ -44,7 +44,7 @@ public:
         const CursorImage* cursor = nullptr;   // owned by the grabber, valid until its next read
     };
     // Nothing is read when no pointer effect is on. known: where the pointer is and its
-    // button, already read for this frame; then only its image is asked for.
+    // button, when already read for this frame (valid); then only its image is asked for.
     Pointer readPointer(ScreenGrabber& grabber, const Pointer* known = nullptr) const;
 
     // The box of a width × height frame, in its coordinates, that decorate() may draw on for

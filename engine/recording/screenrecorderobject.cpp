@@ -319,33 +319,22 @@ bool ScreenRecorderObject::pushFrame(AVFrame* frame, int64_t changed, const std:
     return true;
 }
 
-bool ScreenRecorderObject::pointerChanged(PointerState& state)
+bool ScreenRecorderObject::pointerChanged(FrameDecorator::Pointer& pointer)
 {
     if (!m_decorator->needsPointer())
         return false;
-    PointerState now;
-    if (!m_grabber->pointer(now.x, now.y, &now.down)) {
-        state.readThisTick = false;
+    int x = 0, y = 0;
+    bool down = false;
+    pointer.valid = m_grabber->pointer(x, y, &down);
+    if (!pointer.valid)
         return true;
-    }
-    now.readThisTick = true;
     // A blinking click mark changes by itself while the button is held.
-    const bool changed = now.x != state.x || now.y != state.y || now.down != state.down ||
-                         (now.down && m_setup.decoration.clickEffect == 2);
-    state = now;
+    const bool changed = x != pointer.x || y != pointer.y || down != pointer.down ||
+                         (down && m_setup.decoration.clickEffect == 2);
+    pointer.x = x;
+    pointer.y = y;
+    pointer.down = down;
     return changed;
-}
-
-FrameDecorator::Pointer ScreenRecorderObject::framePointer(const PointerState& state) const
-{
-    if (!state.readThisTick)
-        return m_decorator->readPointer(*m_grabber);
-    FrameDecorator::Pointer known;
-    known.valid = true;
-    known.x = state.x;
-    known.y = state.y;
-    known.down = state.down;
-    return m_decorator->readPointer(*m_grabber, &known);
 }
 
 void ScreenRecorderObject::captureLoop()
@@ -358,7 +347,9 @@ void ScreenRecorderObject::captureLoop()
     AVFramePtr last;
     int lastX = -1, lastY = -1;
     int64_t lastCheck = 0;
-    PointerState pointerState;
+    // Off the screen at first, so the first reading counts as a move.
+    FrameDecorator::Pointer pointer;
+    pointer.x = pointer.y = -1;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
@@ -378,7 +369,7 @@ void ScreenRecorderObject::captureLoop()
         std::lock_guard<std::timed_mutex> tick(m_tickMutex);
         if (m_clock.isPaused())
             continue;
-        pointerState.readThisTick = false;
+        pointer.valid = false;
         // Ticks missed since the last frame (a slow grab, a busy machine) are filled
         // with the last picture, so the time line keeps the frame rate. Each of them
         // waits for room in the queue, so an encoder that cannot keep up would hold the
@@ -449,7 +440,7 @@ void ScreenRecorderObject::captureLoop()
         const std::vector<QRect>* changedSince = &kNothing;
         if (last && m_grabber->tracking() && x == lastX && y == lastY) {
             const bool drawn = m_grabber->changed(x, y);
-            const bool moved = pointerChanged(pointerState);
+            const bool moved = pointerChanged(pointer);
             bool reuse = !drawn && !moved;
             // Also while parts keep changing: between whole reads only the parts reported
             // are read.
@@ -467,12 +458,12 @@ void ScreenRecorderObject::captureLoop()
             }
         } else if (m_grabber->tracking()) {
             m_grabber->changed(x, y);   // the frame read now holds what was reported so far
-            pointerChanged(pointerState);
+            pointerChanged(pointer);
         }
         lastX = x;
         lastY = y;
         if (!frame)
-            frame = readFrame(x, y, grabbed, next, pointerState, changed, changedSince);
+            frame = readFrame(x, y, grabbed, next, pointer, changed, changedSince);
         if (!frame && m_setup.window) {
             int w = 0, h = 0;
             if (!m_grabber->windowSize(w, h)) {
@@ -501,7 +492,7 @@ void ScreenRecorderObject::captureLoop()
 }
 
 AVFrame* ScreenRecorderObject::readFrame(int x, int y, bool grabbed, int64_t frameIndex,
-                                         const PointerState& pointer, int64_t& changed,
+                                         const FrameDecorator::Pointer& pointer, int64_t& changed,
                                          const std::vector<QRect>*& changedSince)
 {
     changedSince = nullptr;
@@ -526,7 +517,7 @@ AVFrame* ScreenRecorderObject::readFrame(int x, int y, bool grabbed, int64_t fra
                 return nullptr;
             }
             changed = ScreenGrabber::areaOf(m_parts);
-            AVFrame* frame = m_held->frame(pixels, stride, framePointer(pointer), frameIndex);
+            AVFrame* frame = m_held->frame(pixels, stride, m_decorator->readPointer(*m_grabber, &pointer), frameIndex);
             changedSince = m_held->changedSinceLast();
             return frame;
         }
@@ -541,7 +532,7 @@ AVFrame* ScreenRecorderObject::readFrame(int x, int y, bool grabbed, int64_t fra
             if (reported >= 0)
                 changed = std::min(changed, reported);
         }
-        AVFrame* frame = m_held->wholeFrame(pixels, stride, x, y, framePointer(pointer), frameIndex);
+        AVFrame* frame = m_held->wholeFrame(pixels, stride, x, y, m_decorator->readPointer(*m_grabber, &pointer), frameIndex);
         if (!frame)
             m_held->drop();
         return frame;
@@ -550,7 +541,7 @@ AVFrame* ScreenRecorderObject::readFrame(int x, int y, bool grabbed, int64_t fra
     if (!grabbed && !m_grabber->grab(x, y))
         return nullptr;
     m_decorator->decorate(pixels, QRect(0, 0, m_setup.width, m_setup.height), stride, x, y,
-                          framePointer(pointer), frameIndex);
+                          m_decorator->readPointer(*m_grabber, &pointer), frameIndex);
     return m_video.convert(pixels, stride);
 }
 

@@ -95,25 +95,18 @@ protected:
     void shutdown() override;
 
 private:
-    struct PointerState
-    {
-        int x = -1, y = -1;
-        bool down = false;
-        bool readThisTick = false;   // the frame of this tick shows it there
-    };
-    // Whether the pointer moved or its button changed since state, when frames show it
-    // (capture thread); state is brought up to date.
-    bool pointerChanged(PointerState& state);
-    // The pointer for this tick's frame: where pointerChanged read it this tick, without
-    // asking the server again.
-    FrameDecorator::Pointer framePointer(const PointerState& state) const;
+    // Whether the pointer moved or its button changed since `pointer`, when frames show it
+    // (capture thread). `pointer` is brought up to date: valid when it was read this tick,
+    // so the frame is drawn with that reading instead of asking the server again; where
+    // it was last seen otherwise.
+    bool pointerChanged(FrameDecorator::Pointer& pointer);
     void captureLoop();
     // A frame of the region at (x, y) as the screen shows it now: only the parts drawn since
     // the held picture are read and converted where they are known, all of it otherwise
     // (grabbed: it was just read whole). nullptr when the screen cannot be read. changed:
     // how many of its pixels may differ from the last frame's; changedSince: where, when
     // known (nullptr otherwise).
-    AVFrame* readFrame(int x, int y, bool grabbed, int64_t frameIndex, const PointerState& pointer,
+    AVFrame* readFrame(int x, int y, bool grabbed, int64_t frameIndex, const FrameDecorator::Pointer& pointer,
                        int64_t& changed, const std::vector<QRect>*& changedSince);
     void encodeLoop();
     // changed: pixels that may differ from the frame before (the encoder's threads follow
