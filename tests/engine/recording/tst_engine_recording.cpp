@@ -36,6 +36,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <cmath>
 #include <csignal>
@@ -188,6 +190,134 @@ AudioOpt audioOpt(bool system, bool mic, int codec = 1)
     return a;
 }
 
+int64_t steadyUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A playback stream into the test sink that plays silence, and a 200 ms tone at half
+// scale wherever a beep is asked for: at the stream's sample that plays at the wanted
+// time of the steady clock. The sink plays the stream at its exact rate, so every
+// sample's time follows from one origin, the time of the stream's first sample: the
+// time of a write + the latency the stream reports then - the samples written so far
+// (steady to a fraction of a millisecond). The stream never waits to fill up again
+// after running dry (no prebuffering): a busy machine that keeps this thread from
+// writing for longer than the queue lasts costs the samples that came too late, never
+// the origin.
+class ScheduledBeeps
+{
+public:
+    static constexpr int kRate = 48000;
+    static constexpr int kToneFrames = kRate / 5;
+
+    ~ScheduledBeeps() { stop(); }
+
+    bool start()
+    {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(kRate), 2};
+        pa_buffer_attr attr;
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = kRate * 4 / 10;   // 100 ms queued
+        attr.prebuf = 0;
+        attr.minreq = uint32_t(-1);
+        attr.fragsize = uint32_t(-1);
+        m_out = pa_simple_new(nullptr, "test", PA_STREAM_PLAYBACK, "ovtest_sink", "beeps", &spec, nullptr,
+                              &attr, nullptr);
+        if (!m_out)
+            return false;
+        m_thread = std::thread([this] { run(); });
+        return QTest::qWaitFor([this] { return m_ready.load(); }, 3000);
+    }
+    // A beep whose first sample plays at dueUs (steady clock); at least 150 ms ahead, or
+    // it starts with the next sample written.
+    void beepAt(int64_t dueUs)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_due.push_back(dueUs);
+    }
+    // Ends the stream; when each beep's first sample played, in order.
+    std::vector<int64_t> stop()
+    {
+        if (!m_thread.joinable())
+            return {};
+        m_stop = true;
+        m_thread.join();
+        pa_simple_free(m_out);
+        m_out = nullptr;
+        std::vector<int64_t> played;
+        for (int64_t at : m_beepFrames) {
+            // The origin as the writes of the next half second saw it.
+            std::vector<int64_t> near;
+            for (const auto& [written, origin] : m_origins) {
+                if (written > at && written <= at + kRate / 2)
+                    near.push_back(origin);
+            }
+            if (near.empty())
+                continue;
+            std::sort(near.begin(), near.end());
+            played.push_back(near[near.size() / 2] + at * 1000000 / kRate);
+        }
+        return played;
+    }
+
+private:
+    void run()
+    {
+        constexpr int kChunk = kRate / 200;   // 5 ms
+        std::vector<int16_t> chunk(size_t(kChunk) * 2);
+        int64_t written = 0;
+        std::vector<int64_t> recent;   // the last origins, for placing beeps
+        while (!m_stop) {
+            int64_t due = -1;
+            if (recent.size() >= 9) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (!m_due.empty()) {
+                    due = m_due.front();
+                    m_due.pop_front();
+                }
+            }
+            if (due >= 0) {
+                std::vector<int64_t> last(recent.end() - 9, recent.end());
+                std::sort(last.begin(), last.end());
+                m_beepFrames.push_back(std::max(written, (due - last[4]) * kRate / 1000000));
+            }
+            for (int j = 0; j < kChunk; ++j) {
+                int16_t v = 0;
+                for (int64_t at : m_beepFrames) {
+                    const int64_t i = written + j - at;
+                    if (i >= 0 && i < kToneFrames)
+                        v = int16_t(20000 * std::sin(2 * M_PI * 440 * double(i) / kRate));
+                }
+                chunk[size_t(2 * j)] = chunk[size_t(2 * j + 1)] = v;
+            }
+            if (pa_simple_write(m_out, chunk.data(), chunk.size() * 2, nullptr) < 0)
+                return;
+            written += kChunk;
+            // Nothing queued (the stream ran dry) reads as no latency at all.
+            const int64_t latency = int64_t(pa_simple_get_latency(m_out, nullptr));
+            if (latency <= 0)
+                continue;
+            const int64_t origin = steadyUs() + latency - written * 1000000 / kRate;
+            m_origins.emplace_back(written, origin);
+            recent.push_back(origin);
+            if (written >= kRate / 2)   // long past the first writes, which fill the queue at once
+                m_ready = true;
+        }
+    }
+
+    pa_simple* m_out = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_ready{false};
+    std::mutex m_mutex;
+    std::deque<int64_t> m_due;
+    // The player's thread until it is joined.
+    std::vector<int64_t> m_beepFrames;   // the stream's sample where each beep starts
+    std::vector<std::pair<int64_t, int64_t>> m_origins;   // (samples written, origin)
+};
+
 // The application shows a countdown between preparing and starting a recording; sound
 // sources connect when the recorder is prepared, and an idle sound server may render a
 // couple of seconds ahead before a new monitor stream gets its first block.
@@ -267,6 +397,7 @@ private slots:
     void oneWindow_recordsTheWindowAndReportsItsEnd();
     void audioOnly_refusesNoSource();
     void onlyListedWindows_reportTheirEnd();
+    void soundAndPicture_stayInStep_data();
     void soundAndPicture_stayInStep();
     void arrivalClock_timesBlocksByTheirSamples_data();
     void arrivalClock_timesBlocksByTheirSamples();
@@ -1185,9 +1316,41 @@ void TestEngineRecording::audioOnly_refusesNoSource()
 
 // Catches: sound shifted against the picture (the video track starting later than the
 // sound because of the encoder's reordering delay, device latency ignored or counted
-// twice, the two clocks started apart), at the start and after a pause.
+// twice, the two clocks started apart), at the start and after a pause; and sound that
+// drifts away from the picture as the recording goes on (its time line running faster or
+// slower than the clock the picture is stamped with).
+//
+// Each beep is written into a steady playback stream at the sample that plays when its
+// flash is due, and when that sample played is known from the stream's own clock, not
+// from when a player thread got round to it. The flashes come a whole number of frames
+// apart (1.1 s at 60 fps), so each shows in the same place of its frame: flashes a few
+// milliseconds more than that apart (a wait plus the drawing) showed up to a frame later
+// each time, which looked like sound drifting away from the picture.
+// For measurements: OV_SYNC_PAIRS and OV_SYNC_SPACING_MS make the recording as long as
+// wanted, and OV_SYNC_MICROPHONE=1 also records through a microphone. The test's only
+// microphone is a virtual input over the sink's monitor, whose latency reports follow
+// the monitor's; through it the sound wanders by up to 15 ms in the first seconds,
+// which is too close to the bound for a routine run to judge the engine by.
+void TestEngineRecording::soundAndPicture_stayInStep_data()
+{
+    QTest::addColumn<bool>("microphone");
+    QTest::newRow("system sound") << false;
+    QTest::newRow("microphone hearing the output") << true;
+}
+
 void TestEngineRecording::soundAndPicture_stayInStep()
 {
+    QFETCH(bool, microphone);
+    if (microphone && !qEnvironmentVariableIsSet("OV_SYNC_MICROPHONE"))
+        QSKIP("a measurement: set OV_SYNC_MICROPHONE=1");
+    const int perPhase = qEnvironmentVariableIsSet("OV_SYNC_PAIRS") ? qEnvironmentVariableIntValue("OV_SYNC_PAIRS") : 5;
+    const int spacingMs =
+        qEnvironmentVariableIsSet("OV_SYNC_SPACING_MS") ? qEnvironmentVariableIntValue("OV_SYNC_SPACING_MS") : 1100;
+    std::unique_ptr<VirtualMicrophone> mic;
+    if (microphone) {
+        mic = std::make_unique<VirtualMicrophone>(true);
+        QVERIFY(mic->ready());
+    }
     QWidget flash(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     flash.setAutoFillBackground(true);
     flash.setPalette(QPalette(Qt::black));
@@ -1195,117 +1358,131 @@ void TestEngineRecording::soundAndPicture_stayInStep()
     flash.show();
     QVERIFY(QTest::qWaitForWindowExposed(&flash));
 
-    // A playback stream of our own; the tone reaches the sink after what the stream still
-    // holds when it is handed over. The queue holds 100 ms: one of 10 ms ran dry whenever
-    // a busy machine kept the sound server and this thread apart for longer, and the tone
-    // came out in scraps of 6 ms spread over seconds.
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 2};
-    pa_buffer_attr attr;
-    attr.maxlength = uint32_t(-1);
-    attr.tlength = 48000 * 4 / 10;   // 100 ms
-    attr.prebuf = uint32_t(-1);
-    attr.minreq = uint32_t(-1);
-    attr.fragsize = uint32_t(-1);
-    int error = 0;
-    pa_simple* out = pa_simple_new(nullptr, "test", PA_STREAM_PLAYBACK, "ovtest_sink", "beep",
-                                   &spec, nullptr, &attr, &error);
-    QVERIFY(out);
-    std::vector<int16_t> silence(48000 / 200 * 2, 0), tone(48000 / 5 * 2);
-    for (size_t i = 0; i < tone.size() / 2; ++i)
-        tone[2 * i] = tone[2 * i + 1] = int16_t(20000 * std::sin(2 * M_PI * 440 * double(i) / 48000));
-    std::atomic<bool> beep{false}, stop{false};
-    // When the flash went up, and how long after it the player handed the tone over: a
-    // busy machine can leave the player thread waiting for tens of milliseconds.
-    const auto nowUs = [] {
-        return int64_t(std::chrono::duration_cast<std::chrono::microseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count());
+    ScheduledBeeps beeps;
+    QVERIFY(beeps.start());
+    const auto waitUntil = [](int64_t us) {
+        const int64_t ms = (us - steadyUs()) / 1000 - 5;
+        if (ms > 0)
+            QTest::qWait(int(ms));
+        while (steadyUs() < us)
+            QCoreApplication::processEvents();
     };
-    std::atomic<int64_t> flashedUs{0};
-    std::vector<int64_t> queuedUs, handedOverUs;   // player thread until joined
-    std::thread player([&] {
-        while (!stop) {
-            if (beep.exchange(false)) {
-                // The tone reaches the sink after what is already queued.
-                queuedUs.push_back(int64_t(pa_simple_get_latency(out, nullptr)));
-                handedOverUs.push_back(nowUs() - flashedUs.load());
-                // In pieces as small as the silence's, so a beep due meanwhile is not
-                // left waiting behind a whole tone.
-                for (size_t at = 0; at < tone.size(); at += silence.size())
-                    pa_simple_write(out, tone.data() + at, std::min(silence.size(), tone.size() - at) * 2, nullptr);
-            } else {
-                pa_simple_write(out, silence.data(), silence.size() * 2, nullptr);
-            }
-        }
-    });
-    auto flashAndBeep = [&] {
+    // A flash due at dueUs with its beep: when it was on screen (after the server drew it).
+    const auto flashAndBeep = [&](int64_t dueUs) {
+        beeps.beepAt(dueUs);
+        waitUntil(dueUs);
         flash.setPalette(QPalette(Qt::white));
         flash.repaint();
         QGuiApplication::sync();
-        flashedUs = nowUs();
-        beep = true;
+        const int64_t shownUs = steadyUs();
         QTest::qWait(400);
         flash.setPalette(QPalette(Qt::black));
         flash.repaint();
         QGuiApplication::sync();
+        return shownUs;
     };
 
     const QString file = path("sync.mp4");
     Callback cb;
     CBasePtr<CScreenRecoderObject> rec =
         recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(),
-                     videoOpt(60, 1, CRect{700, 300, 900, 450}), audioOpt(true, false));
+                     videoOpt(60, 1, CRect{700, 300, 900, 450}), audioOpt(!microphone, microphone));
     QVERIFY(rec);
     countdown();
-    // Three flashes with a beep each before a pause and three after it; each phase is
-    // judged by its median, so one late wake-up of a busy machine does not decide.
-    constexpr int kPerPhase = 3;
+    // Flashes with a beep each before a pause and after it; each phase is judged by its
+    // median, so one late wake-up of a busy machine does not decide.
+    std::vector<int64_t> shownUs;
+    int64_t pausedUs = 0;
     rec->Start();
+    const int64_t startedUs = steadyUs();
     QTest::qWait(800);
-    for (int i = 0; i < kPerPhase; ++i) {
-        flashAndBeep();
-        QTest::qWait(300);
-    }
-    rec->Pause();
-    QTest::qWait(700);
-    rec->Resume();
-    QTest::qWait(600);
-    for (int i = 0; i < kPerPhase; ++i) {
-        flashAndBeep();
+    for (int phase = 0; phase < 2; ++phase) {
+        if (phase == 1) {
+            // The recording's clock stops and goes on first thing in these calls.
+            pausedUs = steadyUs();
+            rec->Pause();
+            QTest::qWait(700);
+            pausedUs = steadyUs() - pausedUs;
+            rec->Resume();
+            QTest::qWait(600);
+        }
+        // Due times a whole spacing apart from a start that leaves the player time to
+        // schedule the first beep.
+        const int64_t firstUs = steadyUs() + 300000;
+        for (int k = 0; k < perPhase; ++k)
+            shownUs.push_back(flashAndBeep(firstUs + int64_t(k) * spacingMs * 1000));
         QTest::qWait(300);
     }
     QTest::qWait(200);
     rec.reset();
-    stop = true;
-    player.join();
-    pa_simple_free(out);
+    const double wallSeconds = (steadyUs() - startedUs - pausedUs) / 1e6;
+    const std::vector<int64_t> playedUs = beeps.stop();
     QCOMPARE(cb.errors.load(), 0);
 
     const QVector<double> sound = soundOnsets(file);
     const QVector<double> picture = pictureOnsets(file);
-    QCOMPARE(queuedUs.size(), size_t(2 * kPerPhase));
-    QCOMPARE(handedOverUs.size(), size_t(2 * kPerPhase));
-    QCOMPARE(sound.size(), 2 * kPerPhase);
-    QCOMPARE(picture.size(), 2 * kPerPhase);
+    const int pairs = 2 * perPhase;
+    QCOMPARE(int(playedUs.size()), pairs);
+    QCOMPARE(sound.size(), pairs);
+    QCOMPARE(picture.size(), pairs);
+    // The whole file: as much sound as picture, 48000 samples a second.
+    const Probe p = probe(file);
+    const double videoSeconds = number(p.video, "duration");
+    const int64_t samples = MediaProbe::monoSamples(file, 48000).size() / 2;
+    qInfo("picture %.3f s, sound %.3f s (%lld samples), recorded for %.3f s", videoSeconds, samples / 48000.0,
+          (long long)samples, wallSeconds);
+    QVERIFY2(std::abs(samples / 48000.0 - videoSeconds) <= 0.1,
+             qPrintable(QString("%1 s of sound in %2 s of picture").arg(samples / 48000.0).arg(videoSeconds)));
+
+    double placed[2] = {0, 0};   // the median of where the sound sat in each phase
     for (int phase = 0; phase < 2; ++phase) {
+        const char* name = phase ? "after the pause" : "at the start";
+        const int first = phase * perPhase;
         std::vector<double> shifts;
-        for (int k = 0; k < kPerPhase; ++k) {
-            const int i = phase * kPerPhase + k;
-            // The tone was handed over a moment after the flash, behind what the stream
-            // still held; the flash was on screen at once and is seen by the next frame
-            // (up to 17 ms later at 60 fps).
-            const double late = (handedOverUs[size_t(i)] + queuedUs[size_t(i)]) / 1e6;
-            const double shift = sound[i] - late - picture[i];
-            qInfo("flash %d: picture %.3f s, sound %.3f s, handed over %.3f s after the flash behind %.3f s: "
-                  "sound - picture %+.3f s", i, picture[i], sound[i], handedOverUs[size_t(i)] / 1e6,
-                  queuedUs[size_t(i)] / 1e6, shift);
+        std::vector<std::pair<double, double>> moved;   // (seconds since the first pair, sound moved)
+        for (int i = first; i < first + perPhase; ++i) {
+            // The beep played this long after its flash was on screen; the file should
+            // hold them as far apart. The picture shows the flash in the next frame (up
+            // to 17 ms later at 60 fps), so the sound may seem that much early.
+            const double apart = (playedUs[size_t(i)] - shownUs[size_t(i)]) / 1e6;
+            const double shift = sound[i] - picture[i] - apart;
+            // Where the sound sits against the sink's clock since the recording's first
+            // beep, the pause taken out (the picture against the steady clock alongside).
+            const int64_t pause = phase ? pausedUs : 0;
+            const double since = (playedUs[size_t(i)] - playedUs[0] - pause) / 1e6;
+            const double soundMoved = (sound[i] - sound[0]) - since;
+            const double pictureMoved = (picture[i] - picture[0]) - (shownUs[size_t(i)] - shownUs[0] - pause) / 1e6;
+            qInfo("pair %d: picture %.3f s, sound %.3f s, played %+.4f s after the flash: sound - picture %+.4f s; "
+                  "since the first pair the sound moved %+.4f s, the picture %+.4f s",
+                  i, picture[i], sound[i], apart, shift, soundMoved, pictureMoved);
             shifts.push_back(shift);
+            moved.emplace_back(since, soundMoved);
         }
+        std::vector<double> positions;
+        for (const auto& m : moved)
+            positions.push_back(m.second);
+        std::sort(positions.begin(), positions.end());
+        placed[phase] = positions[positions.size() / 2];
         std::sort(shifts.begin(), shifts.end());
-        const double median = shifts[kPerPhase / 2];
-        QVERIFY2(std::abs(median) <= 0.02,
-                 qPrintable(QString("%1: sound %2 s after the picture").arg(phase ? "after the pause" : "at the start").arg(median)));
+        const double median = shifts[size_t(perPhase / 2)];
+        QVERIFY2(std::abs(median) <= 0.02, qPrintable(QString("%1: sound %2 s after the picture").arg(name).arg(median)));
+        // How fast the sound moves away: the median of the slopes between every two
+        // pairs, so a pair that one late wake-up put a few milliseconds off does not
+        // decide. Sound 0.3 % fast or slow is 1.8 s off after ten minutes.
+        std::vector<double> slopes;
+        for (size_t j = 0; j < moved.size(); ++j) {
+            for (size_t k = j + 1; k < moved.size(); ++k)
+                slopes.push_back((moved[k].second - moved[j].second) / (moved[k].first - moved[j].first));
+        }
+        std::sort(slopes.begin(), slopes.end());
+        const double rate = slopes[slopes.size() / 2];
+        QVERIFY2(std::abs(rate) <= 0.003,
+                 qPrintable(QString("%1: the sound moves %2 ms a second against the picture").arg(name).arg(rate * 1000)));
     }
+    // The pause takes out of the sound just the time it lasted (the sound is placed
+    // anew after it, a few milliseconds either way on a busy machine).
+    QVERIFY2(std::abs(placed[1] - placed[0]) <= 0.02,
+             qPrintable(QString("the sound moved %1 s at the pause").arg(placed[1] - placed[0])));
 }
 
 void TestEngineRecording::arrivalClock_timesBlocksByTheirSamples_data()
