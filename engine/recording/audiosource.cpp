@@ -23,8 +23,9 @@ namespace {
 
 // 10 ms blocks: small enough for tight stamps, large enough to keep wake-ups cheap.
 constexpr int kBlockFrames = AudioSource::kSampleRate / 100;
-// Up to 2 s kept for the mixer: more means the mixer is stuck and old sound is dropped.
-constexpr size_t kMaxBufferedFrames = AudioSource::kSampleRate * 2;
+// Kept for the mixer: up to 2 s beyond the longest wait on a late source; more means the
+// mixer is stuck and old sound is dropped.
+constexpr size_t kMaxBufferedFrames = size_t(AudioSource::kSampleRate) * (2 + AudioSource::kMaxDelayMs / 1000);
 
 struct SimpleDeleter
 {
@@ -173,6 +174,11 @@ void AudioSource::run(const std::shared_ptr<ThreadState>& state)
         // timed by their arrivals.
         const int64_t latency =
             read && kind == Microphone ? int64_t(pa_simple_get_latency(stream.get(), &error)) : 0;
+        // Known before the start too: an input that connects with a block of seconds of
+        // sound is waited for from the first mix on.
+        const int delayMs = int(std::min<int64_t>(latency / 1000, kMaxDelayMs));
+        if (delayMs > m_delayMs.load())
+            m_delayMs = delayMs;
         bool go = true;
         const bool owned = whileOwned(*state, [&] {
             if (m_stop.load()) {
@@ -215,14 +221,21 @@ void AudioSource::append(const float* samples, int count, int64_t clockUs)
     if (produced <= 0)
         return;
 
+    // Sound from before the start is cut off there: moved to the start, everything after
+    // it would play as late as the block began early (1.5 s for an input that hands its
+    // sound over in blocks of two seconds).
+    const int cut = int(std::clamp<int64_t>(-position, 0, produced));
+    if (cut == produced)
+        return;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_firstPosition < 0)
         EngineLog::write(1, "recording", "%s: first sound at %.3f s (block stamped %.3f s)",
                          m_kind == SystemSound ? "system sound" : "microphone",
-                         double(position) / kSampleRate, clockUs / 1e6);
+                         double(position + cut) / kSampleRate, clockUs / 1e6);
     if (m_samples.empty())   // after a gap the new block sits where the clock puts it
-        m_firstPosition = std::max<int64_t>(0, position);
-    m_samples.insert(m_samples.end(), m_converted.begin(), m_converted.begin() + produced * kChannels);
+        m_firstPosition = position + cut;
+    m_samples.insert(m_samples.end(), m_converted.begin() + cut * kChannels,
+                     m_converted.begin() + produced * kChannels);
     const size_t maxSamples = kMaxBufferedFrames * kChannels;
     if (m_samples.size() > maxSamples) {
         const size_t drop = m_samples.size() - maxSamples;

@@ -66,6 +66,12 @@ public:
     bool isLost() const { return m_lost.load(); }
     // The time-line position (in samples) up to which this source has delivered.
     int64_t endPosition() const;
+    // How long after its time the source has handed its sound over at most (the latency
+    // a microphone reports; 0 for the output's monitor, which is timed by arrival), up to
+    // kMaxDelayMs. A mix waits this long for it beyond its late limit: an input with a
+    // large fixed latency delivers every block late, and all of them would count as lost.
+    int delayMs() const { return m_delayMs.load(); }
+    static constexpr int kMaxDelayMs = 3000;
     // Adds (mixes) the source's samples for [position, position + count) into the
     // interleaved float buffer; samples it does not have count as silence and samples
     // before position are dropped.
@@ -95,6 +101,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_lost{false};
+    std::atomic<int> m_delayMs{0};
     SwrContext* m_swr = nullptr;
     std::vector<float> m_converted;
 

@@ -122,8 +122,12 @@ void AudioTrack::run()
         const int64_t now = m_clock->nowUs() * kRate / 1000000;
         if (stopping) {
             // Everything up to the stop: sound still in the devices' buffers is waited
-            // for, up to the late limit.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLateLimitMs);
+            // for, up to the late limit beyond the longest delay of a source.
+            int delayMs = 0;
+            for (AudioSource* s : m_sources)
+                delayMs = std::max(delayMs, s->delayMs());
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(kLateLimitMs + delayMs);
             while (std::chrono::steady_clock::now() < deadline) {
                 bool behind = false;
                 for (AudioSource* s : m_sources)
@@ -139,15 +143,18 @@ void AudioTrack::run()
             return;
         }
         // Mix as far as every live source has delivered, but never wait on a source that
-        // is more than the late limit behind the clock.
-        const int64_t oldest = now - int64_t(kLateLimitMs) * kRate / 1000;
+        // is more than the late limit behind the clock beyond its usual delay.
         int64_t limit = now;
+        int64_t floor = now;
         for (AudioSource* s : m_sources) {
-            const int64_t end = s->endPosition();
+            const int64_t oldest = now - int64_t(kLateLimitMs + s->delayMs()) * kRate / 1000;
+            floor = std::min(floor, oldest);
+            // Before its first sound a source counts as having delivered up to the start.
+            const int64_t end = std::max<int64_t>(s->endPosition(), 0);
             if (!s->isLost() && end >= oldest)
                 limit = std::min(limit, end);
         }
-        limit = std::max(limit, oldest);
+        limit = std::max(limit, floor);
         if (!m_failed && !mixAndEncode(limit))
             m_failed = true;
     }

@@ -1,7 +1,8 @@
 // One sound track of a recording: mixes its sources on the recording's time line and
 // encodes the mix (AAC or PCM) on its own thread, handing packets to the file.
 // Set up and started by the recorder; finish() and the destructor on the same thread.
-// A source that falls more than kLateLimitMs behind the clock counts as silent, so a
+// A source that falls more than kLateLimitMs behind the clock, beyond the delay with
+// which it always hands its sound over (AudioSource::delayMs), counts as silent, so a
 // lost or stalled device never holds the track up.
 #pragma once
 

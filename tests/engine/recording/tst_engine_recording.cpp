@@ -117,6 +117,7 @@ struct Callback : CRecoderCallback
 };
 
 using MediaProbe::Probe;
+using MediaProbe::monoSamples;
 using MediaProbe::number;
 using MediaProbe::soundLevel;
 
@@ -136,19 +137,27 @@ QString pactl(const QStringList& args)
 }
 
 // A microphone on the test's sound server (which has only a null sink, whose monitor is
-// no microphone): a silent input, or one that hears what the sink plays. It becomes the
-// default input until destroyed.
+// no microphone): a silent input, one that hears what the sink plays, or a tone that the
+// server hands over two seconds late, in blocks of two seconds (a fixed latency, as
+// network and some virtual inputs have). It becomes the default input until destroyed.
 class VirtualMicrophone
 {
 public:
     static constexpr const char* kName = "ovtest_mic";
+    enum Kind { Silent, HearsSystemSound, LateTone };
 
-    explicit VirtualMicrophone(bool hearsSystemSound)
+    explicit VirtualMicrophone(Kind kind)
     {
-        m_module = hearsSystemSound
-                       ? pactl({"load-module", "module-virtual-source", QString("source_name=") + kName,
-                                "master=ovtest_sink.monitor"})
-                       : pactl({"load-module", "module-null-source", QString("source_name=") + kName});
+        const QString name = QString("source_name=") + kName;
+        switch (kind) {
+        case Silent: m_module = pactl({"load-module", "module-null-source", name}); break;
+        case HearsSystemSound:
+            m_module = pactl({"load-module", "module-virtual-source", name, "master=ovtest_sink.monitor"});
+            break;
+        case LateTone:
+            m_module = pactl({"load-module", "module-sine-source", name, "rate=48000", "frequency=880"});
+            break;
+        }
         pactl({"set-default-source", kName});
     }
     ~VirtualMicrophone()
@@ -379,6 +388,7 @@ private slots:
     void removedFolder_isWrittenAgainOrReported_data();
     void removedFolder_isWrittenAgainOrReported();
     void lostMicrophone_reportsCode6AndGoesOn();
+    void lateMicrophone_isRecordedWhole();
     void stalledSoundServer_doesNotHoldRelease();
     void microphone_isTheDefaultInputOrNone_data();
     void microphone_isTheDefaultInputOrNone();
@@ -767,7 +777,7 @@ void TestEngineRecording::microphone_isTheDefaultInputOrNone()
     QFETCH(bool, input);
     std::unique_ptr<VirtualMicrophone> microphone;
     if (input) {
-        microphone = std::make_unique<VirtualMicrophone>(false);
+        microphone = std::make_unique<VirtualMicrophone>(VirtualMicrophone::Silent);
         QVERIFY(microphone->ready());
     }
     Tone tone(m_dir.path());
@@ -801,7 +811,7 @@ void TestEngineRecording::microphone_isTheDefaultInputOrNone()
 // Catches: a vanished microphone that hangs the recording or ends it silently.
 void TestEngineRecording::lostMicrophone_reportsCode6AndGoesOn()
 {
-    VirtualMicrophone microphone(false);
+    VirtualMicrophone microphone(VirtualMicrophone::Silent);
     QVERIFY(microphone.ready());
     Tone tone(m_dir.path());
     const QString file = path("lostmic.mp4");
@@ -830,6 +840,46 @@ void TestEngineRecording::lostMicrophone_reportsCode6AndGoesOn()
     double audioSeconds = 0;
     QVERIFY(soundLevel(file, &audioSeconds) > 3000);   // the system sound goes on
     QVERIFY(std::abs(audioSeconds - number(p.video, "duration")) < 0.3);
+}
+
+// Catches: a microphone whose sound comes two seconds late recorded as scraps (about
+// 40 ms every two seconds, the rest silent): the mix went on without it once it was
+// 400 ms behind and dropped its blocks when they came. Its sound is stamped where it
+// belongs, so the mix waits for it and the stop collects its last blocks.
+void TestEngineRecording::lateMicrophone_isRecordedWhole()
+{
+    VirtualMicrophone microphone(VirtualMicrophone::LateTone);
+    QVERIFY(microphone.ready());
+    const QString file = path("latemic.mp4");
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec =
+        recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(20, 1), audioOpt(false, true));
+    QVERIFY(rec);
+    countdown();
+    rec->Start();
+    QTest::qWait(4000);   // two of its blocks after the start
+    rec.reset();
+    QCOMPARE(cb.errors.load(), 0);
+
+    const Probe p = probe(file);
+    QVERIFY(p.ok);
+    const double videoSeconds = number(p.video, "duration");
+    // The tone in every tenth of a second (RMS about 11500; silence 0).
+    const QByteArray data = monoSamples(file, 8000);
+    const auto* s = reinterpret_cast<const int16_t*>(data.constData());
+    const int windows = int(data.size() / 2 / 800);
+    QStringList silent;
+    for (int w = 0; w < windows; ++w) {
+        double sum = 0;
+        for (int i = 0; i < 800; ++i)
+            sum += double(s[w * 800 + i]) * s[w * 800 + i];
+        if (std::sqrt(sum / 800) < 3000)
+            silent << QString::number(w / 10.0, 'f', 1);
+    }
+    QVERIFY2(windows / 10.0 > videoSeconds - 0.3, qPrintable(QString("%1 s of sound, %2 s of picture")
+                                                                 .arg(windows / 10.0).arg(videoSeconds)));
+    QVERIFY2(silent.isEmpty(), qPrintable(QString("%1 of %2 tenths silent, from %3 s")
+                                               .arg(silent.size()).arg(windows).arg(silent.join(' '))));
 }
 
 void TestEngineRecording::snapshot_writesStillOfRegion()
@@ -906,7 +956,7 @@ void TestEngineRecording::watermark_isBlendedIntoFrames()
 // does not grow while recording.
 void TestEngineRecording::audioOnly_recordsTwoTracksWithoutPauses()
 {
-    VirtualMicrophone microphone(true);   // hears the tone too
+    VirtualMicrophone microphone(VirtualMicrophone::HearsSystemSound);   // hears the tone too
     QVERIFY(microphone.ready());
     Tone tone(m_dir.path());
     Callback cb;
