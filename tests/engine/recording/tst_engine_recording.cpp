@@ -1398,7 +1398,7 @@ void TestEngineRecording::soundAndPicture_stayInStep()
         qEnvironmentVariableIsSet("OV_SYNC_SPACING_MS") ? qEnvironmentVariableIntValue("OV_SYNC_SPACING_MS") : 1100;
     std::unique_ptr<VirtualMicrophone> mic;
     if (microphone) {
-        mic = std::make_unique<VirtualMicrophone>(true);
+        mic = std::make_unique<VirtualMicrophone>(VirtualMicrophone::HearsSystemSound);
         QVERIFY(mic->ready());
     }
     QWidget flash(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
