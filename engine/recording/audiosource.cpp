@@ -174,17 +174,17 @@ void AudioSource::run(const std::shared_ptr<ThreadState>& state)
         // timed by their arrivals.
         const int64_t latency =
             read && kind == Microphone ? int64_t(pa_simple_get_latency(stream.get(), &error)) : 0;
-        // Known before the start too: an input that connects with a block of seconds of
-        // sound is waited for from the first mix on.
-        const int delayMs = int(std::min<int64_t>(latency / 1000, kMaxDelayMs));
-        if (delayMs > m_delayMs.load())
-            m_delayMs = delayMs;
         bool go = true;
         const bool owned = whileOwned(*state, [&] {
             if (m_stop.load()) {
                 go = false;
                 return;
             }
+            // Known before the start too: an input that connects with a block of seconds
+            // of sound is waited for from the first mix on.
+            const int delayMs = int(std::min<int64_t>(latency / 1000, kMaxDelayMs));
+            if (delayMs > m_delayMs.load())
+                m_delayMs = delayMs;
             if (!read) {
                 EngineLog::write(2, "recording", "the %s stopped: %s", streamName, pa_strerror(error));
                 m_lost = true;

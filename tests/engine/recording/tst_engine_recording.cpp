@@ -388,6 +388,7 @@ private slots:
     void removedFolder_isWrittenAgainOrReported_data();
     void removedFolder_isWrittenAgainOrReported();
     void lostMicrophone_reportsCode6AndGoesOn();
+    void lateMicrophone_isRecordedWhole_data();
     void lateMicrophone_isRecordedWhole();
     void stalledSoundServer_doesNotHoldRelease();
     void microphone_isTheDefaultInputOrNone_data();
@@ -842,28 +843,49 @@ void TestEngineRecording::lostMicrophone_reportsCode6AndGoesOn()
     QVERIFY(std::abs(audioSeconds - number(p.video, "duration")) < 0.3);
 }
 
+void TestEngineRecording::lateMicrophone_isRecordedWhole_data()
+{
+    QTest::addColumn<bool>("soundAlone");
+    QTest::newRow("screen recording") << false;
+    QTest::newRow("sound alone") << true;
+}
+
 // Catches: a microphone whose sound comes two seconds late recorded as scraps (about
 // 40 ms every two seconds, the rest silent): the mix went on without it once it was
 // 400 ms behind and dropped its blocks when they came. Its sound is stamped where it
-// belongs, so the mix waits for it and the stop collects its last blocks.
+// belongs, so the mix waits for it and the stop collects its last blocks. Under
+// memcheck ("sound alone"): the reader the stop leaves waiting for the next block wakes
+// after the recorder is gone and must not touch the source then.
 void TestEngineRecording::lateMicrophone_isRecordedWhole()
 {
+    QFETCH(bool, soundAlone);
     VirtualMicrophone microphone(VirtualMicrophone::LateTone);
     QVERIFY(microphone.ready());
-    const QString file = path("latemic.mp4");
+    QString file = path("latemic.mp4");
     Callback cb;
-    CBasePtr<CScreenRecoderObject> rec =
-        recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(20, 1), audioOpt(false, true));
-    QVERIFY(rec);
+    CBasePtr<CScreenRecoderObject> screen;
+    CBasePtr<CAudioRecoderObject> sound;
+    if (soundAlone)
+        sound = scAudioRecord(&cb, false, true, 2, nullptr);
+    else
+        screen = recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(20, 1), audioOpt(false, true));
+    QVERIFY(screen || sound);
     countdown();
-    rec->Start();
+    QElapsedTimer timer;
+    timer.start();
+    soundAlone ? sound->Start() : screen->Start();
     QTest::qWait(4000);   // two of its blocks after the start
-    rec.reset();
+    const double recorded = timer.nsecsElapsed() / 1e9;
+    screen.reset();
+    sound.reset();
     QCOMPARE(cb.errors.load(), 0);
+    QTest::qWait(2500);   // the reader wakes
+    if (soundAlone) {
+        std::shared_ptr<capengine::AudioRecording> current = capengine::AudioRecordState::current();
+        QVERIFY(current && current->isFinished());
+        file = current->trackPath(capengine::AudioRecording::Microphone);
+    }
 
-    const Probe p = probe(file);
-    QVERIFY(p.ok);
-    const double videoSeconds = number(p.video, "duration");
     // The tone in every tenth of a second (RMS about 11500; silence 0).
     const QByteArray data = monoSamples(file, 8000);
     const auto* s = reinterpret_cast<const int16_t*>(data.constData());
@@ -876,8 +898,8 @@ void TestEngineRecording::lateMicrophone_isRecordedWhole()
         if (std::sqrt(sum / 800) < 3000)
             silent << QString::number(w / 10.0, 'f', 1);
     }
-    QVERIFY2(windows / 10.0 > videoSeconds - 0.3, qPrintable(QString("%1 s of sound, %2 s of picture")
-                                                                 .arg(windows / 10.0).arg(videoSeconds)));
+    QVERIFY2(windows / 10.0 > recorded - 0.3,
+             qPrintable(QString("%1 s of sound for %2 s recorded").arg(windows / 10.0).arg(recorded)));
     QVERIFY2(silent.isEmpty(), qPrintable(QString("%1 of %2 tenths silent, from %3 s")
                                                .arg(silent.size()).arg(windows).arg(silent.join(' '))));
 }
