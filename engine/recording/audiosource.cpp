@@ -3,15 +3,10 @@
 #include "engine/core/enginelog.h"
 #include "engine/devices/devicegroup.h"
 #include "engine/recording/arrivalclock.h"
+#include "engine/recording/soundtimeline.h"
 
 #include <pulse/error.h>
 #include <pulse/simple.h>
-
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
 
 #include <algorithm>
 #include <chrono>
@@ -60,7 +55,6 @@ std::unique_ptr<AudioSource> AudioSource::microphone(const MediaClock* clock, st
 AudioSource::~AudioSource()
 {
     stop();
-    swr_free(&m_swr);
 }
 
 void AudioSource::start()
@@ -145,20 +139,10 @@ void AudioSource::run(const std::shared_ptr<ThreadState>& state)
         return;
     }
 
-    // Stretch or squeeze by up to 1 % (480 samples a second) to follow the clock; jumps
-    // over 100 ms are filled with silence or cut.
     bool ready = false;
     if (!whileOwned(*state, [&] {
-            m_swr = swr_alloc();
-            AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-            av_opt_set_chlayout(m_swr, "in_chlayout", &stereo, 0);
-            av_opt_set_chlayout(m_swr, "out_chlayout", &stereo, 0);
-            av_opt_set_int(m_swr, "in_sample_rate", kSampleRate, 0);
-            av_opt_set_int(m_swr, "out_sample_rate", kSampleRate, 0);
-            av_opt_set_sample_fmt(m_swr, "in_sample_fmt", AV_SAMPLE_FMT_FLT, 0);
-            av_opt_set_sample_fmt(m_swr, "out_sample_fmt", AV_SAMPLE_FMT_FLT, 0);
-            av_opt_set_double(m_swr, "async", kSampleRate / 100.0, 0);
-            ready = swr_init(m_swr) >= 0;
+            m_timeline = std::make_unique<SoundTimeline>(kSampleRate, kChannels);
+            ready = m_timeline->init();
             if (!ready)
                 EngineLog::write(2, "recording", "cannot set up the resampler of the %s", streamName);
         }) || !ready)
@@ -195,6 +179,7 @@ void AudioSource::run(const std::shared_ptr<ThreadState>& state)
             }
             if (!m_clock->isStarted() || m_clock->isPaused()) {
                 arrivals.reset();
+                m_timeline->startRun();
                 return;   // sound before Start and while paused is not recorded
             }
             const int64_t blockStartUs =
@@ -209,15 +194,8 @@ void AudioSource::run(const std::shared_ptr<ThreadState>& state)
 
 void AudioSource::append(const float* samples, int count, int64_t clockUs)
 {
-    // swr counts time in 1 / (in rate × out rate) units.
-    const int64_t inPts = clockUs * kSampleRate / 1000000 * kSampleRate;
-    const int64_t outPts = swr_next_pts(m_swr, inPts);
-    const int64_t position = outPts / kSampleRate;   // output samples on the time line
-
-    m_converted.resize(size_t(count + 4096) * kChannels);
-    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(m_converted.data())};
-    const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(samples)};
-    const int produced = swr_convert(m_swr, out, count + 4096, in, count);
+    int produced = 0;
+    const int64_t position = m_timeline->place(samples, count, clockUs, m_converted, produced);
     if (produced <= 0)
         return;
 
@@ -232,10 +210,20 @@ void AudioSource::append(const float* samples, int count, int64_t clockUs)
         EngineLog::write(1, "recording", "%s: first sound at %.3f s (block stamped %.3f s)",
                          m_kind == SystemSound ? "system sound" : "microphone",
                          double(position + cut) / kSampleRate, clockUs / 1e6);
-    if (m_samples.empty())   // after a gap the new block sits where the clock puts it
-        m_firstPosition = position + cut;
-    m_samples.insert(m_samples.end(), m_converted.begin() + cut * kChannels,
-                     m_converted.begin() + produced * kChannels);
+    const int64_t at = position + cut;   // where the first sample kept goes
+    int skip = cut;                      // samples of the block left out
+    const int64_t end = m_firstPosition + int64_t(m_samples.size() / kChannels);
+    if (m_samples.empty() || at - end > int64_t(kMaxBufferedFrames)) {
+        m_samples.clear();
+        m_firstPosition = at;
+    } else if (at > end) {
+        // A new run begins after what is held: silence up to where its time puts it.
+        m_samples.insert(m_samples.end(), size_t(at - end) * kChannels, 0.0f);
+    } else if (at < end) {
+        skip += int(std::min<int64_t>(end - at, produced - cut));   // falls on sound already held
+    }
+    m_samples.insert(m_samples.end(), m_converted.begin() + size_t(skip) * kChannels,
+                     m_converted.begin() + size_t(produced) * kChannels);
     const size_t maxSamples = kMaxBufferedFrames * kChannels;
     if (m_samples.size() > maxSamples) {
         const size_t drop = m_samples.size() - maxSamples;

@@ -1,7 +1,7 @@
 // One sound source of a recording (the default output's monitor or a microphone), read
 // from PulseAudio on its own thread. Each block is stamped with the recording
-// clock and resampled against the drift between the sound card and that clock, so the
-// samples it hands out sit at known positions of the recording's time line.
+// clock and put on the recording's time line (SoundTimeline), so the samples it hands
+// out sit at known positions of it.
 // start()/stop() from the recorder; read() from the mixing thread.
 #pragma once
 
@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-struct SwrContext;
-
 namespace capengine {
+
+class SoundTimeline;
 
 class AudioSource
 {
@@ -102,7 +102,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_lost{false};
     std::atomic<int> m_delayMs{0};
-    SwrContext* m_swr = nullptr;
+    std::unique_ptr<SoundTimeline> m_timeline;   // the source's thread only
     std::vector<float> m_converted;
 
     mutable std::mutex m_mutex;

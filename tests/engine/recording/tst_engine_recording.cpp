@@ -4,6 +4,7 @@
 #include "engine/capengine.h"
 #include "engine/mediainfo/audiorecordstate.h"
 #include "engine/recording/arrivalclock.h"
+#include "engine/recording/soundtimeline.h"
 #include "engine/recording/outputfile.h"
 #include "mediaprobe.h"
 #include "syncmarkers.h"
@@ -412,6 +413,8 @@ private slots:
     void soundAndPicture_stayInStep();
     void arrivalClock_timesBlocksByTheirSamples_data();
     void arrivalClock_timesBlocksByTheirSamples();
+    void soundTimeline_followsBlockTimesWithoutJumps_data();
+    void soundTimeline_followsBlockTimesWithoutJumps();
     void uninitialize_finishesRunningRecording();
 
 private:
@@ -1395,14 +1398,14 @@ void TestEngineRecording::audioOnly_refusesNoSource()
 // Each beep is written into a steady playback stream at the sample that plays when its
 // flash is due, and when that sample played is known from the stream's own clock, not
 // from when a player thread got round to it. The flashes come a whole number of frames
-// apart (1.1 s at 60 fps), so each shows in the same place of its frame: flashes a few
+// apart (1 s at 60 fps), so each shows in the same place of its frame: flashes a few
 // milliseconds more than that apart (a wait plus the drawing) showed up to a frame later
 // each time, which looked like sound drifting away from the picture.
 // For measurements: OV_SYNC_PAIRS and OV_SYNC_SPACING_MS make the recording as long as
 // wanted, and OV_SYNC_MICROPHONE=1 also records through a microphone. The test's only
-// microphone is a virtual input over the sink's monitor, whose latency reports follow
-// the monitor's; through it the sound wanders by up to 15 ms in the first seconds,
-// which is too close to the bound for a routine run to judge the engine by.
+// microphone is a virtual input that hears the sink, whose blocks are timed by the
+// latency it reports; on a machine kept busy that alone put its sound up to 11 ms off
+// in one run of five, too close to the bound for a routine run to judge the engine by.
 void TestEngineRecording::soundAndPicture_stayInStep_data()
 {
     QTest::addColumn<bool>("microphone");
@@ -1415,9 +1418,9 @@ void TestEngineRecording::soundAndPicture_stayInStep()
     QFETCH(bool, microphone);
     if (microphone && !qEnvironmentVariableIsSet("OV_SYNC_MICROPHONE"))
         QSKIP("a measurement: set OV_SYNC_MICROPHONE=1");
-    const int perPhase = qEnvironmentVariableIsSet("OV_SYNC_PAIRS") ? qEnvironmentVariableIntValue("OV_SYNC_PAIRS") : 5;
+    const int perPhase = qEnvironmentVariableIsSet("OV_SYNC_PAIRS") ? qEnvironmentVariableIntValue("OV_SYNC_PAIRS") : 4;
     const int spacingMs =
-        qEnvironmentVariableIsSet("OV_SYNC_SPACING_MS") ? qEnvironmentVariableIntValue("OV_SYNC_SPACING_MS") : 1100;
+        qEnvironmentVariableIsSet("OV_SYNC_SPACING_MS") ? qEnvironmentVariableIntValue("OV_SYNC_SPACING_MS") : 1000;
     std::unique_ptr<VirtualMicrophone> mic;
     if (microphone) {
         mic = std::make_unique<VirtualMicrophone>(VirtualMicrophone::HearsSystemSound);
@@ -1506,12 +1509,10 @@ void TestEngineRecording::soundAndPicture_stayInStep()
     QVERIFY2(std::abs(samples / 48000.0 - videoSeconds) <= 0.1,
              qPrintable(QString("%1 s of sound in %2 s of picture").arg(samples / 48000.0).arg(videoSeconds)));
 
-    double placed[2] = {0, 0};   // the median of where the sound sat in each phase
+    std::vector<std::pair<double, double>> moved;   // (seconds since the first pair, sound moved)
     for (int phase = 0; phase < 2; ++phase) {
-        const char* name = phase ? "after the pause" : "at the start";
         const int first = phase * perPhase;
         std::vector<double> shifts;
-        std::vector<std::pair<double, double>> moved;   // (seconds since the first pair, sound moved)
         for (int i = first; i < first + perPhase; ++i) {
             // The beep played this long after its flash was on screen; the file should
             // hold them as far apart. The picture shows the flash in the next frame (up
@@ -1529,32 +1530,29 @@ void TestEngineRecording::soundAndPicture_stayInStep()
                   i, picture[i], sound[i], apart, shift, soundMoved, pictureMoved);
             shifts.push_back(shift);
             moved.emplace_back(since, soundMoved);
+            // Also where a pause was taken out of the sound for longer or shorter than it
+            // lasted.
+            QVERIFY2(std::abs(soundMoved) <= 0.02,
+                     qPrintable(QString("pair %1: the sound moved %2 s from its time").arg(i).arg(soundMoved)));
         }
-        std::vector<double> positions;
-        for (const auto& m : moved)
-            positions.push_back(m.second);
-        std::sort(positions.begin(), positions.end());
-        placed[phase] = positions[positions.size() / 2];
         std::sort(shifts.begin(), shifts.end());
         const double median = shifts[size_t(perPhase / 2)];
-        QVERIFY2(std::abs(median) <= 0.02, qPrintable(QString("%1: sound %2 s after the picture").arg(name).arg(median)));
-        // How fast the sound moves away: the median of the slopes between every two
-        // pairs, so a pair that one late wake-up put a few milliseconds off does not
-        // decide. Sound 0.3 % fast or slow is 1.8 s off after ten minutes.
-        std::vector<double> slopes;
-        for (size_t j = 0; j < moved.size(); ++j) {
-            for (size_t k = j + 1; k < moved.size(); ++k)
-                slopes.push_back((moved[k].second - moved[j].second) / (moved[k].first - moved[j].first));
-        }
-        std::sort(slopes.begin(), slopes.end());
-        const double rate = slopes[slopes.size() / 2];
-        QVERIFY2(std::abs(rate) <= 0.003,
-                 qPrintable(QString("%1: the sound moves %2 ms a second against the picture").arg(name).arg(rate * 1000)));
+        QVERIFY2(std::abs(median) <= 0.02, qPrintable(QString("%1: sound %2 s after the picture")
+                                                          .arg(phase ? "after the pause" : "at the start")
+                                                          .arg(median)));
     }
-    // The pause takes out of the sound just the time it lasted (the sound is placed
-    // anew after it, a few milliseconds either way on a busy machine).
-    QVERIFY2(std::abs(placed[1] - placed[0]) <= 0.02,
-             qPrintable(QString("the sound moved %1 s at the pause").arg(placed[1] - placed[0])));
+    // How fast the sound moves away over the recording: the median of the slopes between
+    // every two pairs, so a pair that one late wake-up put a few milliseconds off does not
+    // decide. Sound 0.3 % fast or slow is 1.8 s off after ten minutes.
+    std::vector<double> slopes;
+    for (size_t j = 0; j < moved.size(); ++j) {
+        for (size_t k = j + 1; k < moved.size(); ++k)
+            slopes.push_back((moved[k].second - moved[j].second) / (moved[k].first - moved[j].first));
+    }
+    std::sort(slopes.begin(), slopes.end());
+    const double rate = slopes[slopes.size() / 2];
+    QVERIFY2(std::abs(rate) <= 0.003,
+             qPrintable(QString("the sound moves %1 ms a second against the picture").arg(rate * 1000)));
 }
 
 void TestEngineRecording::arrivalClock_timesBlocksByTheirSamples_data()
@@ -1603,6 +1601,63 @@ void TestEngineRecording::arrivalClock_timesBlocksByTheirSamples()
     }
     QVERIFY(onTimeSeen);
     QVERIFY2(worst <= 1000, qPrintable(QString("a block stamped %1 us from its time").arg(worst)));
+}
+
+void TestEngineRecording::soundTimeline_followsBlockTimesWithoutJumps_data()
+{
+    QTest::addColumn<int>("stepMs");       // the blocks' times jump this much after 2 s
+    QTest::addColumn<bool>("newRun");      // the jump comes with a new run (a pause)
+    QTest::addColumn<int>("slowerPpm");    // the sound card's clock slower than the recording's
+    QTest::newRow("steady") << 0 << false << 0;
+    QTest::newRow("times 15 ms later from 2 s on") << 15 << false << 0;
+    QTest::newRow("times 8 ms earlier from 2 s on") << -8 << false << 0;
+    QTest::newRow("a card 0.05 % slow") << 0 << false << 500;
+    QTest::newRow("a jump of 300 ms") << 300 << false << 0;
+    QTest::newRow("a new run 12 ms later") << 12 << true << 0;
+    QTest::newRow("a new run 7 ms earlier") << -7 << true << 0;
+}
+
+// Catches: sound put where its blocks' times do not say: the resampler's positions off
+// from the samples it handed out once it first stretched (the sound then jumped by that
+// much whenever a position was next taken from it, at random), a run after a pause
+// appended to the sound before it instead of placed at its time, or times that the
+// sound does not come to follow.
+void TestEngineRecording::soundTimeline_followsBlockTimesWithoutJumps()
+{
+    QFETCH(int, stepMs);
+    QFETCH(bool, newRun);
+    QFETCH(int, slowerPpm);
+    constexpr int kRate = 48000, kFrames = 480;
+    capengine::SoundTimeline timeline(kRate, 2);
+    QVERIFY(timeline.init());
+    const std::vector<float> block(size_t(kFrames) * 2, 0.25f);
+    std::vector<float> out;
+    int64_t end = -1;   // where the samples handed out so far end
+    for (int k = 0; k < 800; ++k) {
+        int64_t stampUs = int64_t(k) * 10000 * (1000000 + slowerPpm) / 1000000;
+        if (k >= 200)
+            stampUs += stepMs * 1000;
+        if (newRun && k == 200)
+            timeline.startRun();
+        int produced = 0;
+        const int64_t position = timeline.place(block.data(), kFrames, stampUs, out, produced);
+        QVERIFY(produced > 0);
+        const int64_t stamped = stampUs * kRate / 1000000;
+        if (newRun && k == 200) {
+            QVERIFY2(std::abs(position - stamped) <= 1,
+                     qPrintable(QString("the new run starts %1 samples from its time").arg(position - stamped)));
+        } else if (end >= 0) {
+            QVERIFY2(position == end, qPrintable(QString("block %1 put %2 samples from where the sound before it ended")
+                                                     .arg(k).arg(position - end)));
+        }
+        end = position + produced;
+    }
+    // The last block's samples end where its time says, within 2 ms: differences under
+    // 1 ms are left alone, and the resampler holds back a few samples of its own.
+    const int64_t lastStampUs = int64_t(799) * 10000 * (1000000 + slowerPpm) / 1000000 + stepMs * 1000;
+    const int64_t due = (lastStampUs + 10000) * kRate / 1000000;
+    QVERIFY2(std::abs(end - due) <= kRate / 500,
+             qPrintable(QString("the sound ends %1 samples from its time").arg(end - due)));
 }
 
 // Catches: a recording left unfinished (unplayable) when the engine ends under it, or a
