@@ -3,6 +3,8 @@
 #include "engine/core/enginelog.h"
 #include "engine/mediainfo/audiorecordstate.h"
 
+#include <chrono>
+
 namespace capengine {
 
 namespace {
@@ -127,13 +129,18 @@ void AudioRecorderObject::reportError(SRErrorCode code, bool posted)
 
 void AudioRecorderObject::shutdown()
 {
+    // A stalled sound server must not hold Release: the sources get what is left of a
+    // second from the start of the stop, together (one after the other, two stalled
+    // sources and the tracks' wait for their last sound took 2.4 s).
+    const auto sourcesDeadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(AudioSource::kStopWaitMs);
     for (Part& part : m_parts) {
         if (part.track)
             part.track->finish();
     }
     for (Part& part : m_parts) {
         if (part.source)
-            part.source->stop();
+            part.source->stop(sourcesDeadline);
     }
     if (!m_recording)
         return;

@@ -34,6 +34,10 @@
 
 #include <pulse/simple.h>
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -391,6 +395,7 @@ private slots:
     void lostMicrophone_reportsCode6AndGoesOn();
     void lateMicrophone_isRecordedWhole_data();
     void lateMicrophone_isRecordedWhole();
+    void stalledSoundServer_doesNotHoldRelease_data();
     void stalledSoundServer_doesNotHoldRelease();
     void microphone_isTheDefaultInputOrNone_data();
     void microphone_isTheDefaultInputOrNone();
@@ -732,35 +737,73 @@ static pid_t soundServerPid()
     return f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().trimmed().toInt()) : 0;
 }
 
+static bool runningUnderMemcheck()
+{
+#if __has_include(<valgrind/valgrind.h>)
+    return RUNNING_ON_VALGRIND;
+#else
+    return false;
+#endif
+}
+
+void TestEngineRecording::stalledSoundServer_doesNotHoldRelease_data()
+{
+    QTest::addColumn<bool>("soundAlone");
+    QTest::newRow("screen recording") << false;
+    QTest::newRow("sound alone") << true;
+}
+
 // Catches: Release waiting for ever (or for long) on a sound server that stopped
-// answering, and the recording lost with it.
+// answering, also a second for each of its sources one after the other, and the
+// recording lost with it. The reader left waiting in the stopped
+// server wakes once it answers again, after the recorder is gone, and must not touch
+// what the recorder freed: under memcheck ("sound alone", tests/engine/recording/
+// CMakeLists.txt) any such access fails the run.
 void TestEngineRecording::stalledSoundServer_doesNotHoldRelease()
 {
+    QFETCH(bool, soundAlone);
     const pid_t server = soundServerPid();
     QVERIFY(server > 0);
+    VirtualMicrophone microphone(VirtualMicrophone::Silent);
+    QVERIFY(microphone.ready());
     Tone tone(m_dir.path());
-    const QString file = path("stalled.mp4");
+    QString file = path("stalled.mp4");
     Callback cb;
-    CBasePtr<CScreenRecoderObject> rec =
-        recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(20, 1), audioOpt(true, false));
-    QVERIFY(rec);
+    CBasePtr<CScreenRecoderObject> screen;
+    CBasePtr<CAudioRecoderObject> sound;
+    if (soundAlone)
+        sound = scAudioRecord(&cb, true, true, 2, nullptr);
+    else
+        screen = recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(20, 1), audioOpt(true, true));
+    QVERIFY(screen || sound);
     countdown();
-    rec->Start();
+    soundAlone ? sound->Start() : screen->Start();
     QTest::qWait(1200);
     QCOMPARE(::kill(server, SIGSTOP), 0);
     QTest::qWait(600);
     QElapsedTimer timer;
     timer.start();
-    rec.reset();
+    screen.reset();
+    sound.reset();
     const qint64 releaseMs = timer.elapsed();
     QCOMPARE(::kill(server, SIGCONT), 0);
     qInfo("Release took %lld ms with the sound server stopped", (long long)releaseMs);
-    QVERIFY2(releaseMs < 1500, qPrintable(QString("Release took %1 ms").arg(releaseMs)));
+    // Under memcheck everything runs many times slower: there only a Release that
+    // returns at all is asked for, the run is about what the reader touches after it.
+    const qint64 boundMs = runningUnderMemcheck() ? 10000 : 1500;
+    QVERIFY2(releaseMs < boundMs, qPrintable(QString("Release took %1 ms").arg(releaseMs)));
+    QTest::qWait(500);   // the reader left behind wakes and ends
 
-    const Probe p = probe(file);
-    QVERIFY2(p.ok, "no playable file");
-    QVERIFY2(number(p.video, "duration") > 1.6, qPrintable(QString::number(number(p.video, "duration"))));
-    QVERIFY(!p.audio.isEmpty());
+    if (soundAlone) {
+        std::shared_ptr<capengine::AudioRecording> current = capengine::AudioRecordState::current();
+        QVERIFY(current && current->isFinished());
+        file = current->trackPath(capengine::AudioRecording::SystemSound);
+    } else {
+        const Probe p = probe(file);
+        QVERIFY2(p.ok, "no playable file");
+        QVERIFY2(number(p.video, "duration") > 1.6, qPrintable(QString::number(number(p.video, "duration"))));
+        QVERIFY(!p.audio.isEmpty());
+    }
     double seconds = 0;
     QVERIFY(soundLevel(file, &seconds) > 2000);   // the sound up to the stall
     QVERIFY(seconds > 1.0);
