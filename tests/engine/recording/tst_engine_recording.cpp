@@ -47,6 +47,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -688,16 +689,23 @@ void TestEngineRecording::removedFolder_isWrittenAgainOrReported()
     timer.start();
     rec->Start();
     QTest::qWait(1000);
-    QVERIFY(QDir(folder).removeRecursively());
     if (blocked) {
-        QFile plain(folder);
+        // The plain file takes the folder's place in one step: removed first, the folder
+        // could be made again by the recorder before the file took its name.
+        const QString taker = path("blocked-taker");
+        QFile plain(taker);
         QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        QCOMPARE(::renameat2(AT_FDCWD, QFile::encodeName(taker).constData(), AT_FDCWD,
+                             QFile::encodeName(folder).constData(), RENAME_EXCHANGE), 0);
+        QVERIFY(QDir(taker).removeRecursively());
         QTRY_COMPARE_WITH_TIMEOUT(cb.error.load(), 2, 3000);
         rec.reset();
         QCOMPARE(cb.errors.load(), 1);
         QVERIFY(!QFileInfo(file).exists());
         return;
     }
+    QVERIFY(QDir(folder).removeRecursively());
     QTest::qWait(1500);
     const double seconds = timer.nsecsElapsed() / 1e9;
     rec.reset();
