@@ -754,19 +754,62 @@ static bool runningUnderMemcheck()
 #endif
 }
 
-void TestEngineRecording::stalledSoundServer_doesNotHoldRelease_data()
+// The same sound recorded with a screen recording and alone (scAudioRecord).
+static void addSoundAloneRows()
 {
     QTest::addColumn<bool>("soundAlone");
     QTest::newRow("screen recording") << false;
     QTest::newRow("sound alone") << true;
 }
 
+// Sound recorded with a screen recording of a region into a file, or alone
+// (scAudioRecord, whose tracks are files of their own).
+struct SoundRecording
+{
+    SoundRecording(bool alone, const QString& screenFile) : soundAlone(alone), file(screenFile) {}
+
+    const bool soundAlone;
+    const QString file;   // the screen recording's
+    CBasePtr<CScreenRecoderObject> screen;
+    CBasePtr<CAudioRecoderObject> sound;
+
+    bool open(Callback* cb, bool system, bool microphone)
+    {
+        if (soundAlone)
+            sound = scAudioRecord(cb, system, microphone, 2, nullptr);
+        else
+            screen = recordRegion(cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(20, 1),
+                                  audioOpt(system, microphone));
+        return screen || sound;
+    }
+    void start() { soundAlone ? sound->Start() : screen->Start(); }
+    void release()
+    {
+        screen.reset();
+        sound.reset();
+    }
+    // After release: the file that holds the track (AudioRecording::SystemSound or
+    // Microphone); empty when a sound-alone recording did not finish.
+    QString trackFile(int track) const
+    {
+        if (!soundAlone)
+            return file;
+        const std::shared_ptr<capengine::AudioRecording> current = capengine::AudioRecordState::current();
+        return current && current->isFinished() ? current->trackPath(track) : QString();
+    }
+};
+
+void TestEngineRecording::stalledSoundServer_doesNotHoldRelease_data()
+{
+    addSoundAloneRows();
+}
+
 // Catches: Release waiting for ever (or for long) on a sound server that stopped
 // answering, also a second for each of its sources one after the other, and the
-// recording lost with it. The reader left waiting in the stopped
-// server wakes once it answers again, after the recorder is gone, and must not touch
-// what the recorder freed: under memcheck ("sound alone", tests/engine/recording/
-// CMakeLists.txt) any such access fails the run.
+// recording lost with it. The readers left waiting in the stopped server wake once it
+// answers again, after the recorder is gone, and must not touch what the recorder
+// freed: under memcheck ("sound alone", tests/engine/recording/CMakeLists.txt) any
+// such access fails the run.
 void TestEngineRecording::stalledSoundServer_doesNotHoldRelease()
 {
     QFETCH(bool, soundAlone);
@@ -775,24 +818,17 @@ void TestEngineRecording::stalledSoundServer_doesNotHoldRelease()
     VirtualMicrophone microphone(VirtualMicrophone::Silent);
     QVERIFY(microphone.ready());
     Tone tone(m_dir.path());
-    QString file = path("stalled.mp4");
+    SoundRecording rec(soundAlone, path("stalled.mp4"));
     Callback cb;
-    CBasePtr<CScreenRecoderObject> screen;
-    CBasePtr<CAudioRecoderObject> sound;
-    if (soundAlone)
-        sound = scAudioRecord(&cb, true, true, 2, nullptr);
-    else
-        screen = recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(20, 1), audioOpt(true, true));
-    QVERIFY(screen || sound);
+    QVERIFY(rec.open(&cb, true, true));
     countdown();
-    soundAlone ? sound->Start() : screen->Start();
+    rec.start();
     QTest::qWait(1200);
     QCOMPARE(::kill(server, SIGSTOP), 0);
     QTest::qWait(600);
     QElapsedTimer timer;
     timer.start();
-    screen.reset();
-    sound.reset();
+    rec.release();
     const qint64 releaseMs = timer.elapsed();
     QCOMPARE(::kill(server, SIGCONT), 0);
     qInfo("Release took %lld ms with the sound server stopped", (long long)releaseMs);
@@ -802,11 +838,9 @@ void TestEngineRecording::stalledSoundServer_doesNotHoldRelease()
     QVERIFY2(releaseMs < boundMs, qPrintable(QString("Release took %1 ms").arg(releaseMs)));
     QTest::qWait(500);   // the reader left behind wakes and ends
 
-    if (soundAlone) {
-        std::shared_ptr<capengine::AudioRecording> current = capengine::AudioRecordState::current();
-        QVERIFY(current && current->isFinished());
-        file = current->trackPath(capengine::AudioRecording::SystemSound);
-    } else {
+    const QString file = rec.trackFile(capengine::AudioRecording::SystemSound);
+    QVERIFY(!file.isEmpty());
+    if (!soundAlone) {
         const Probe p = probe(file);
         QVERIFY2(p.ok, "no playable file");
         QVERIFY2(number(p.video, "duration") > 1.6, qPrintable(QString::number(number(p.video, "duration"))));
@@ -899,46 +933,35 @@ void TestEngineRecording::lostMicrophone_reportsCode6AndGoesOn()
 
 void TestEngineRecording::lateMicrophone_isRecordedWhole_data()
 {
-    QTest::addColumn<bool>("soundAlone");
-    QTest::newRow("screen recording") << false;
-    QTest::newRow("sound alone") << true;
+    addSoundAloneRows();
 }
 
 // Catches: a microphone whose sound comes two seconds late recorded as scraps (about
 // 40 ms every two seconds, the rest silent): the mix went on without it once it was
 // 400 ms behind and dropped its blocks when they came. Its sound is stamped where it
-// belongs, so the mix waits for it and the stop collects its last blocks. Under
-// memcheck ("sound alone"): the reader the stop leaves waiting for the next block wakes
-// after the recorder is gone and must not touch the source then.
+// belongs, so the mix waits for it and the stop collects its last blocks; the reader
+// the stop leaves waiting for the next block wakes after the recorder is gone (what it
+// may touch then is checked under memcheck by the stalled-server test, whose stop
+// always leaves its readers behind).
 void TestEngineRecording::lateMicrophone_isRecordedWhole()
 {
     QFETCH(bool, soundAlone);
     VirtualMicrophone microphone(VirtualMicrophone::LateTone);
     QVERIFY(microphone.ready());
-    QString file = path("latemic.mp4");
+    SoundRecording rec(soundAlone, path("latemic.mp4"));
     Callback cb;
-    CBasePtr<CScreenRecoderObject> screen;
-    CBasePtr<CAudioRecoderObject> sound;
-    if (soundAlone)
-        sound = scAudioRecord(&cb, false, true, 2, nullptr);
-    else
-        screen = recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(20, 1), audioOpt(false, true));
-    QVERIFY(screen || sound);
+    QVERIFY(rec.open(&cb, false, true));
     countdown();
     QElapsedTimer timer;
     timer.start();
-    soundAlone ? sound->Start() : screen->Start();
+    rec.start();
     QTest::qWait(4000);   // two of its blocks after the start
     const double recorded = timer.nsecsElapsed() / 1e9;
-    screen.reset();
-    sound.reset();
+    rec.release();
     QCOMPARE(cb.errors.load(), 0);
     QTest::qWait(2500);   // the reader wakes
-    if (soundAlone) {
-        std::shared_ptr<capengine::AudioRecording> current = capengine::AudioRecordState::current();
-        QVERIFY(current && current->isFinished());
-        file = current->trackPath(capengine::AudioRecording::Microphone);
-    }
+    const QString file = rec.trackFile(capengine::AudioRecording::Microphone);
+    QVERIFY(!file.isEmpty());
 
     // The tone in every tenth of a second (RMS about 11500; silence 0).
     const QByteArray data = monoSamples(file, 8000);
