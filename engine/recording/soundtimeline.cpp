@@ -19,17 +19,11 @@ SoundTimeline::~SoundTimeline()
 
 bool SoundTimeline::init()
 {
-    m_swr = swr_alloc();
-    if (!m_swr)
-        return false;
     AVChannelLayout layout;
     av_channel_layout_default(&layout, m_channels);
-    av_opt_set_chlayout(m_swr, "in_chlayout", &layout, 0);
-    av_opt_set_chlayout(m_swr, "out_chlayout", &layout, 0);
-    av_opt_set_int(m_swr, "in_sample_rate", m_rate, 0);
-    av_opt_set_int(m_swr, "out_sample_rate", m_rate, 0);
-    av_opt_set_sample_fmt(m_swr, "in_sample_fmt", AV_SAMPLE_FMT_FLT, 0);
-    av_opt_set_sample_fmt(m_swr, "out_sample_fmt", AV_SAMPLE_FMT_FLT, 0);
+    if (swr_alloc_set_opts2(&m_swr, &layout, AV_SAMPLE_FMT_FLT, m_rate, &layout, AV_SAMPLE_FMT_FLT, m_rate, 0,
+                            nullptr) < 0)
+        return false;
     // Stretch or squeeze by up to 1 % (rate / 100 samples a second); jumps over 100 ms
     // are filled or cut.
     av_opt_set_double(m_swr, "async", m_rate / 100.0, 0);
