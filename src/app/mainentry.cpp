@@ -34,6 +34,8 @@
 
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -133,6 +135,12 @@ bool attachOwnSegment(QSharedMemory& segment)
         if (segmentIsOurs(segment))
             return true;
         segment.unlock();
+        // Held while this instance runs: the library removes a segment (and its key
+        // file) when its last user lets go, and a later start would then find this
+        // key free and run beside us under it.
+        static std::vector<std::unique_ptr<QSharedMemory>> passedBy;
+        passedBy.push_back(std::make_unique<QSharedMemory>(segment.key()));
+        passedBy.back()->attach(QSharedMemory::ReadOnly);
         segment.detach();
         qDebug() << "single-instance key" << segment.key() << "leads to a segment not ours";
     }

@@ -16,6 +16,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -330,6 +332,37 @@ private slots:
         there.askToQuit();
         QCOMPARE(there.finish().value("exitCode").toInt(), 0);
         QCOMPARE(QByteArray(static_cast<const char*>(clash.constData()), clash.size()), content);
+    }
+
+    // A segment not ours that nobody has attached (another program's, left
+    // when it was killed) sits where our key leads. Passed by, it must stay
+    // there while we run: the library removes a segment when its last user
+    // lets go, and the next start would then find the key free, make a segment
+    // of its own there and run beside us.
+    void unattachedSegmentNotOurs_keepsTheNextStartOut()
+    {
+        QTemporaryDir dir;
+        QSharedMemory ours("ScreenRecorder");
+        const QByteArray keyFile = QFile::encodeName(ours.nativeKey());
+        QFile(QString::fromLocal8Bit(keyFile)).open(QIODevice::WriteOnly);
+        const key_t key = ::ftok(keyFile.constData(), 'Q');
+        QVERIFY(key != key_t(-1));
+        const int id = ::shmget(key, 1024, IPC_CREAT | IPC_EXCL | 0600);
+        QVERIFY2(id >= 0, strerror(errno));
+        auto removeSegment = qScopeGuard([id] { ::shmctl(id, IPC_RMID, nullptr); });
+        void* data = ::shmat(id, nullptr, 0);
+        QVERIFY(data != reinterpret_cast<void*>(-1));
+        std::memcpy(data, "qtsingleapp-other", 18);
+        ::shmdt(data);
+
+        Child first(dir, "first", {{"OVTEST_ANSWERS", QString::number(kOk)}});
+        QVERIFY(first.waitReady());
+        Child second(dir, "second", {{"OVTEST_ANSWERS", QString::number(kOk)}});
+        const QJsonObject refused = second.finish();
+        QVERIFY2(!QFile::exists(second.ready), "a second instance started");
+        QCOMPARE(refused.value("execs").toArray().size(), 1);
+        first.askToQuit();
+        QCOMPARE(first.finish().value("exitCode").toInt(), 0);
     }
 
     // What the product file says about the about icon and the pages opened
