@@ -28,6 +28,9 @@ namespace {
 constexpr size_t kFramePoolSize = 8;
 // Frames made ready when the encoder opens: the first tick and its repeat.
 constexpr size_t kFramesReadyAtOpen = 2;
+// Frames of x264's rate-control lookahead. 8 instead of veryfast's 10 save about 25 MB at
+// 1080p for a size difference under 2 % (measured on moving screen content).
+constexpr int kLookahead = 8;
 
 // The quality setting, 0 counting as 3.
 int qualityOf(const VideoEncoder::Settings& s)
@@ -200,9 +203,7 @@ bool VideoEncoder::openX264()
     o.lossless = quality == 6;
     o.crf = crfFor(quality);
     o.globalHeader = s.globalHeader;
-    // 8 frames of rate-control lookahead instead of veryfast's 10 save about 25 MB at 1080p
-    // for a size difference under 2 % (measured on moving screen content).
-    o.lookahead = 8;
+    o.lookahead = kLookahead;
     m_x264 = std::make_unique<X264Stream>();
     if (!m_x264->open(o)) {
         m_x264.reset();
@@ -528,6 +529,10 @@ bool VideoEncoder::send(const AVFrame* frame, const PacketSink& sink, const std:
             return true;
         if (result < 0)
             return false;
+        if (m_packet->pts > m_lastKept) {
+            av_packet_unref(m_packet.get());
+            continue;
+        }
         if (m_ownDts)
             m_packet->dts = nextDts();
         m_lastPacketPts = m_packet->pts;
@@ -552,14 +557,30 @@ bool VideoEncoder::park(const AVFrame* frame, const PacketSink& sink)
     // The picture is encoded once more as a key frame, the last of the encoder's stream:
     // every frame after it that repeats it is a copy of its macroblocks, and a key frame
     // a second is that same key frame again.
+    // x264 gives a picture the quality its lookahead says the frames after it draw on:
+    // a key frame that ends the stream has none behind it and came out 3-5 dB below the
+    // key frames of a stream that goes on over the same still picture (visibly softer
+    // text). The repeats do draw on it, so copies of the picture fill the lookahead behind
+    // it, as they would in a stream that goes on; their packets are left out of the file.
     AVFramePtr key(av_frame_clone(frame));
     if (!key)
         return false;
     key->pict_type = AV_PICTURE_TYPE_I;
     m_idr.reset();
     m_keepKey = true;
-    const bool sent = send(key.get(), sink) && send(nullptr, sink);
+    m_lastKept = frame->pts;
+    bool sent = send(key.get(), sink);
+    for (int i = 1; sent && i <= kLookahead; ++i) {
+        AVFramePtr copy(av_frame_clone(frame));
+        if (!copy)
+            return false;
+        copy->pts = frame->pts + i;
+        copy->pict_type = AV_PICTURE_TYPE_NONE;
+        sent = m_x264->send(copy.get(), nullptr);
+    }
+    sent = sent && send(nullptr, sink);
     m_keepKey = false;
+    m_lastKept = INT64_MAX;
     if (!sent)
         return false;
     freeCodec();   // frees what x264 holds until the picture changes

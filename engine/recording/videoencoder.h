@@ -172,6 +172,7 @@ private:
     bool m_parked = false;           // the encoder is closed; repeats are written
     bool m_keepKey = false;
     AVPacketPtr m_idr;               // the key frame of the repeated picture
+    int64_t m_lastKept = INT64_MAX;  // packets of later frames are left out (lookahead copies)
     int m_sinceIdr = 0;
     std::vector<std::vector<uint8_t>> m_skipFrames;   // by frames since the key frame
     // Decoding times of a stream that several encoders (and the repeats) write one after

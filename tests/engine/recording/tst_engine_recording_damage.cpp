@@ -4,6 +4,7 @@
 // same pictures as when every frame is read.
 #include "engine/capengine.h"
 #include "engine/core/enginelog.h"
+#include "engine/recording/frameconverter.h"
 #include "engine/recording/threadchoice.h"
 
 #include <QApplication>
@@ -309,6 +310,67 @@ int nearest(const QImage& frame, const QVector<QImage>& pictures, int* off)
     return best;
 }
 
+// A still desktop with the detail that shows how well a picture is coded: text of several
+// sizes, smooth gradients, thin lines and round shapes.
+class DetailedDesktop : public QWidget
+{
+public:
+    DetailedDesktop() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QLinearGradient sky(0, 0, width(), height());
+        sky.setColorAt(0, QColor(30, 60, 120));
+        sky.setColorAt(1, QColor(220, 180, 90));
+        p.fillRect(rect(), sky);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int i = 0; i < 12; ++i) {
+            p.setPen(QColor(255 - i * 20, i * 20, 128));
+            p.setFont(QFont("DejaVu Sans", 7 + i));
+            p.drawText(10 + i % 3 * 5, 20 + i * 28, QString("The quick brown fox %1 jumps over the lazy dog 0123456789").arg(i));
+        }
+        for (int i = 0; i < 40; ++i) {
+            p.setPen(QColor(i * 6, 255 - i * 6, 60));
+            p.drawLine(420 + i * 5, 200, 460 + i * 3, 350);
+        }
+        for (int i = 0; i < 6; ++i) {
+            p.setBrush(QColor(i * 40, 200 - i * 30, 100 + i * 20));
+            p.drawEllipse(QPointF(460 + i % 3 * 55, 250 + i / 3 * 55), 24, 24);
+        }
+    }
+};
+
+// The luma planes of every frame of the file, as decoded (4:2:0, no conversion).
+QVector<QByteArray> decodeLuma(const QString& file, int width, int height)
+{
+    QProcess ff;
+    ff.start("ffmpeg", {"-v", "error", "-i", file, "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"});
+    ff.waitForFinished(60000);
+    const QByteArray raw = ff.readAllStandardOutput();
+    QVector<QByteArray> planes;
+    const int size = width * height * 3 / 2;
+    for (int at = 0; at + size <= raw.size(); at += size)
+        planes.push_back(raw.mid(at, width * height));
+    return planes;
+}
+
+// Luma PSNR of the last `count` frames together against the picture the recorder coded.
+double lumaPsnr(const QVector<QByteArray>& frames, int count, const QByteArray& picture)
+{
+    double squares = 0;
+    int64_t samples = 0;
+    for (int i = std::max(0, int(frames.size()) - count); i < frames.size(); ++i) {
+        for (int k = 0; k < picture.size(); ++k) {
+            const double d = uint8_t(frames[i][k]) - uint8_t(picture[k]);
+            squares += d * d;
+        }
+        samples += picture.size();
+    }
+    return samples == 0 ? 0 : 10 * std::log10(255.0 * 255.0 / std::max(squares / double(samples), 1e-9));
+}
+
 // The number of lines of the engine's log holding the text.
 int logLines(const QString& text)
 {
@@ -336,6 +398,7 @@ private slots:
     void regionFollowingThePointer_showsTheScreenWhereItIs();
     void oneWindow_changesReachTheFile();
     void stillRuns_areRepeatedWithoutTheEncoder();
+    void stillPicture_keepsTheCommandLinesQuality();
     void threadChoice_followsTheChanges_data();
     void threadChoice_followsTheChanges();
     void threadSwitches_everyFrameIsAScreenState_data();
@@ -882,6 +945,85 @@ void TestEngineRecordingDamage::stillRuns_areRepeatedWithoutTheEncoder()
     for (int i = 1; i < keys.size(); ++i)
         QVERIFY2(keys[i] - keys[i - 1] <= 1.0 + 1e-6, qPrintable(QString("key frames %1 s and %2 s").arg(keys[i - 1]).arg(keys[i])));
     QVERIFY(seconds - keys.last() <= 1.1);
+}
+
+// Catches: a still picture stored softer than the command line stores it. The repeats of a
+// still run copy one key frame; coded as the last frame of the encoder's stream, with
+// nothing in its lookahead, that key frame came out about 5 dB below the picture the
+// command line keeps on the same screen with the same x264 settings (41.9 against 46.9
+// dB here, 38.3 against 43.6 on the benchmark's still row). Both record the same still
+// screen at once; the frames of the last second (the engine's all repeats) are measured
+// against the picture each recorder handed its encoder: the engine's own conversion of
+// the screen, and one frame the command line grabs and converts without encoding. The
+// command line converts with the engine's colour matrix (BT.709), so both encoders get
+// the same picture: with its default (BT.601) the luma differs, and that alone put the
+// two 0.6 dB apart on this content.
+void TestEngineRecordingDamage::stillPicture_keepsTheCommandLinesQuality()
+{
+    setFullFrames(false);
+    constexpr int kRate = 30;
+    constexpr int kSeconds = 3;
+    const QRect region(0, 0, 640, 360);
+    QCursor::setPos(1000, 700);   // off the region
+    DetailedDesktop desktop;
+    desktop.setGeometry(region);
+    desktop.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&desktop));
+    QTest::qWait(300);
+
+    const QImage screen = screenPixels(region).convertToFormat(QImage::Format_RGB32);   // BGRX
+    QByteArray engineY(region.width() * region.height(), 0);
+    QByteArray u(engineY.size() / 4, 0), v(engineY.size() / 4, 0);
+    capengine::FrameConverter::bgrxToYuv420Portable(
+        screen.constBits(), int(screen.bytesPerLine()), region.width(), region.height(),
+        reinterpret_cast<uint8_t*>(engineY.data()), region.width(), reinterpret_cast<uint8_t*>(u.data()),
+        region.width() / 2, reinterpret_cast<uint8_t*>(v.data()), region.width() / 2);
+    const QString display = qEnvironmentVariable("DISPLAY") + "+0,0";
+    const QString kBt709 = "scale=out_color_matrix=bt709:out_range=tv";
+    const QString size = QString("%1x%2").arg(region.width()).arg(region.height());
+    QProcess grab;
+    grab.start("ffmpeg", {"-v", "error", "-f", "x11grab", "-video_size", size, "-i", display, "-frames:v", "1",
+                          "-vf", kBt709, "-pix_fmt", "yuv420p", "-f", "rawvideo", "-"});
+    QVERIFY(grab.waitForFinished(30000));
+    const QByteArray commandLineY = grab.readAllStandardOutput().left(engineY.size());
+    QCOMPARE(commandLineY.size(), engineY.size());
+
+    // The benchmark's command line for quality 3.
+    const QString commandLineFile = path("still-command-line.mp4");
+    QProcess commandLine;
+    commandLine.start("ffmpeg", {"-v", "error", "-nostdin", "-f", "x11grab", "-framerate", QString::number(kRate),
+                                 "-video_size", size, "-i", display, "-vf", kBt709, "-c:v", "libx264", "-preset", "veryfast",
+                                 "-x264-params", "sync-lookahead=0:rc-lookahead=8", "-g", QString::number(kRate),
+                                 "-pix_fmt", "yuv420p", "-crf", "23", "-frames:v", QString::number(kSeconds * kRate),
+                                 "-y", commandLineFile});
+    QVERIFY(commandLine.waitForStarted());
+    VideoOpt video = regionVideo(CRect{0, 0, double(region.width()), double(region.height())});
+    video.fps = kRate;
+    Callback cb;
+    const QString file = path("still-quality.mp4");
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), video, AudioOpt{}, MouseOpt{}, false,
+                      WindowList_None, nullptr, 0, nullptr, 0);
+    QVERIFY(rec);
+    rec->Start();
+    QTest::qWait(kSeconds * 1000 + 100);
+    rec.reset();
+    QCOMPARE(cb.error.load(), 0);
+    QVERIFY(commandLine.waitForFinished(30000));
+    QCOMPARE(commandLine.exitCode(), 0);
+    // The engine wrote the last second as repeats of its key frame.
+    const long long repeated =
+        lastLoggedNumber("video: (\\d+) frames repeated the picture before them without the encoder");
+    QVERIFY2(repeated >= kRate, qPrintable(QString("%1 repeated").arg(repeated)));
+
+    const QVector<QByteArray> engineFrames = decodeLuma(file, region.width(), region.height());
+    const QVector<QByteArray> commandLineFrames = decodeLuma(commandLineFile, region.width(), region.height());
+    QVERIFY(engineFrames.size() >= (kSeconds - 1) * kRate);
+    QVERIFY(commandLineFrames.size() >= (kSeconds - 1) * kRate);
+    const double engine = lumaPsnr(engineFrames, kRate, engineY);
+    const double reference = lumaPsnr(commandLineFrames, kRate, commandLineY);
+    qInfo("still picture, luma PSNR of the last second: engine %.2f dB, command line %.2f dB", engine, reference);
+    QVERIFY2(engine >= reference - 0.3, qPrintable(QString("engine %1 dB, command line %2 dB").arg(engine).arg(reference)));
 }
 
 void TestEngineRecordingDamage::threadChoice_followsTheChanges_data()
