@@ -6,7 +6,7 @@
 #include "mainwindow/mainwindow_ui.h"
 #include "mainwindow/mainwindowbase.h"
 #include "mainwindow/recordhistorytool.h"
-#include "watermark/dlgwatermarkmanage.h"
+#include "watermark/dlgwatermarkmanage/dlgwatermarkmanage.h"
 
 #include "capture/cameramanager.h"
 #include "capture/devicemanager.h"

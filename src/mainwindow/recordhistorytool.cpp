@@ -12,7 +12,7 @@
 #include "mainwindow/mainwindowbase.h"
 #include "scheduler/dlgtaskscheduler.h"
 #include "scheduler/taskmanage.h"
-#include "watermark/dlgwatermarkmanage.h"
+#include "watermark/dlgwatermarkmanage/dlgwatermarkmanage.h"
 #include "watermark/watermarkdatamanage.h"
 #include "watermark/whatermarkmenudlg.h"
 #include "widgets/custommenu.h"
@@ -260,7 +260,7 @@ void RecordHistoryTool::onPopViewListItemClicked(int index, const QString& name,
     applyWatermarkChoice(index, name, sender() == m_pWaterMarkMenu);
 }
 
-void RecordHistoryTool::applyWatermarkChoice(int index, const QString& name, bool fromMenu)
+void RecordHistoryTool::applyWatermarkChoice(int index, const QString& name, bool render)
 {
     WaterMarkDataManage* store = WaterMarkDataManage::instance();
     store->m_nCurIndex = index;
@@ -272,7 +272,7 @@ void RecordHistoryTool::applyWatermarkChoice(int index, const QString& name, boo
     if (m_pWaterMarkMenu && m_pWaterMarkMenu->isVisible())
         m_pWaterMarkMenu->accept();
     OvSettings::instance()->setApplicationParam(QLatin1String(kWatermarkIndex), index);
-    if (fromMenu)
+    if (render)
         QTimer::singleShot(1, store, [store, index] { store->saveCurWaterMarkEditImg(index); });
 }
 
@@ -306,14 +306,19 @@ void RecordHistoryTool::onWatermarkManageFinished()
     if (!manager)
         return;
     if (manager->result() == QDialog::Accepted || manager->m_bSaved) {
+        // The list was replaced: the manager moved the store's current index to the
+        // same watermark's new place. Menu, button, stored index and the picture the
+        // recordings stamp follow it, the applied watermark or the one kept current.
         WaterMarkDataManage* store = WaterMarkDataManage::instance();
         const int index = manager->m_bUseAppliedIndex ? manager->m_nAppliedIndex : store->m_nCurIndex;
         if (m_pWaterMarkMenu)
             m_pWaterMarkMenu->onLoadData(index);
-        if (manager->m_bUseAppliedIndex)
-            applyWatermarkChoice(index, store->getWatermarkName(index), true);
+        applyWatermarkChoice(index, store->getWatermarkName(index), true);
         store->saveWaterMarkDataFile();
     }
+    // Pictures dropped in the manager go once the list that no longer names them is
+    // written (or was never changed).
+    manager->removeDroppedPictures();
     manager->deleteLater();
     m_pWatermarkManage = nullptr;
     emit sigShowChildeDlg(true);

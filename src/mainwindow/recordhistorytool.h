@@ -78,9 +78,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // The visible watermark button and its text for the current choice; fromMenu also
+    // The visible watermark button and its text for the current choice; render also
     // re-renders the chosen watermark for the engine.
-    void applyWatermarkChoice(int index, const QString& name, bool fromMenu);
+    void applyWatermarkChoice(int index, const QString& name, bool render);
     QWidget* topWindow() const;
 
     Ui_RecordHistoryTool* ui;

@@ -26,7 +26,7 @@
 #include <cmath>
 #include <vector>
 
-const QString SupportedPictureFileSelectedFilter = QStringLiteral("bmp*jpg*jpeg*png*tiff*svg)");
+const QString SupportedPictureFileSelectedFilter = QStringLiteral("bmp*jpg*jpeg*png*tiff*svg");
 
 WaterMarkDataManage* WaterMarkDataManage::s_instance = nullptr;
 

@@ -20,7 +20,7 @@
 #include "mainwindow/mainwindowbase.h"
 #include "mainwindow/persetmenu.h"
 #include "mainwindow/recordhistorytool.h"
-#include "watermark/dlgwatermarkmanage.h"
+#include "watermark/dlgwatermarkmanage/dlgwatermarkmanage.h"
 #include "mainwindow/systemstatusbar.h"
 #include "scheduler/recordinfo.h"
 #include "scheduler/dlgautoshutdowntips.h"

@@ -13,7 +13,7 @@
 #include "framework/ovtesthooks.h"
 #include "history/historyfilelistwidget.h"
 #include "history/recordhistorydlg.h"
-#include "watermark/dlgwatermarkmanage.h"
+#include "watermark/dlgwatermarkmanage/dlgwatermarkmanage.h"
 #include "watermark/watermarkdatamanage.h"
 #include "watermark/whatermarkmenudlg.h"
 #include "watermark/whatermarkmenulistitem.h"
@@ -22,7 +22,9 @@
 #include "../widgets/widgettestutil.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -77,6 +79,7 @@ private slots:
     void history_saveWhileFilteredReturnsToShowAll();
     void manager_finished_data();
     void manager_finished();
+    void manager_deleteAndYes_menuIndexAndStampAgree();
     void languageChange_keepsWatermarkName();
 
 private:
@@ -395,6 +398,61 @@ void RecordHistoryToolTest::manager_finished()
     QCOMPARE(OvSettings::instance()->applicationParam(QStringLiteral("WatermarkIndex")).toInt(), expectedIndex);
     QCOMPARE(QFile::exists(listFile()), fileWritten);
     QCOMPARE(m_bar->watermarkMenu()->form()->listWidget->getCurDataIndex(), fileWritten ? expectedIndex : -1);
+}
+
+void RecordHistoryToolTest::manager_deleteAndYes_menuIndexAndStampAgree()
+{
+    // Four watermarks, the last current; in the real manager the user deletes the third
+    // and closes with Yes. The list shrinks: the menu, the button, the stored index and
+    // the picture stamped into recordings must all still name the same watermark.
+    WaterMarkDataManage* store = WaterMarkDataManage::instance();
+    const QString folder = QFileInfo(listFile()).absolutePath();
+    QDir().mkpath(folder);
+    auto solid = [&](const QString& name, const QColor& colour) {
+        QImage image(40, 20, QImage::Format_ARGB32);
+        image.fill(colour);
+        const QString path = folder + QLatin1Char('/') + name;
+        image.save(path);
+        return path;
+    };
+    WaterMarkData third = mark(QStringLiteral("Third"), true);
+    third.m_strWaterMarkPath = solid(QStringLiteral("third.png"), Qt::red);
+    WaterMarkData fourth = mark(QStringLiteral("Fourth"), true);
+    fourth.m_strWaterMarkPath = solid(QStringLiteral("fourth.png"), Qt::blue);
+    store->m_lstWaterMark = {mark(QStringLiteral("Logo"), true), mark(QStringLiteral("Text"), false), third, fourth};
+    m_bar->onPopViewListItemClicked(3, QStringLiteral("Fourth"));
+    const QString cache = folder + QStringLiteral("/CurWaterMarkImg.png");
+    QTRY_VERIFY(QFile::exists(cache));
+
+    OvTest::setExecHandler([&](QDialog* d) -> std::optional<int> {
+        if (qobject_cast<OvMessageBox*>(d))
+            return int(QMessageBox::Yes);
+        auto* manager = qobject_cast<DlgWatermarkManage*>(d);
+        if (!manager)
+            return std::nullopt;
+        WMCustomListWidget* list = manager->form()->png.listWidget;
+        for (int row = 0; row < list->count(); ++row)
+            if (list->rowAt(row)->cusData().toInt() == 2)
+                list->rowAt(row)->setListItemClicked();
+        manager->onBtnDeleteClicked();
+        manager->close(); // asks; Yes hides it and the apply timer finishes it
+        return std::nullopt;
+    });
+    m_bar->watermarkMenu()->onBtnAMWaterMarkClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_bar->watermarkManager(), 3000);
+    QCOMPARE(store->m_lstWaterMark.size(), 3);
+    QCOMPARE(store->m_nCurIndex, 2);
+    QCOMPARE(store->getWatermarkName(2), QStringLiteral("Fourth"));
+    QCOMPARE(OvSettings::instance()->applicationParam(QStringLiteral("WatermarkIndex")).toInt(), 2);
+    QCOMPARE(m_bar->watermarkMenu()->form()->listWidget->getCurDataIndex(), 2);
+    QCOMPARE(m_bar->form()->btnWatermark->text(), QStringLiteral("Fourth (ON)"));
+    QVERIFY(QFile::exists(listFile()));
+    QTest::qWait(50); // the tool bar renders 1 ms after the choice
+    const QImage stamped(cache);
+    QCOMPARE(stamped.pixelColor(stamped.width() / 2, stamped.height() / 2), QColor(Qt::blue));
+    // The deleted watermark's picture is not the default one: it went with the row.
+    QVERIFY(!QFile::exists(third.m_strWaterMarkPath));
+    QVERIFY(QFile::exists(fourth.m_strWaterMarkPath));
 }
 
 void RecordHistoryToolTest::languageChange_keepsWatermarkName()

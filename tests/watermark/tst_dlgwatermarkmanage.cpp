@@ -1,0 +1,683 @@
+// The watermark manager, offscreen with a store folder of its own per case and the
+// fake engine: rows kept by data index and the store's list compacted on Apply;
+// the click guards; the close table (Cancel, No, Yes, unchanged, Save then close);
+// every list replacement keeps the store's current index, "WatermarkIndex" and the
+// stamped picture on the same watermark; deleting the checked row after a keyboard
+// move; showing a record never changes it; picture import (copied, scaled, refused,
+// SVG) and the removal of dropped pictures only once no saved record names them;
+// the position rule.
+#include "watermark/dlgwatermarkmanage/dlgwatermarkmanage.h"
+
+#include "core/utils.h"
+#include "framework/ovsettings.h"
+#include "framework/ovtesthooks.h"
+#include "watermark/dlgwatermarkmanage/watermarkeditorframe.h"
+#include "watermark/watermarkdatamanage.h"
+#include "watermark/whatermarkmenulistitem.h"
+#include "watermark/wmcustomlistwidget.h"
+
+#include "filepanelanswers.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const QColor kColours[] = {Qt::red, Qt::green, Qt::blue, Qt::magenta, Qt::cyan, Qt::yellow};
+
+QString folder()
+{
+    return Utils::getAppDataLocation() + QStringLiteral("/WaterMark/");
+}
+
+QString cachePath()
+{
+    return folder() + QStringLiteral("CurWaterMarkImg.png");
+}
+
+QString solidPicture(const QString& path, QSize size, const QColor& colour)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    image.save(path);
+    return path;
+}
+
+WaterMarkData picture(const QString& name, const QString& path)
+{
+    WaterMarkData d;
+    d.m_strWaterMarkName = name;
+    d.m_strWaterMarkPath = path;
+    return d;
+}
+
+WaterMarkData text(const QString& name, const QString& words)
+{
+    WaterMarkData d;
+    d.m_strWaterMarkName = name;
+    d.m_bPic = false;
+    d.m_strWatermarkText = words;
+    return d;
+}
+
+QStringList names()
+{
+    QStringList out;
+    for (const WaterMarkData& d : WaterMarkDataManage::instance()->m_lstWaterMark)
+        out << d.m_strWaterMarkName;
+    return out;
+}
+
+int storedIndex()
+{
+    return OvSettings::instance()->applicationParam(QStringLiteral("WatermarkIndex"), -99).toInt();
+}
+
+QColor cacheCentre()
+{
+    const QImage image(cachePath());
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+WhaterMarkMenuListItem* rowOf(WMCustomListWidget* list, int dataIndex)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (list->rowAt(i)->cusData().toInt() == dataIndex)
+            return list->rowAt(i);
+    return nullptr;
+}
+
+} // namespace
+
+class DlgWatermarkManageTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void compaction_applyGivesNewPosition();
+    void guards_onlyFirstActs_data();
+    void guards_onlyFirstActs();
+    void guards_burstActsOnce();
+    void close_table_data();
+    void close_table();
+    void remap_table_data();
+    void remap_table();
+    void remap_editedTextSavedThenNo();
+    void delete_checkedRowAfterKeyboardMove();
+    void builtIns_cannotBeDeleted();
+    void load_textRecordStaysEqual_data();
+    void load_textRecordStaysEqual();
+    void import_table_data();
+    void import_table();
+    void droppedPictures_table_data();
+    void droppedPictures_table();
+    void positionRule_table_data();
+    void positionRule_table();
+    void positionButton_centre();
+
+private:
+    // Picture watermarks P0 (the default picture), P2, P3 (solid colours), the text T1.
+    void setStore(int current);
+    void open();
+    void settle();
+    void choose(bool picturePage);
+    void selectRow(int dataIndex);
+
+    QTemporaryDir m_fixtures;
+    std::unique_ptr<DlgWatermarkManage> m_dlg;
+    QStringList m_answers;
+    QStringList m_titles;
+};
+
+void DlgWatermarkManageTest::init()
+{
+    OvTest::reset();
+    static int n = 0;
+    OvTest::setSettingsFile(QDir::tempPath() + QStringLiteral("/manager-%1.ini").arg(++n));
+    QDir(folder()).removeRecursively();
+    m_answers.clear();
+    m_titles.clear();
+    answerFilePanelsFrom(m_answers, m_titles);
+}
+
+void DlgWatermarkManageTest::cleanup()
+{
+    m_dlg.reset();
+    Utils::setFileDialogHook(nullptr);
+    OvTest::reset();
+}
+
+void DlgWatermarkManageTest::setStore(int current)
+{
+    WaterMarkDataManage* store = WaterMarkDataManage::instance();
+    WaterMarkData p0;
+    p0.m_strWaterMarkName = QStringLiteral("P0");
+    store->m_lstWaterMark = {p0, text(QStringLiteral("T1"), QStringLiteral("Hello")),
+                             picture(QStringLiteral("P2"), solidPicture(m_fixtures.filePath("p2.png"), QSize(40, 20), kColours[2])),
+                             picture(QStringLiteral("P3"), solidPicture(m_fixtures.filePath("p3.png"), QSize(40, 20), kColours[3]))};
+    store->m_nCurIndex = current;
+    OvSettings::instance()->setApplicationParam(QStringLiteral("WatermarkIndex"), current);
+}
+
+void DlgWatermarkManageTest::open()
+{
+    m_dlg = std::make_unique<DlgWatermarkManage>();
+    m_dlg->onInitUI();
+    m_dlg->show();
+    settle();
+}
+
+void DlgWatermarkManageTest::settle()
+{
+    // Effect passes start 1 ms after a request; let them all run.
+    for (int i = 0; i < 5; ++i) {
+        QTest::qWait(5);
+        QTRY_VERIFY(!m_dlg->isEffectPassRunning());
+    }
+}
+
+void DlgWatermarkManageTest::choose(bool picturePage)
+{
+    (picturePage ? m_dlg->form()->btnUsePng : m_dlg->form()->btnUseText)->click();
+    settle();
+}
+
+void DlgWatermarkManageTest::selectRow(int dataIndex)
+{
+    WMCustomListWidget* list = m_dlg->isPngPage() ? m_dlg->form()->png.listWidget : m_dlg->form()->text.listWidget;
+    WhaterMarkMenuListItem* row = rowOf(list, dataIndex);
+    QVERIFY(row);
+    row->setListItemClicked();
+    settle();
+}
+
+void DlgWatermarkManageTest::compaction_applyGivesNewPosition()
+{
+    setStore(-1);
+    open();
+    QCOMPARE(m_dlg->form()->tabWidget->currentWidget(), m_dlg->form()->tabNo);
+    choose(true);
+    selectRow(2);
+    m_dlg->onBtnDeleteClicked();
+    settle();
+    QVERIFY(!m_dlg->keptRecords().contains(2));
+    selectRow(3);
+    QSignalSpy finished(m_dlg.get(), &QDialog::finished);
+    m_dlg->onBtnApplyClicked();
+    QVERIFY(finished.wait(3000));
+    QCOMPARE(m_dlg->result(), int(QDialog::Accepted));
+    QVERIFY(m_dlg->m_bUseAppliedIndex);
+    QCOMPARE(m_dlg->m_nAppliedIndex, 2);
+    QCOMPARE(names(), (QStringList{"P0", "T1", "P3"}));
+    QCOMPARE(WaterMarkDataManage::instance()->m_nCurIndex, 2);
+    QCOMPARE(storedIndex(), 2);
+    QCOMPARE(cacheCentre(), kColours[3]);
+}
+
+void DlgWatermarkManageTest::guards_onlyFirstActs_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    for (const char* first : {"add", "apply", "browse"})
+        for (const char* second : {"add", "apply", "browse"})
+            if (qstrcmp(first, second) != 0)
+                QTest::newRow(QByteArray(first).append(" then ").append(second).constData()) << first << second;
+}
+
+void DlgWatermarkManageTest::guards_onlyFirstActs()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    setStore(1);
+    open();
+    const QMap<QString, std::pair<void (DlgWatermarkManage::*)(), QTimer*>> actions = {
+        {QStringLiteral("add"), {&DlgWatermarkManage::onBtnAddClicked, m_dlg->addTimer()}},
+        {QStringLiteral("apply"), {&DlgWatermarkManage::onBtnApplyClicked, m_dlg->applyTimer()}},
+        {QStringLiteral("browse"), {&DlgWatermarkManage::onBtnPicBrowseClicked, m_dlg->browseTimer()}},
+    };
+    (m_dlg.get()->*actions[first].first)();
+    (m_dlg.get()->*actions[second].first)();
+    QVERIFY(actions[first].second->isActive());
+    QVERIFY(!actions[second].second->isActive());
+    // While a guard runs, Delete (for New), Customize and closing are ignored too.
+    const int rows = m_dlg->form()->text.listWidget->count();
+    if (first == QLatin1String("add")) {
+        m_dlg->onBtnDeleteClicked();
+        QCOMPARE(m_dlg->form()->text.listWidget->count(), rows);
+    }
+    m_dlg->onBtnPreviewClicked();
+    QVERIFY(m_dlg->isVisible());
+    QVERIFY(!m_dlg->close());
+    QVERIFY(OvTest::execLog().isEmpty());
+    for (auto it = actions.cbegin(); it != actions.cend(); ++it)
+        it.value().second->stop();
+}
+
+void DlgWatermarkManageTest::guards_burstActsOnce()
+{
+    setStore(1);
+    open();
+    QCOMPARE(m_dlg->form()->tabWidget->currentWidget(), m_dlg->form()->tabText);
+    WMCustomListWidget* list = m_dlg->form()->text.listWidget;
+    const int rows = list->count();
+    for (int i = 0; i < 3; ++i) {
+        m_dlg->onBtnAddClicked();
+        QTest::qWait(100);
+    }
+    QCOMPARE(list->count(), rows);
+    QTRY_COMPARE(list->count(), rows + 1);
+    QTest::qWait(600);
+    QCOMPARE(list->count(), rows + 1);
+    // The new text row is checked, named after its data index, and open for renaming.
+    QCOMPARE(list->getCurDataIndex(), 4);
+    QCOMPARE(m_dlg->textRecord().m_strWaterMarkName, QStringLiteral("Text Watermark 4"));
+    QVERIFY(m_dlg->form()->text.btnDelete->isEnabled());
+}
+
+void DlgWatermarkManageTest::close_table_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<int>("answer");      // 0: no box expected
+    QTest::addColumn<bool>("finishes");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("storeChanged");
+    QTest::newRow("unchanged") << false << false << 0 << true << int(QDialog::Rejected) << false;
+    QTest::newRow("Cancel") << true << false << int(QMessageBox::Cancel) << false << 0 << false;
+    QTest::newRow("No") << true << false << int(QMessageBox::No) << true << int(QDialog::Rejected) << false;
+    QTest::newRow("Yes") << true << false << int(QMessageBox::Yes) << true << int(QDialog::Accepted) << true;
+    QTest::newRow("Save then close") << true << true << 0 << true << int(QDialog::Rejected) << true;
+}
+
+void DlgWatermarkManageTest::close_table()
+{
+    QFETCH(bool, edit);
+    QFETCH(bool, save);
+    QFETCH(int, answer);
+    QFETCH(bool, finishes);
+    QFETCH(int, result);
+    QFETCH(bool, storeChanged);
+    setStore(3);
+    open();
+    QVERIFY(!m_dlg->form()->btnSave->isEnabled());
+    QVERIFY(!m_dlg->form()->btnReset->isEnabled());
+    if (edit) {
+        m_dlg->form()->png.spTransparency->setValue(50);
+        settle();
+        // Editing the current row alone: Reset, not Save.
+        QVERIFY(m_dlg->form()->btnReset->isEnabled());
+        QVERIFY(!m_dlg->form()->btnSave->isEnabled());
+    }
+    if (save) {
+        m_dlg->onBtnSaveClicked();
+        QVERIFY(m_dlg->m_bSaved);
+        QVERIFY(!m_dlg->form()->btnSave->isEnabled());
+    }
+    if (answer)
+        OvTest::queueAnswers({answer});
+    QSignalSpy finished(m_dlg.get(), &QDialog::finished);
+    m_dlg->close();
+    QCOMPARE(OvTest::execLog().size(), answer ? 1 : 0);
+    if (answer) {
+        QCOMPARE(OvTest::execLog().at(0).icon, 4);
+        QCOMPARE(OvTest::execLog().at(0).text,
+                 QStringLiteral("You have changed some settings. Do you want to save the changes before exiting?"));
+    }
+    if (!finishes) {
+        QTest::qWait(700);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(m_dlg->isVisible());
+        QVERIFY(m_dlg->m_bUseAppliedIndex);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+        QCOMPARE(m_dlg->result(), result);
+        QVERIFY(!m_dlg->m_bUseAppliedIndex);
+        QCOMPARE(m_dlg->m_bSaved, save);
+    }
+    WaterMarkDataManage* store = WaterMarkDataManage::instance();
+    QCOMPARE(names(), (QStringList{"P0", "T1", "P2", "P3"}));
+    QCOMPARE(store->m_lstWaterMark.at(3).m_nOpacity, storeChanged ? 50 : 100);
+    QCOMPARE(store->m_nCurIndex, 3);
+    QCOMPARE(storedIndex(), 3);
+    // The picture recordings stamp is made again exactly when the list was replaced.
+    QCOMPARE(QFile::exists(cachePath()), storeChanged);
+    if (storeChanged) {
+        const QColor stamped = cacheCentre();
+        QCOMPARE(stamped.rgb() & 0xffffff, kColours[3].rgb() & 0xffffff);
+        QVERIFY(qAbs(stamped.alpha() - 128) <= 1);
+    }
+}
+
+void DlgWatermarkManageTest::remap_table_data()
+{
+    QTest::addColumn<QList<int>>("deleted");
+    QTest::addColumn<bool>("viaSave");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("P2 deleted, Yes") << QList<int>{2} << false << 2 << "P3";
+    QTest::newRow("P2 deleted, Save") << QList<int>{2} << true << 2 << "P3";
+    QTest::newRow("current deleted, Yes") << QList<int>{3} << false << -1 << "";
+    QTest::newRow("current deleted, Save") << QList<int>{3} << true << -1 << "";
+}
+
+void DlgWatermarkManageTest::remap_table()
+{
+    QFETCH(QList<int>, deleted);
+    QFETCH(bool, viaSave);
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    setStore(3);
+    QFile::remove(cachePath());
+    open();
+    QVERIFY(m_dlg->isPngPage());
+    for (int d : deleted) {
+        selectRow(d);
+        m_dlg->onBtnDeleteClicked();
+        settle();
+    }
+    QSignalSpy finished(m_dlg.get(), &QDialog::finished);
+    if (viaSave) {
+        m_dlg->onBtnSaveClicked();
+        QCOMPARE(WaterMarkDataManage::instance()->m_nCurIndex, index); // at once, not only at the end
+        m_dlg->close();
+        QCOMPARE(OvTest::execLog().size(), 0);
+    } else {
+        OvTest::queueAnswers({int(QMessageBox::Yes)});
+        m_dlg->close();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+    WaterMarkDataManage* store = WaterMarkDataManage::instance();
+    QCOMPARE(store->m_lstWaterMark.size(), 4 - deleted.size());
+    QCOMPARE(store->m_nCurIndex, index);
+    QCOMPARE(storedIndex(), index);
+    QCOMPARE(store->getWatermarkName(index), index == -1 ? QStringLiteral("No Watermark") : name);
+    if (index == -1)
+        QVERIFY(!QFile::exists(cachePath()));
+    else
+        QCOMPARE(cacheCentre(), kColours[3]);
+}
+
+void DlgWatermarkManageTest::remap_editedTextSavedThenNo()
+{
+    setStore(1);
+    open();
+    QVERIFY(!m_dlg->isPngPage());
+    m_dlg->form()->textEdit->setPlainText(QStringLiteral("A new text"));
+    settle();
+    m_dlg->onBtnSaveClicked();
+    m_dlg->form()->text.spTransparency->setValue(30); // then an edit that is thrown away
+    settle();
+    OvTest::queueAnswers({int(QMessageBox::No)});
+    QSignalSpy finished(m_dlg.get(), &QDialog::finished);
+    m_dlg->close();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(m_dlg->result(), int(QDialog::Rejected));
+    QVERIFY(m_dlg->m_bSaved);
+    WaterMarkDataManage* store = WaterMarkDataManage::instance();
+    QCOMPARE(store->m_nCurIndex, 1);
+    QCOMPARE(store->m_lstWaterMark.at(1).m_strWatermarkText, QStringLiteral("A new text"));
+    QCOMPARE(store->m_lstWaterMark.at(1).m_nOpacity, 100);
+    // The stamped picture is the saved text, not the one the dialog opened with.
+    WaterMarkData expected = store->m_lstWaterMark.at(1);
+    store->generateTextMarkFile(&expected);
+    const QImage want = QImage(expected.m_strWaterMarkPath).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!want.isNull());
+    QCOMPARE(QImage(cachePath()).convertToFormat(QImage::Format_ARGB32), want);
+}
+
+void DlgWatermarkManageTest::delete_checkedRowAfterKeyboardMove()
+{
+    setStore(2);
+    open();
+    WMCustomListWidget* list = m_dlg->form()->png.listWidget;
+    QCOMPARE(list->getCurDataIndex(), 2);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentRow(), 2);
+    m_dlg->onBtnDeleteClicked();
+    settle();
+    QCOMPARE(m_dlg->keptRecords().keys(), (QList<int>{0, 1, 3}));
+    QCOMPARE(list->count(), 2);
+    QVERIFY(!rowOf(list, 2));
+    QVERIFY(rowOf(list, 3));
+    QCOMPARE(m_dlg->pictureRecord().m_strWaterMarkName, list->checkedRow()->name());
+}
+
+void DlgWatermarkManageTest::builtIns_cannotBeDeleted()
+{
+    setStore(0);
+    open();
+    QVERIFY(!m_dlg->form()->png.btnDelete->isEnabled());
+    m_dlg->onBtnDeleteClicked();
+    QCOMPARE(m_dlg->form()->png.listWidget->count(), 3);
+    selectRow(3);
+    QVERIFY(m_dlg->form()->png.btnDelete->isEnabled());
+    choose(false);
+    QCOMPARE(m_dlg->form()->text.listWidget->getCurDataIndex(), 1);
+    QVERIFY(!m_dlg->form()->text.btnDelete->isEnabled());
+    m_dlg->onBtnDeleteClicked();
+    QCOMPARE(m_dlg->keptRecords().size(), 4);
+}
+
+void DlgWatermarkManageTest::load_textRecordStaysEqual_data()
+{
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<QString>("shownSize");
+    QTest::newRow("missing family, custom size") << "Mark" << "123";
+    QTest::newRow("empty text") << "" << "9";
+}
+
+void DlgWatermarkManageTest::load_textRecordStaysEqual()
+{
+    QFETCH(QString, words);
+    QFETCH(QString, shownSize);
+    setStore(1);
+    WaterMarkData& t = WaterMarkDataManage::instance()->m_lstWaterMark[1];
+    t.m_strWatermarkText = words;
+    t.m_font.setFamily(QStringLiteral("No Such Family Qz"));
+    t.m_font.setPointSize(123);
+    t.m_ItemSize = QSize(300, 80);
+    t.m_nOpacity = 70;
+    const WaterMarkData before = t;
+    open();
+    QCOMPARE(m_dlg->form()->cbFontSize->currentText(), shownSize);
+    QVERIFY(m_dlg->textRecord() == before);
+    QCOMPARE(m_dlg->textRecord().m_font.family(), QStringLiteral("No Such Family Qz"));
+    QCOMPARE(m_dlg->textRecord().m_font.pointSize(), 123);
+    QCOMPARE(m_dlg->textRecord().m_ItemSize, QSize(300, 80));
+    QVERIFY(!m_dlg->form()->btnSave->isEnabled());
+    QVERIFY(!m_dlg->form()->btnReset->isEnabled());
+    QSignalSpy finished(m_dlg.get(), &QDialog::finished);
+    m_dlg->close();
+    QCOMPARE(OvTest::execLog().size(), 0);
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(WaterMarkDataManage::instance()->m_lstWaterMark.at(1) == before);
+}
+
+void DlgWatermarkManageTest::import_table_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("stored");
+    QTest::newRow("1920x1080 copied") << "png" << QSize(1920, 1080) << QSize(1920, 1080);
+    QTest::newRow("1921x1080 scaled") << "png" << QSize(1921, 1080) << QSize(1920, 1079);
+    QTest::newRow("4000x1000 scaled") << "png" << QSize(4000, 1000) << QSize(1920, 480);
+    QTest::newRow("1000x4000 scaled") << "png" << QSize(1000, 4000) << QSize(270, 1080);
+    QTest::newRow("svg accepted") << "svg" << QSize(64, 32) << QSize(64, 32);
+    QTest::newRow("same path") << "same" << QSize() << QSize();
+    QTest::newRow("unreadable") << "bad" << QSize() << QSize();
+}
+
+void DlgWatermarkManageTest::import_table()
+{
+    QFETCH(QString, kind);
+    QFETCH(QSize, source);
+    QFETCH(QSize, stored);
+    setStore(3);
+    open();
+    const QString before = m_dlg->pictureRecord().m_strWaterMarkPath;
+    QString chosen;
+    if (kind == QLatin1String("png")) {
+        chosen = solidPicture(m_fixtures.filePath(QStringLiteral("import-%1x%2.png").arg(source.width()).arg(source.height())),
+                              source, kColours[4]);
+    } else if (kind == QLatin1String("svg")) {
+        chosen = m_fixtures.filePath(QStringLiteral("mark.svg"));
+        QFile svg(chosen);
+        QVERIFY(svg.open(QIODevice::WriteOnly));
+        svg.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="32"><rect width="64" height="32" fill="#00ffff"/></svg>)");
+    } else if (kind == QLatin1String("same")) {
+        chosen = before;
+    } else {
+        chosen = m_fixtures.filePath(QStringLiteral("broken.png"));
+        QFile bad(chosen);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("this is no picture");
+        OvTest::queueAnswers({int(QMessageBox::Ok)});
+    }
+    m_answers << chosen;
+    m_dlg->onTimerBrowse();
+    settle();
+    QCOMPARE(m_titles, QStringList{QStringLiteral("Select File(s)")});
+    const QString path = m_dlg->pictureRecord().m_strWaterMarkPath;
+    if (!stored.isValid()) {
+        QCOMPARE(path, before);
+        QVERIFY(!m_dlg->form()->btnSave->isEnabled());
+        if (kind == QLatin1String("bad")) {
+            QCOMPARE(OvTest::execLog().size(), 1);
+            QCOMPARE(OvTest::execLog().at(0).icon, 2);
+            QCOMPARE(OvTest::execLog().at(0).text,
+                     QStringLiteral("Failed to load the picture. Please check whether the picture is standard."));
+        } else {
+            QVERIFY(OvTest::execLog().isEmpty() || OvTest::execLog().at(0).className != QLatin1String("OvMessageBox"));
+        }
+        return;
+    }
+    QCOMPARE(QFileInfo(path).absolutePath() + QLatin1Char('/'), folder());
+    QVERIFY(QFileInfo(path).fileName().startsWith(QLatin1String("WaterMark")));
+    QCOMPARE(QFileInfo(path).suffix(), kind);
+    QCOMPARE(QImage(path).size(), stored);
+    if (source == stored && kind == QLatin1String("png")) {
+        QFile a(chosen), b(path);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(a.readAll(), b.readAll());
+    }
+    QCOMPARE(m_dlg->pictureRecord().m_ItemSize, QSize(-1, -1));
+    QCOMPARE(OvSettings::instance()->applicationParam(QStringLiteral("Watermark/LastSelection")).toString(), chosen);
+    QVERIFY(m_dlg->form()->btnSave->isEnabled());
+    QCOMPARE(m_dlg->form()->label->text(), QStringLiteral("Size: %1px * %2px").arg(stored.width()).arg(stored.height()));
+}
+
+void DlgWatermarkManageTest::droppedPictures_table_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("oldStays");
+    QTest::addColumn<bool>("newStays");
+    QTest::newRow("import, No") << "import" << false << true << false;
+    QTest::newRow("import, Save") << "import" << true << false << true;
+    QTest::newRow("delete, No") << "delete" << false << true << false;
+    QTest::newRow("delete, Save") << "delete" << true << false << false;
+}
+
+void DlgWatermarkManageTest::droppedPictures_table()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, save);
+    QFETCH(bool, oldStays);
+    QFETCH(bool, newStays);
+    setStore(0);
+    QDir().mkpath(folder());
+    const QString old = solidPicture(folder() + QStringLiteral("WaterMark7.png"), QSize(30, 30), kColours[5]);
+    WaterMarkDataManage::instance()->m_lstWaterMark[3].m_strWaterMarkPath = old;
+    open();
+    selectRow(3);
+    QString imported;
+    if (action == QLatin1String("import")) {
+        m_answers << solidPicture(m_fixtures.filePath(QStringLiteral("new.png")), QSize(30, 30), kColours[1]);
+        m_dlg->onTimerBrowse();
+        settle();
+        imported = m_dlg->pictureRecord().m_strWaterMarkPath;
+        QVERIFY(imported.startsWith(folder()));
+    } else {
+        m_dlg->onBtnDeleteClicked();
+        settle();
+    }
+    if (save)
+        m_dlg->onBtnSaveClicked();
+    // Nothing is removed while the dialog runs, whatever it will end with.
+    QVERIFY(QFile::exists(old));
+    OvTest::queueAnswers({int(QMessageBox::No)});
+    QSignalSpy finished(m_dlg.get(), &QDialog::finished);
+    m_dlg->close();
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(QFile::exists(old));
+    m_dlg->removeDroppedPictures();
+    QCOMPARE(QFile::exists(old), oldStays);
+    if (!imported.isEmpty())
+        QCOMPARE(QFile::exists(imported), newStays);
+    // The default picture never goes.
+    QVERIFY(QFile::exists(folder() + QStringLiteral("WaterMark.png")));
+}
+
+void DlgWatermarkManageTest::positionRule_table_data()
+{
+    QTest::addColumn<QList<int>>("margins");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("text");
+    const QString grid = QStringLiteral(" Display (Click the 9-Panel Grid to preset the position)");
+    QTest::newRow("top-left wins over bottom") << QList<int>{10, -1, 5, 20} << "btnLT" << "Top-left" + grid;
+    QTest::newRow("top-right") << QList<int>{3, 4, -1, -1} << "btnRT" << "Top-right" + grid;
+    QTest::newRow("top-middle") << QList<int>{3, -1, -1, -1} << "btnMT" << "Top-middle" + grid;
+    QTest::newRow("bottom-left") << QList<int>{-1, -1, 7, 8} << "btnLB" << "Bottom-left" + grid;
+    QTest::newRow("bottom-right") << QList<int>{-1, 60, 60, -1} << "btnRB" << "Bottom-right" + grid;
+    QTest::newRow("bottom-middle") << QList<int>{-1, -1, 7, -1} << "btnMB" << "Bottom-middle" + grid;
+    QTest::newRow("right-middle") << QList<int>{-1, 5, -1, -1} << "btnRM" << "Right-middle" + grid;
+    QTest::newRow("left-middle") << QList<int>{-1, -1, -1, 9} << "btnLM" << "Left-middle" + grid;
+    QTest::newRow("centre") << QList<int>{-1, -1, -1, -1} << "btnMM" << "Center" + grid;
+}
+
+void DlgWatermarkManageTest::positionRule_table()
+{
+    QFETCH(QList<int>, margins);
+    QFETCH(QString, button);
+    QFETCH(QString, text);
+    setStore(3);
+    WaterMarkDataManage::instance()->m_lstWaterMark[3].m_lstMargin = margins;
+    WaterMarkDataManage::instance()->m_lstWaterMark[1].m_lstMargin = {-1, -1, -1, -1};
+    open();
+    QCOMPARE(m_dlg->form()->png.labPosInfo->text(), text);
+    for (QToolButton* b : m_dlg->form()->png.pos)
+        QCOMPARE(b->isChecked(), b->objectName() == button);
+    // The text page shows its own record's place, whatever page was shown at loading.
+    QCOMPARE(m_dlg->form()->text.labPosInfo->text(), "Center" + text.mid(text.indexOf(QLatin1Char(' '))));
+}
+
+void DlgWatermarkManageTest::positionButton_centre()
+{
+    setStore(3);
+    open();
+    m_dlg->form()->png.pos[PosMM]->click();
+    QCOMPARE(m_dlg->pictureRecord().m_lstMargin, (QList<int>{-1, -1, -1, -1}));
+    QCOMPARE(m_dlg->form()->png.labPosInfo->text(),
+             QStringLiteral("Center Display (Click the 9-Panel Grid to preset the position)"));
+    QVERIFY(m_dlg->form()->png.pos[PosMM]->isChecked());
+    QVERIFY(!m_dlg->form()->png.pos[PosRB]->isChecked());
+    QVERIFY(m_dlg->form()->btnReset->isEnabled());
+}
+
+QTEST_MAIN(DlgWatermarkManageTest)
+#include "tst_dlgwatermarkmanage.moc"
