@@ -420,8 +420,12 @@ void RecordHistoryToolTest::manager_deleteAndYes_menuIndexAndStampAgree()
     WaterMarkData fourth = mark(QStringLiteral("Fourth"), true);
     fourth.m_strWaterMarkPath = solid(QStringLiteral("fourth.png"), Qt::blue);
     store->m_lstWaterMark = {mark(QStringLiteral("Logo"), true), mark(QStringLiteral("Text"), false), third, fourth};
-    m_bar->onPopViewListItemClicked(3, QStringLiteral("Fourth"));
     const QString cache = folder + QStringLiteral("/CurWaterMarkImg.png");
+    QFile::remove(cache);
+    WhaterMarkMenuDlg* menu = m_bar->watermarkMenu();
+    menu->onLoadData(-1);
+    menu->form()->listWidget->onPopViewCheckboxListItemClicked(menu->form()->listWidget->rowAt(4));
+    QCOMPARE(store->m_nCurIndex, 3);
     QTRY_VERIFY(QFile::exists(cache));
 
     OvTest::setExecHandler([&](QDialog* d) -> std::optional<int> {

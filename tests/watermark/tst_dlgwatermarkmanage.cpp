@@ -17,6 +17,7 @@
 #include "watermark/wmcustomlistwidget.h"
 
 #include "filepanelanswers.h"
+#include "../widgets/widgettestutil.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -105,6 +106,7 @@ class DlgWatermarkManageTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -142,6 +144,11 @@ private:
     QStringList m_answers;
     QStringList m_titles;
 };
+
+void DlgWatermarkManageTest::initTestCase()
+{
+    WidgetTest::applyDefaultSkin();
+}
 
 void DlgWatermarkManageTest::init()
 {
@@ -216,6 +223,8 @@ void DlgWatermarkManageTest::compaction_applyGivesNewPosition()
     settle();
     QVERIFY(!m_dlg->keptRecords().contains(2));
     selectRow(3);
+    m_dlg->resize(760, 560);
+    WidgetTest::shot(m_dlg.get(), QStringLiteral("manager-pictures"));
     QSignalSpy finished(m_dlg.get(), &QDialog::finished);
     m_dlg->onBtnApplyClicked();
     QVERIFY(finished.wait(3000));
@@ -418,6 +427,8 @@ void DlgWatermarkManageTest::remap_editedTextSavedThenNo()
     QVERIFY(!m_dlg->isPngPage());
     m_dlg->form()->textEdit->setPlainText(QStringLiteral("A new text"));
     settle();
+    m_dlg->resize(760, 560);
+    WidgetTest::shot(m_dlg.get(), QStringLiteral("manager-texts"));
     m_dlg->onBtnSaveClicked();
     m_dlg->form()->text.spTransparency->setValue(30); // then an edit that is thrown away
     settle();

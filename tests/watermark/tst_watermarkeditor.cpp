@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../widgets/widgettestutil.h"
+
 namespace {
 
 QString writeBackground(const QString& folder, QSize size)
@@ -234,9 +236,11 @@ void WatermarkEditorTest::dialog_okWithoutDragChangesNothing()
     canvas->onSetMaterialInfo(mark(QSize(100, 50)), &rec);
     QSignalSpy finished(&editor, &QDialog::finished);
     editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
     QTRY_VERIFY(canvas->itemRect().isValid());
     canvas->repaint();
     QVERIFY(canvas->okRect().isValid());
+    WidgetTest::shot(&editor, QStringLiteral("position-editor"));
     QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->okRect().center());
     QCOMPARE(finished.count(), 1);
     QCOMPARE(editor.result(), int(QDialog::Accepted));

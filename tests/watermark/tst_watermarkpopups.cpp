@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "../widgets/widgettestutil.h"
+
 namespace {
 
 QAbstractButton* colourButton(PickClrDlg& popup, const QString& colour)
@@ -223,6 +225,15 @@ void WatermarkPopupsTest::popupBackground_fromSkinAfterPolish()
     // The white panel inside the rounded corners, and see-through beyond them.
     QCOMPARE(shown.pixelColor(130, 85), QColor(Qt::white));
     QCOMPARE(shown.pixelColor(0, 0).alpha(), 0);
+    popup.adjustSize();
+    WidgetTest::shot(&popup, QStringLiteral("colour-popup"));
+    ShadowSetDlg shadowPopup;
+    ShadowParam shadow;
+    shadow.m_bShadow = true;
+    QImage picture(80, 40, QImage::Format_ARGB32);
+    shadowPopup.setShadowParam(&shadow, &picture);
+    shadowPopup.show();
+    WidgetTest::shot(&shadowPopup, QStringLiteral("shadow-popup"));
     qApp->setStyleSheet(QString());
 }
 

@@ -70,6 +70,7 @@ void Ui_DlgWatermarkManage::setupEditPage(Page& page, QWidget* tab, bool text)
     page.frameList = FormParts::frame(page.frmLeft, text ? "frame_7" : "frame_2");
     auto* listLayout = layout<QVBoxLayout>(page.frameList, text ? "verticalLayout_list2" : "verticalLayout_list");
     page.listWidget = FormParts::named<WMCustomListWidget>(page.frameList, suffixed("listWidget", text).constData());
+    page.listWidget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // rows have a fixed width
     listLayout->addWidget(page.listWidget);
     leftLayout->addWidget(page.frameList, 1);
     page.frameButtons = FormParts::frame(page.frmLeft, text ? "frame_8" : "frame_3");
