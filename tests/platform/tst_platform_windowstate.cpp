@@ -5,6 +5,7 @@
 // file panel's parent getting back the layer it had.
 #include "core/utils.h"
 #include "platform/windowstate.h"
+#include "otherxclient.h"
 #include "xcbatom.h"
 
 #include <QDeadlineTimer>
@@ -119,52 +120,6 @@ xcb_window_t inputFocus()
     std::free(reply);
     return window;
 }
-
-// Stands in for the application being recorded: a plain window of another X
-// client, activated through the window manager.
-class OtherClient {
-public:
-    OtherClient()
-    {
-        m_conn = xcb_connect(nullptr, nullptr);
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data;
-        m_window = xcb_generate_id(m_conn);
-        xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 240, 160, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        xcb_map_window(m_conn, m_window);
-        xcb_flush(m_conn);
-    }
-    ~OtherClient() { xcb_disconnect(m_conn); }
-
-    // Asks the window manager to activate the window, as a pager would.
-    bool activate()
-    {
-        QDeadlineTimer deadline(5000);
-        while (!deadline.hasExpired()) {
-            xcb_client_message_event_t ev;
-            std::memset(&ev, 0, sizeof ev);
-            ev.response_type = XCB_CLIENT_MESSAGE;
-            ev.format = 32;
-            ev.window = m_window;
-            ev.type = atom("_NET_ACTIVE_WINDOW");
-            ev.data.data32[0] = 2;
-            xcb_send_event(m_conn, 0, rootWindow(m_conn),
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&ev));
-            xcb_flush(m_conn);
-            QTest::qWait(50);
-            if (activeWindow() == m_window && inputFocus() == m_window)
-                return true;
-        }
-        return false;
-    }
-
-    xcb_window_t window() const { return m_window; }
-
-private:
-    xcb_connection_t* m_conn = nullptr;
-    xcb_window_t m_window = XCB_WINDOW_NONE;
-};
 
 // A real click through the X server (XTest) at the centre of the widget.
 void clickWithXTest(QWidget* target)
