@@ -12,8 +12,10 @@ extern "C" {
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <fcntl.h>
@@ -47,6 +49,7 @@ struct Box
     int64_t offset = 0;   // of the box's first byte
     int64_t size = 0;     // header included
     int header = 8;
+    bool toTheEnd = false;   // its size said "up to the end of the space" (0)
     int64_t end() const { return offset + size; }
 };
 
@@ -87,31 +90,52 @@ private:
     bool m_ok = true;
 };
 
+// Sizes beyond this are damage, never a box cut short: no file system holds a file of
+// 2^62 bytes, and below it no sum of an offset and a size can overflow.
+constexpr uint64_t kMaxBoxEnd = uint64_t(1) << 62;
+
+enum class Fit { Whole, CutShort, Damaged };
+
 // The box whose header starts `header` (the bytes from `at` on, up to 16 of them), in a
-// space that ends at `end`; false when it is malformed or does not fit.
-bool boxAt(const uint8_t* header, size_t available, int64_t at, int64_t end, Box& box)
+// space that ends at `end`: Whole when it lies inside it; CutShort when the space ends
+// before the box (or its header) does; Damaged when its size cannot be (smaller than its
+// header, or beyond any file). Sizes are checked before any sum, so none wraps.
+Fit boxAt(const uint8_t* header, size_t available, int64_t at, int64_t end, Box& box)
 {
     Fields f(header, available);
     box = Box{};
     box.offset = at;
-    box.size = f.u32();
+    uint64_t size = f.u32();
     box.type = f.u32();
-    if (box.size == 1) {
-        box.size = int64_t(f.u64());
+    if (size == 1) {
+        size = f.u64();
         box.header = 16;
-    } else if (box.size == 0) {
-        box.size = end - at;   // to the end
+    } else if (size == 0) {
+        size = uint64_t(end - at);   // to the end
+        box.toTheEnd = true;
     }
-    return f.ok() && box.size >= box.header && box.end() <= end;
+    if (!f.ok())
+        return Fit::CutShort;
+    if (size < uint64_t(box.header) || size > kMaxBoxEnd - uint64_t(at))
+        return Fit::Damaged;
+    if (size > uint64_t(end - at))
+        return Fit::CutShort;
+    box.size = int64_t(size);
+    return Fit::Whole;
 }
 
-// The boxes in [begin, end) of a buffer; stops at one that does not fit.
-std::vector<Box> childBoxes(const uint8_t* data, int64_t begin, int64_t end)
+// The boxes that fill [begin, end) of a buffer; `filled` (when given) tells whether they
+// fill it exactly, as the boxes inside a fragment always do. Stops at one that does not
+// fit.
+std::vector<Box> childBoxes(const uint8_t* data, int64_t begin, int64_t end, bool* filled = nullptr)
 {
     std::vector<Box> boxes;
     Box box;
-    for (int64_t at = begin; at + 8 <= end && boxAt(data + at, size_t(end - at), at, end, box); at = box.end())
+    int64_t at = begin;
+    for (; at + 8 <= end && boxAt(data + at, size_t(end - at), at, end, box) == Fit::Whole; at = box.end())
         boxes.push_back(box);
+    if (filled)
+        *filled = at == end;
     return boxes;
 }
 
@@ -153,19 +177,23 @@ bool writeAt(int fd, int64_t offset, const void* from, size_t size)
 }
 
 // The file's top-level boxes, up to the first that is cut short (a recording whose
-// writing failed ends in one).
-std::vector<Box> topLevelBoxes(int fd, int64_t fileSize)
+// writing failed ends in one); false when one is damaged (a size no box can have).
+bool topLevelBoxes(int fd, int64_t fileSize, std::vector<Box>& boxes)
 {
-    std::vector<Box> boxes;
     Box box;
     for (int64_t at = 0; at + 8 <= fileSize; at = box.end()) {
         uint8_t header[16];
         const size_t want = size_t(std::min<int64_t>(sizeof header, fileSize - at));
-        if (!readAt(fd, at, header, want) || !boxAt(header, want, at, fileSize, box))
+        if (!readAt(fd, at, header, want))
+            break;
+        const Fit fit = boxAt(header, want, at, fileSize, box);
+        if (fit == Fit::Damaged)
+            return false;
+        if (fit == Fit::CutShort)
             break;
         boxes.push_back(box);
     }
-    return boxes;
+    return true;
 }
 
 std::vector<uint8_t> readBox(int fd, const Box& box)
@@ -217,20 +245,50 @@ std::map<uint32_t, TrackDefaults> trackDefaults(const std::vector<uint8_t>& moov
     return defaults;
 }
 
+// Boxes that only ever stand inside a fragment or the file's header (or a second header).
+bool belongsInside(uint32_t type)
+{
+    static const uint32_t kInner[] = {fourcc("ftyp"), fourcc("moov"), fourcc("mvhd"), fourcc("trak"), fourcc("mvex"),
+                                      fourcc("trex"), fourcc("mfhd"), fourcc("traf"), fourcc("tfhd"), fourcc("tfdt"),
+                                      fourcc("trun"), fourcc("sbgp"), fourcc("sgpd"), fourcc("saiz"), fourcc("saio"),
+                                      fourcc("senc")};
+    return std::find(std::begin(kInner), std::end(kInner), type) != std::end(kInner);
+}
+
+// Where a fragment's samples may lie: after the file's header, and (to be kept) before
+// the end of the file; a sample limit no undamaged file reaches.
+struct MediaSpace
+{
+    int64_t begin = 0;
+    int64_t fileSize = 0;
+    size_t maxSamples = 0;
+};
+
+// Decoding times beyond this are damage (2^62 ticks: millions of years at any time base);
+// below it no sum of sample lengths can overflow.
+constexpr int64_t kMaxDts = int64_t(1) << 62;
+
 // The samples one fragment describes, appended to `samples`; `nextDts` carries each
-// track's decoding time from fragment to fragment where tfdt is missing. False when the
-// fragment is malformed.
-bool fragmentSamples(const std::vector<uint8_t>& moof, int64_t moofOffset,
+// track's decoding time from fragment to fragment where tfdt is missing. Samples that
+// lie past the end of the file (a fragment cut short) are left out. False when the
+// fragment is malformed: a sample inside the file's header or before it, a base or a
+// time out of any file's range, more samples than the file could hold.
+bool fragmentSamples(const std::vector<uint8_t>& moof, const Box& moofBox, const MediaSpace& space,
                      const std::map<uint32_t, TrackDefaults>& defaults,
                      std::map<uint32_t, int64_t>& nextDts, std::vector<Sample>& samples)
 {
+    const int64_t moofOffset = moofBox.offset;
     int64_t previousDataEnd = moofOffset;
-    for (const Box& traf : childBoxes(moof.data(), 8, int64_t(moof.size()))) {
+    bool filled = false;
+    const std::vector<Box> trafs = childBoxes(moof.data(), moofBox.header, int64_t(moof.size()), &filled);
+    if (!filled)
+        return false;
+    for (const Box& traf : trafs) {
         if (traf.type != fourcc("traf"))
             continue;
-        const std::vector<Box> parts = childBoxes(moof.data(), traf.offset + traf.header, traf.end());
+        const std::vector<Box> parts = childBoxes(moof.data(), traf.offset + traf.header, traf.end(), &filled);
         const Box* tfhd = findBox(parts, fourcc("tfhd"));
-        if (!tfhd)
+        if (!filled || !tfhd)
             return false;
         Fields h(moof.data() + tfhd->offset + tfhd->header, size_t(tfhd->size - tfhd->header));
         const uint32_t tfhdFlags = h.u32() & 0xFFFFFF;
@@ -238,8 +296,12 @@ bool fragmentSamples(const std::vector<uint8_t>& moof, int64_t moofOffset,
         auto known = defaults.find(track);
         TrackDefaults d = known != defaults.end() ? known->second : TrackDefaults{};
         int64_t base = (tfhdFlags & kTfhdBaseIsMoof) ? moofOffset : previousDataEnd;
-        if (tfhdFlags & kTfhdBaseDataOffset)
-            base = int64_t(h.u64());
+        if (tfhdFlags & kTfhdBaseDataOffset) {
+            const uint64_t explicitBase = h.u64();
+            if (explicitBase > uint64_t(space.fileSize))
+                return false;
+            base = int64_t(explicitBase);
+        }
         if (tfhdFlags & kTfhdDescriptionIndex)
             h.skip(4);
         if (tfhdFlags & kTfhdDefaultDuration)
@@ -255,9 +317,10 @@ bool fragmentSamples(const std::vector<uint8_t>& moof, int64_t moofOffset,
         if (const Box* tfdt = findBox(parts, fourcc("tfdt"))) {
             Fields t(moof.data() + tfdt->offset + tfdt->header, size_t(tfdt->size - tfdt->header));
             const uint32_t version = t.u32() >> 24;
-            dts = version == 1 ? int64_t(t.u64()) : int64_t(t.u32());
-            if (!t.ok())
+            const uint64_t decodeTime = version == 1 ? t.u64() : t.u32();
+            if (!t.ok() || decodeTime > uint64_t(kMaxDts))
                 return false;
+            dts = int64_t(decodeTime);
         }
         int64_t dataAt = base;
         for (const Box& trun : parts) {
@@ -271,6 +334,8 @@ bool fragmentSamples(const std::vector<uint8_t>& moof, int64_t moofOffset,
                 dataAt = base + int32_t(r.u32());
             const bool firstFlagsGiven = flags & kTrunFirstSampleFlags;
             const uint32_t firstFlags = firstFlagsGiven ? r.u32() : 0;
+            if (count > space.maxSamples - std::min(space.maxSamples, samples.size()))
+                return false;
             for (uint32_t i = 0; i < count && r.ok(); ++i) {
                 Sample s;
                 s.track = track;
@@ -286,9 +351,12 @@ bool fragmentSamples(const std::vector<uint8_t>& moof, int64_t moofOffset,
                 s.pos = dataAt;
                 s.dts = dts;
                 s.pts = dts + offset;
+                if (s.pos < space.begin || dts > kMaxDts || s.size > uint32_t(INT32_MAX))
+                    return false;
                 dataAt += s.size;
                 dts += s.duration;
-                samples.push_back(s);
+                if (dataAt <= space.fileSize)
+                    samples.push_back(s);
             }
             if (!r.ok())
                 return false;
@@ -502,8 +570,9 @@ void FragmentJoin::setFailureForTest(FailurePoint point)
     s_failureForTest.store(point);
 }
 
-bool FragmentJoin::joinInPlace(const std::string& path, const std::string& muxer,
-                               const std::vector<StreamStart>& starts)
+namespace {
+
+bool join(const std::string& path, const std::string& muxer, const std::vector<FragmentJoin::StreamStart>& starts)
 {
     std::unique_ptr<int, FdCloser> fd(new int(::open(path.c_str(), O_RDWR | O_CLOEXEC)));
     struct stat st = {};
@@ -515,7 +584,11 @@ bool FragmentJoin::joinInPlace(const std::string& path, const std::string& muxer
     // box between them skipped; whatever follows the last complete fragment (the
     // fragment index, or a fragment cut short by a failed write) is replaced by the new
     // index.
-    const std::vector<Box> boxes = topLevelBoxes(*fd, fileSize);
+    std::vector<Box> boxes;
+    if (!topLevelBoxes(*fd, fileSize, boxes)) {
+        EngineLog::write(2, "recording", "\"%s\" is not joined: a box of a size no box can have", path.c_str());
+        return false;
+    }
     if (boxes.size() < 2 || boxes[0].type != fourcc("ftyp") || boxes[1].type != fourcc("moov"))
         return false;
     const std::vector<uint8_t> moov = readBox(*fd, boxes[1]);
@@ -527,13 +600,35 @@ bool FragmentJoin::joinInPlace(const std::string& path, const std::string& muxer
     std::vector<int64_t> fragments;
     std::map<uint32_t, int64_t> nextDts;
     int64_t dataEnd = boxes[1].end();
+    MediaSpace space;
+    space.begin = boxes[1].end();
+    space.fileSize = fileSize;
+    space.maxSamples = size_t(fileSize);   // a sample takes a byte at least
     for (size_t i = 2; i < boxes.size(); ++i) {
         const Box& box = boxes[i];
+        if (belongsInside(box.type)) {
+            // Part of a fragment or of the header out in the open (a size in a header
+            // above it is damaged): players read it wherever it stands, and the joined
+            // file would not open.
+            EngineLog::write(2, "recording", "\"%s\" is not joined: a box out of its place at %lld", path.c_str(),
+                             (long long)box.offset);
+            return false;
+        }
         if (box.type == fourcc("moof")) {
-            if (!fragmentSamples(readBox(*fd, box), box.offset, defaults, nextDts, samples))
-                return false;   // a damaged fragment: joining past it would lose the rest
+            if (!fragmentSamples(readBox(*fd, box), box, space, defaults, nextDts, samples)) {
+                // A damaged fragment: joining past it would lose the rest.
+                EngineLog::write(2, "recording", "\"%s\" is not joined: a damaged fragment at %lld", path.c_str(),
+                                 (long long)box.offset);
+                return false;
+            }
             fragments.push_back(box.offset);
         } else if (box.type == fourcc("mdat")) {
+            if (box.toTheEnd) {
+                // Its size is not written: the index appended after it would lie inside
+                // it, where no player looks for one.
+                EngineLog::write(2, "recording", "\"%s\" is not joined: its media box has no size", path.c_str());
+                return false;
+            }
             dataEnd = box.end();
         }
     }
@@ -575,7 +670,7 @@ bool FragmentJoin::joinInPlace(const std::string& path, const std::string& muxer
     if (!readAt(*fd, 0, oldHeader.data(), oldHeader.size()) ||
         (!oldTail.empty() && !readAt(*fd, dataEnd, oldTail.data(), oldTail.size())))
         return false;
-    if (s_failureForTest.load() == FailAfterIndex)
+    if (s_failureForTest.load() == FragmentJoin::FailAfterIndex)
         return false;
 
     // The index goes after the media first: until the header is rewritten the file
@@ -585,7 +680,7 @@ bool FragmentJoin::joinInPlace(const std::string& path, const std::string& muxer
     static const uint8_t kMoof[4] = {'m', 'o', 'o', 'f'};
     bool ok = writeAt(*fd, dataEnd, writer.index.data(), writer.index.size()) &&
               ftruncate(*fd, dataEnd + int64_t(writer.index.size())) == 0 &&
-              s_failureForTest.load() != FailWhileRewriting &&
+              s_failureForTest.load() != FragmentJoin::FailWhileRewriting &&
               writeAt(*fd, 0, header.data(), header.size());
     for (size_t i = 0; ok && i < fragments.size(); ++i) {
         // A fragment header after the last complete media box (its media torn off) is
@@ -607,6 +702,21 @@ bool FragmentJoin::joinInPlace(const std::string& path, const std::string& muxer
     EngineLog::write(2, "recording", "rewriting \"%s\" in place failed (errno %d); %s", path.c_str(), error,
                      restored ? "the fragments are kept as they were" : "putting the fragments back failed too");
     return false;
+}
+
+} // namespace
+
+bool FragmentJoin::joinInPlace(const std::string& path, const std::string& muxer,
+                               const std::vector<StreamStart>& starts)
+{
+    try {
+        return join(path, muxer, starts);
+    } catch (const std::bad_alloc&) {
+        // Sizes read from a damaged file asked for more memory than there is; nothing
+        // was written yet (the rewrite allocates nothing).
+        EngineLog::write(2, "recording", "\"%s\" is not joined: out of memory reading its fragments", path.c_str());
+        return false;
+    }
 }
 
 } // namespace capengine

@@ -1,18 +1,25 @@
 // Joining a fragmented recording in place: the joined file holds exactly the packets a
 // full copy through FFmpeg would (data, timestamps, key frames) for each container, keeps
 // its media where it was, has no fragment left, and a file cut short in its last fragment
-// is joined up to the last complete one. Files that are not fragmented stay untouched.
+// is joined up to the last complete one. Files that are not fragmented stay untouched, and
+// damaged ones (crafted, and fuzzed fragment headers) are refused and kept as they are.
 #include "engine/recording/fragmentjoin.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 using capengine::FragmentJoin;
 
@@ -84,27 +91,59 @@ QString packets(const QString& path)
     return lines.join('\n');
 }
 
-QStringList topLevelBoxes(const QString& path)
+QByteArray contentOf(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList types;
-    const QByteArray data = f.readAll();
-    qint64 at = 0;
-    while (at + 8 <= data.size()) {
-        const auto* p = reinterpret_cast<const uint8_t*>(data.constData() + at);
-        qint64 size = qint64(p[0]) << 24 | qint64(p[1]) << 16 | qint64(p[2]) << 8 | p[3];
-        if (size == 1) {
-            size = 0;
-            for (int i = 8; i < 16; ++i)
-                size = size << 8 | p[i];
-        }
-        types << QString::fromLatin1(data.mid(int(at) + 4, 4));
-        if (size < 8)
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeContent(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+void putU32(QByteArray& data, qint64 at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        data[int(at) + i] = char(v >> (24 - 8 * i));
+}
+
+quint32 u32At(const QByteArray& data, qint64 at)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(data.constData() + at);
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+}
+
+// The top-level boxes of a file's content, walked by their sizes as a player does; the
+// walk ends at a box that cannot be or that does not end inside the file.
+struct TopBox
+{
+    QByteArray type;
+    qint64 offset = 0;
+    qint64 size = 0;
+};
+
+QList<TopBox> boxesOf(const QByteArray& data)
+{
+    QList<TopBox> boxes;
+    for (qint64 at = 0; at + 8 <= data.size();) {
+        qint64 size = u32At(data, at);
+        if (size == 1 && at + 16 <= data.size())
+            size = qint64(quint64(u32At(data, at + 8)) << 32 | u32At(data, at + 12));
+        boxes.append({data.mid(int(at) + 4, 4), at, size});
+        if (size < 8 || size > data.size() - at)
             break;
         at += size;
     }
+    return boxes;
+}
+
+QStringList topLevelBoxes(const QString& path)
+{
+    QStringList types;
+    for (const TopBox& b : boxesOf(contentOf(path)))
+        types << QString::fromLatin1(b.type);
     return types;
 }
 
@@ -139,6 +178,56 @@ QByteArray md5Of(const QString& path)
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5);
+}
+
+// The offset of the n-th (0 = first) top-level box of a type; -1 when there is none.
+qint64 nthBox(const QByteArray& data, const char* type, int n)
+{
+    QList<qint64> found;
+    for (const TopBox& b : boxesOf(data))
+        if (b.type == type)
+            found << b.offset;
+    if (n < 0)
+        n += int(found.size());
+    return n >= 0 && n < found.size() ? found[n] : -1;
+}
+
+// A second of small moving pictures and a tone in fragments of a third of a second: a
+// fixture of a few kilobytes for damage to be made in.
+bool makeSmallFragmented(const QString& path)
+{
+    int code = -1;
+    const QString output =
+        run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=30", "-f", "lavfi", "-i",
+                       "sine=frequency=440:sample_rate=48000", "-t", "1", "-c:v", "libx264", "-preset", "veryfast",
+                       "-g", "10", "-c:a", "aac", "-movflags", "frag_keyframe+empty_moov+default_base_moof",
+                       "-frag_duration", "330000", "-f", "mp4", path},
+            &code);
+    if (code != 0)
+        qWarning("%s", qPrintable(output));
+    return code == 0;
+}
+
+// What a player does to find a file's index: its top-level boxes walked from the start,
+// each by its size, to the one index at the end, and FFmpeg reading packets through it.
+// Empty when a player finds it; what went wrong otherwise.
+QString indexProblem(const QString& path)
+{
+    const QStringList boxes = topLevelBoxes(path);
+    if (boxes.isEmpty() || boxes.last() != "moov" || boxes.count("moov") != 1 || boxes.contains("moof"))
+        return QString("top-level boxes: %1").arg(boxes.join(' '));
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return "FFmpeg cannot open it";
+    int packets = 0;
+    AVPacket* packet = av_packet_alloc();
+    while (packets < 1000 && av_read_frame(context, packet) >= 0) {
+        ++packets;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&context);
+    return packets > 0 ? QString() : QString("no packet read");
 }
 
 } // namespace
@@ -307,6 +396,103 @@ private slots:
         // And the file can still be joined afterwards.
         QVERIFY(FragmentJoin::joinInPlace(path.toStdString(), "mp4"));
         QVERIFY(!topLevelBoxes(path).contains("moof"));
+    }
+
+    void damagedFile_isRefusedAndKept_data()
+    {
+        QTest::addColumn<QByteArray>("boxType");   // the box the damage is made in
+        QTest::addColumn<int>("which");            // which of them (-1 the last)
+        QTest::addColumn<QByteArray>("header");    // its new header; empty: inserted before it
+        QTest::addColumn<QByteArray>("inserted");  // a box header inserted before it
+        const QByteArray nearMax("\0\0\0\x01moof\x7f\xff\xff\xff\xff\xff\xff\xf0", 16);
+        const QByteArray beyondSigned("\0\0\0\x01mdat\xff\xff\xff\xff\xff\xff\xff\xf0", 16);
+        const QByteArray freeNearMax("\0\0\0\x01" "free\x7f\xff\xff\xff\xff\xff\xff\xf0", 16);
+        QTest::newRow("fragment of a 64-bit size near the maximum") << QByteArray("moof") << 1 << QByteArray() << nearMax;
+        QTest::newRow("media of a 64-bit size beyond the signed range")
+            << QByteArray("moof") << 1 << QByteArray() << beyondSigned;
+        QTest::newRow("free box of a 64-bit size near the maximum")
+            << QByteArray("moof") << 1 << QByteArray() << freeNearMax;
+        QTest::newRow("last media box of size 0") << QByteArray("mdat") << -1 << QByteArray("\0\0\0\0mdat", 8)
+                                                  << QByteArray();
+        QTest::newRow("first media box of size 0") << QByteArray("mdat") << 0 << QByteArray("\0\0\0\0mdat", 8)
+                                                   << QByteArray();
+        QTest::newRow("fragment smaller than its header")
+            << QByteArray("moof") << 1 << QByteArray("\0\0\0\x04moof", 8) << QByteArray();
+    }
+
+    // Catches: a damaged file reported as joined, or aborting the program: a 64-bit size
+    // near the maximum wrapped the box's end around and the fragment was read into a
+    // buffer of that size (the program died on memory); a media box of size 0 ("to the
+    // end") got the index appended inside it, where no player finds it, and the join
+    // reported success; a box whose size cannot be was taken for the end of a file cut
+    // short, and everything after it was overwritten by an index of the fragments before.
+    void damagedFile_isRefusedAndKept()
+    {
+        QFETCH(QByteArray, boxType);
+        QFETCH(int, which);
+        QFETCH(QByteArray, header);
+        QFETCH(QByteArray, inserted);
+        const QString path = m_dir.filePath(QString("damaged-%1.mp4").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(makeSmallFragmented(path));
+        QByteArray data = contentOf(path);
+        QVERIFY(nthBox(data, "moof", 2) > 0);   // three fragments at least
+        const qint64 at = nthBox(data, boxType.constData(), which);
+        QVERIFY(at > 0);
+        if (!inserted.isEmpty())
+            data.insert(int(at), inserted);
+        else
+            data.replace(int(at), header.size(), header);
+        QVERIFY(writeContent(path, data));
+
+        QVERIFY(!FragmentJoin::joinInPlace(path.toStdString(), "mp4"));
+        QCOMPARE(contentOf(path), data);
+    }
+
+    // Catches: a fragment header damaged in any way that crashes the join, makes it
+    // report success on a file whose index a player cannot find, or changes a file it
+    // refused. Fields of the top-level box headers and of the fragment headers are set
+    // to random and boundary values, a few at a time (seeded: a failure repeats).
+    void fuzzedFragmentHeaders_neverCrashOrFalselySucceed()
+    {
+        const QString fixture = m_dir.filePath("fuzz-fixture.mp4");
+        QVERIFY(makeSmallFragmented(fixture));
+        const QByteArray original = contentOf(fixture);
+        // Where the mutations land: every top-level box header, and all of every fragment
+        // header (its tracks' defaults, times and sample tables).
+        QList<QPair<qint64, qint64>> spans;
+        for (const TopBox& b : boxesOf(original))
+            spans << qMakePair(b.offset, b.type == "moof" ? b.size : 8);
+        QVERIFY(spans.size() > 6);
+        static const quint32 kBoundary[] = {0, 1, 7, 8, 16, 0x7FFFFFFF, 0x80000000, 0xFFFFFFF0, 0xFFFFFFFF};
+        QRandomGenerator random(40);
+        const QString path = m_dir.filePath("fuzzed.mp4");
+        int joined = 0, refused = 0;
+        for (int round = 0; round < 400; ++round) {
+            QByteArray data = original;
+            const int mutations = 1 + int(random.bounded(3));
+            QStringList what;
+            for (int m = 0; m < mutations; ++m) {
+                const auto& span = spans[int(random.bounded(int(spans.size())))];
+                const qint64 at = span.first + 4 * qint64(random.bounded(int(span.second / 4)));
+                const quint32 value = random.bounded(2) ? kBoundary[random.bounded(int(std::size(kBoundary)))]
+                                                        : random.generate();
+                putU32(data, at, value);
+                what << QString("%1=0x%2").arg(at).arg(value, 0, 16);
+            }
+            QVERIFY(writeContent(path, data));
+            const bool ok = FragmentJoin::joinInPlace(path.toStdString(), "mp4");
+            const QString mutation = what.join(' ');
+            if (ok) {
+                ++joined;
+                const QString problem = indexProblem(path);
+                QVERIFY2(problem.isEmpty(), qPrintable(QString("joined after %1, but %2").arg(mutation, problem)));
+            } else {
+                ++refused;
+                QVERIFY2(contentOf(path) == data, qPrintable(QString("refused after %1, but changed").arg(mutation)));
+            }
+        }
+        qInfo("fuzzed fragment headers: %d joined, %d refused", joined, refused);
+        QVERIFY(joined > 0 && refused > 0);   // both ways were taken
     }
 
 private:
