@@ -8,7 +8,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace capengine {
+
+bool isSameFile(const std::string& a, const std::string& b)
+{
+    struct stat first = {}, second = {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
 
 std::string partialPathFor(const std::string& target)
 {

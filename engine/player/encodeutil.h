@@ -20,6 +20,10 @@ namespace capengine {
 // ".<name>.part" beside target: renamed to target only when the file is complete.
 std::string partialPathFor(const std::string& target);
 
+// True when both paths lead to one existing file, however each is spelled (a symbolic
+// link, "folder/../name", another hard link of it).
+bool isSameFile(const std::string& a, const std::string& b);
+
 // Writes every packet the encoder has ready into the output's stream; false on an error.
 bool drainEncoder(AVFormatContext* out, AVCodecContext* encoder, AVStream* stream, AVPacket* packet);
 

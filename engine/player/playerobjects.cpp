@@ -112,7 +112,7 @@ int VideoPlayerObject::BeginTrimming()
 
 int VideoPlayerObject::SetTrimBegin(double seconds)
 {
-    if (isInert() || seconds < 0 || seconds > m_duration || seconds >= m_trimEnd)
+    if (isInert() || !std::isfinite(seconds) || seconds < 0 || seconds > m_duration || seconds >= m_trimEnd)
         return 1;
     m_trimBegin = seconds;
     return 0;
@@ -120,7 +120,7 @@ int VideoPlayerObject::SetTrimBegin(double seconds)
 
 int VideoPlayerObject::SetTrimEnd(double seconds)
 {
-    if (isInert() || seconds < 0 || seconds > m_duration || seconds <= m_trimBegin)
+    if (isInert() || !std::isfinite(seconds) || seconds < 0 || seconds > m_duration || seconds <= m_trimBegin)
         return 1;
     m_trimEnd = seconds;
     return 0;
@@ -148,6 +148,10 @@ int VideoPlayerObject::Export(const char* path, OutputVideoFileType type, CAVPla
 {
     if (isInert() || !path || !*path || !cb || !m_ready || !VideoExport::supports(int(type))) {
         EngineLog::write(2, "player", "Export refused (%s)", !m_ready ? "not playable" : "bad arguments or type");
+        return 1;
+    }
+    if (const char* why = VideoExport::refusal(m_path, path, m_trimBegin, m_trimEnd)) {
+        EngineLog::write(2, "player", "Export refused (%s)", why);
         return 1;
     }
     if (m_export && m_export->progress() < 1.0 && m_lastProgress >= 0)

@@ -753,8 +753,23 @@ void VideoExport::setProgress(double value)
     raiseTo(m_progress, value);
 }
 
+const char* VideoExport::refusal(const std::string& source, const std::string& target, double begin, double end)
+{
+    if (!std::isfinite(begin) || !std::isfinite(end) || begin < 0 || end <= begin)
+        return "the kept range is not a range of the recording";
+    // Written to a temporary name and renamed over the target, the export would replace
+    // the recording it reads.
+    if (isSameFile(source, target))
+        return "the target is the recording itself";
+    return nullptr;
+}
+
 bool VideoExport::run()
 {
+    if (const char* why = refusal(m_source, m_target, m_begin, m_end)) {
+        EngineLog::write(2, "player", "export of %s refused: %s", m_target.c_str(), why);
+        return false;
+    }
     ExportJob::Result result;
     {
         ExportJob job(*this, m_source, m_temporary, m_type, m_begin, m_end);

@@ -31,6 +31,10 @@ public:
 
     // False when the container type cannot be written (nothing starts).
     static bool supports(int containerType);
+    // Why an export of [begin, end) of source into target cannot be made (a range that
+    // is not one, the source itself as the target, under any spelling); nullptr when it
+    // can. An export started anyway fails with nothing written.
+    static const char* refusal(const std::string& source, const std::string& target, double begin, double end);
 
     void start();
     // Stops the export, removes what it wrote, and waits; no done() afterwards.

@@ -18,6 +18,7 @@
 #include "syncmarkers.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
@@ -25,8 +26,11 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 using namespace PlayerTest;
 
@@ -106,6 +110,12 @@ int runExportChild(int argc, char** argv)
     std::printf("exporting\n");
     std::fflush(stdout);
     return app.exec();
+}
+
+QByteArray md5Of(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5) : QByteArray();
 }
 
 capengine::PlayerView* viewOf(CAVPlayerObject* player)
@@ -496,6 +506,85 @@ private slots:
             QVERIFY2(std::abs(picture[i] - expected) < 0.5 / kFps, qPrintable(QString::number(picture[i])));
             QVERIFY2(std::abs(sound[i] - picture[i]) < 0.012, qPrintable(QString::number(sound[i] - picture[i])));
         }
+    }
+
+    void exportOfARangeThatIsNone_isRefused_data()
+    {
+        QTest::addColumn<double>("begin");
+        QTest::addColumn<double>("end");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("begin NaN") << nan << 2.0;
+        QTest::newRow("end NaN") << 1.0 << nan;
+        QTest::newRow("end infinite") << 1.0 << std::numeric_limits<double>::infinity();
+    }
+
+    // Catches: trim times that are not numbers taken by the player (every comparison
+    // with NaN is false, so none of its range checks refused them) and by the export,
+    // which then ran on a range that is none.
+    void exportOfARangeThatIsNone_isRefused()
+    {
+        QFETCH(double, begin);
+        QFETCH(double, end);
+        StatusCallback cb;
+        CBasePtr<CAVPlayerObject> player = CreateAVPlayer(&cb, m_video.toUtf8().constData(), m_view);
+        QTRY_COMPARE(cb.statuses, QList<int>{1});
+        if (!std::isfinite(begin))
+            QVERIFY(player->SetTrimBegin(begin) != 0);
+        if (!std::isfinite(end))
+            QVERIFY(player->SetTrimEnd(end) != 0);
+
+        // The engine's export itself, given the range as it is.
+        const QString out = m_dir.filePath(QString("range-%1.mp4").arg(QTest::currentDataTag()).replace(' ', '_'));
+        std::atomic<int> result{-1};
+        capengine::VideoExport job(m_video.toStdString(), out.toStdString(), OutputVideo_MP4, begin, end,
+                                   [&result](bool ok) { result = ok ? 1 : 0; });
+        job.start();
+        QTRY_VERIFY_WITH_TIMEOUT(result.load() != -1, 20000);
+        QCOMPARE(result.load(), 0);
+        QVERIFY(!QFile::exists(out));
+    }
+
+    void exportOntoItsOwnSource_isRefused_data()
+    {
+        QTest::addColumn<QString>("spelling");   // of the target: %1 the source's folder, %2 its name
+        QTest::newRow("the same path") << "%1/%2";
+        QTest::newRow("a symbolic link to it") << "%1/link-to-source.mp4";
+        QTest::newRow("through a folder and back") << "%1/sub/../%2";
+    }
+
+    // Catches: an export whose target is its own source (under any spelling) written to
+    // a temporary name and renamed over the recording it read: the recording replaced by
+    // the kept part. The player refuses to start it, and the engine's export fails with
+    // the source untouched.
+    void exportOntoItsOwnSource_isRefused()
+    {
+        QFETCH(QString, spelling);
+        const QString folder = m_dir.filePath(QString("self-%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(QDir().mkpath(folder + "/sub"));
+        const QString source = folder + "/source.mp4";
+        QVERIFY(QFile::copy(m_video, source));
+        QVERIFY(QFile::link(source, folder + "/link-to-source.mp4"));
+        const QString target = spelling.arg(folder, "source.mp4");
+        const QByteArray before = md5Of(source);
+
+        StatusCallback cb;
+        ExportCallback ecb;
+        CBasePtr<CAVPlayerObject> player = CreateAVPlayer(&cb, source.toUtf8().constData(), m_view);
+        QTRY_COMPARE(cb.statuses, QList<int>{1});
+        QCOMPARE(player->SetTrimBegin(1.0), 0);
+        QVERIFY(player->Export(target.toUtf8().constData(), OutputVideo_MP4, &ecb) != 0);
+        player.reset();
+
+        std::atomic<int> result{-1};
+        capengine::VideoExport job(source.toStdString(), target.toStdString(), OutputVideo_MP4, 1.0, 3.0,
+                                   [&result](bool ok) { result = ok ? 1 : 0; });
+        job.start();
+        QTRY_VERIFY_WITH_TIMEOUT(result.load() != -1, 20000);
+        QCOMPARE(result.load(), 0);
+        QVERIFY(ecb.results.isEmpty());
+        QCOMPARE(md5Of(source), before);
+        QCOMPARE(int(framesOf(source).size()), 6 * kFps);
+        QVERIFY(QDir(folder).entryList({".*.part"}, QDir::Hidden | QDir::Files).isEmpty());
     }
 
     // GIF: the palette pictures of the range, frame-exact, no sound.
