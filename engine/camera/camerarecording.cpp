@@ -164,6 +164,10 @@ bool CameraRecording::finish()
     if (m_finished)
         return !m_failed.load();
     m_finished = true;
+    // A stalled sound server must not hold the stop: the track's wait for the
+    // microphone's last sound and the microphone's own stop share one second.
+    const auto soundDeadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(AudioSource::kStopWaitMs);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_accepting = false;
@@ -173,9 +177,9 @@ bool CameraRecording::finish()
     if (m_encodeThread.joinable())
         m_encodeThread.join();
     if (m_audio)
-        m_audio->finish();
+        m_audio->finish(soundDeadline);
     if (m_micSource)
-        m_micSource->stop();
+        m_micSource->stop(soundDeadline);
     if (!m_file.isOpen())
         return false;
     m_file.finish();

@@ -129,14 +129,15 @@ void AudioRecorderObject::reportError(SRErrorCode code, bool posted)
 
 void AudioRecorderObject::shutdown()
 {
-    // A stalled sound server must not hold Release: the sources get what is left of a
-    // second from the start of the stop, together (one after the other, two stalled
-    // sources and the tracks' wait for their last sound took 2.4 s).
+    // A stalled sound server must not hold Release: the tracks' wait for their sources'
+    // last sound and the sources' own stop share one second from the start of the stop
+    // (one after the other, two stalled sources and the tracks' wait took 2.4 s, and a
+    // microphone's reported delay lengthened the tracks' wait).
     const auto sourcesDeadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(AudioSource::kStopWaitMs);
     for (Part& part : m_parts) {
         if (part.track)
-            part.track->finish();
+            part.track->finish(sourcesDeadline);
     }
     for (Part& part : m_parts) {
         if (part.source)

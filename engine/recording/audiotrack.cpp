@@ -40,7 +40,7 @@ AudioTrack::AudioTrack(const MediaClock* clock)
 
 AudioTrack::~AudioTrack()
 {
-    finish();
+    finish(std::chrono::steady_clock::now());
     swr_free(&m_toEncoder);
 }
 
@@ -91,13 +91,14 @@ void AudioTrack::start(PacketSink sink)
     m_thread = std::thread([this] { run(); });
 }
 
-void AudioTrack::finish()
+void AudioTrack::finish(std::chrono::steady_clock::time_point deadline)
 {
     if (!m_thread.joinable())
         return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
+        m_stopDeadline = deadline;
     }
     m_wake.notify_all();
     m_thread.join();
@@ -112,22 +113,26 @@ void AudioTrack::run()
 {
     for (;;) {
         bool stopping;
+        std::chrono::steady_clock::time_point stopDeadline;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_wake.wait_for(lock, std::chrono::milliseconds(kMixIntervalMs), [this] { return m_stop; });
             stopping = m_stop;
+            stopDeadline = m_stopDeadline;
         }
         if (m_halted.load())
             m_failed = true;
         const int64_t now = m_clock->nowUs() * kRate / 1000000;
         if (stopping) {
             // Everything up to the stop: sound still in the devices' buffers is waited
-            // for, up to the late limit beyond the longest delay of a source.
+            // for, up to the late limit beyond the longest delay of a source, and never
+            // past the stop's deadline (a stalled server must not hold the stop longer
+            // than its sources' own stop may take).
             int delayMs = 0;
             for (AudioSource* s : m_sources)
                 delayMs = std::max(delayMs, s->delayMs());
-            const auto deadline =
-                std::chrono::steady_clock::now() + std::chrono::milliseconds(kLateLimitMs + delayMs);
+            const auto deadline = std::min(
+                stopDeadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(kLateLimitMs + delayMs));
             while (std::chrono::steady_clock::now() < deadline) {
                 bool behind = false;
                 for (AudioSource* s : m_sources)

@@ -3,7 +3,8 @@
 // Set up and started by the recorder; finish() and the destructor on the same thread.
 // A source that falls more than kLateLimitMs behind the clock, beyond the delay with
 // which it always hands its sound over (AudioSource::delayMs), counts as silent, so a
-// lost or stalled device never holds the track up.
+// lost or stalled device never holds the track up. At the stop it waits for sound still on
+// its way no longer than the stop's deadline, which the recorder's sources share.
 #pragma once
 
 #include "engine/mediainfo/ffmpegdeleters.h"
@@ -11,6 +12,7 @@
 #include "engine/recording/mediaclock.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -41,8 +43,10 @@ public:
 
     // Starts mixing; packets go to sink from the track's thread.
     void start(PacketSink sink);
-    // Mixes up to the clock's present, drains the encoder and stops the thread.
-    void finish();
+    // Mixes up to the clock's present, drains the encoder and stops the thread. Sound of a
+    // source still on its way is waited for until `deadline` at most (the whole stop's,
+    // shared with the sources' own stop), and counts as silence past it.
+    void finish(std::chrono::steady_clock::time_point deadline);
     // Stops encoding at once (any thread): the recording ended with an error.
     void halt() { m_halted = true; }
     // Bytes of encoded sound handed out so far.
@@ -70,6 +74,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;
+    std::chrono::steady_clock::time_point m_stopDeadline;
     bool m_failed = false;
     std::atomic<bool> m_halted{false};
     std::atomic<int64_t> m_bytes{0};

@@ -628,11 +628,12 @@ void ScreenRecorderObject::shutdown()
         m_encodeThread.join();
     m_video.close();
     const auto encoded = std::chrono::steady_clock::now();
-    if (m_audio)
-        m_audio->finish();
-    // A stalled sound server must not hold Release: the sources get what is left of a
-    // second from the start of the stop, together.
+    // A stalled sound server must not hold Release: the track's wait for the sources'
+    // last sound and the sources' own stop share what is left of a second from the start
+    // of the stop.
     const auto sourcesDeadline = stopping + std::chrono::milliseconds(AudioSource::kStopWaitMs);
+    if (m_audio)
+        m_audio->finish(sourcesDeadline);
     if (m_systemSource)
         m_systemSource->stop(sourcesDeadline);
     if (m_micSource)

@@ -4,6 +4,7 @@
 #include "engine/capengine.h"
 #include "engine/mediainfo/audiorecordstate.h"
 #include "engine/recording/arrivalclock.h"
+#include "engine/recording/audiosource.h"
 #include "engine/recording/soundtimeline.h"
 #include "engine/recording/outputfile.h"
 #include "mediaprobe.h"
@@ -801,21 +802,30 @@ struct SoundRecording
 
 void TestEngineRecording::stalledSoundServer_doesNotHoldRelease_data()
 {
-    addSoundAloneRows();
+    QTest::addColumn<bool>("soundAlone");
+    // A microphone that reports a long latency (it hands its sound over in blocks of
+    // two seconds): the track waits that much longer for its last sound.
+    QTest::addColumn<bool>("lateMicrophone");
+    QTest::newRow("screen recording") << false << false;
+    QTest::newRow("sound alone") << true << false;
+    QTest::newRow("screen recording, late microphone") << false << true;
+    QTest::newRow("sound alone, late microphone") << true << true;
 }
 
 // Catches: Release waiting for ever (or for long) on a sound server that stopped
-// answering, also a second for each of its sources one after the other, and the
-// recording lost with it. The readers left waiting in the stopped server wake once it
-// answers again, after the recorder is gone, and must not touch what the recorder
-// freed: under memcheck ("sound alone", tests/engine/recording/CMakeLists.txt) any
-// such access fails the run.
+// answering, also a second for each of its sources one after the other, or the track's
+// wait for a late microphone's last sound (up to its latency and more) before the
+// sources' second, and the recording lost with it. The readers left waiting in the
+// stopped server wake once it answers again, after the recorder is gone, and must not
+// touch what the recorder freed: under memcheck ("sound alone",
+// tests/engine/recording/CMakeLists.txt) any such access fails the run.
 void TestEngineRecording::stalledSoundServer_doesNotHoldRelease()
 {
     QFETCH(bool, soundAlone);
+    QFETCH(bool, lateMicrophone);
     const pid_t server = soundServerPid();
     QVERIFY(server > 0);
-    VirtualMicrophone microphone(VirtualMicrophone::Silent);
+    VirtualMicrophone microphone(lateMicrophone ? VirtualMicrophone::LateTone : VirtualMicrophone::Silent);
     QVERIFY(microphone.ready());
     Tone tone(m_dir.path());
     SoundRecording rec(soundAlone, path("stalled.mp4"));
@@ -832,9 +842,12 @@ void TestEngineRecording::stalledSoundServer_doesNotHoldRelease()
     const qint64 releaseMs = timer.elapsed();
     QCOMPARE(::kill(server, SIGCONT), 0);
     qInfo("Release took %lld ms with the sound server stopped", (long long)releaseMs);
-    // Under memcheck everything runs many times slower: there only a Release that
-    // returns at all is asked for, the run is about what the reader touches after it.
-    const qint64 boundMs = runningUnderMemcheck() ? 10000 : 1500;
+    // The whole stop waits for the stalled sources one second at most; beyond it only
+    // the file's finish (an index written, milliseconds) and the wake-ups of a busy
+    // machine's threads. Under memcheck everything runs many times slower: there only a
+    // Release that returns at all is asked for, the run is about what the reader
+    // touches after it.
+    const qint64 boundMs = runningUnderMemcheck() ? 10000 : capengine::AudioSource::kStopWaitMs + 500;
     QVERIFY2(releaseMs < boundMs, qPrintable(QString("Release took %1 ms").arg(releaseMs)));
     QTest::qWait(500);   // the reader left behind wakes and ends
 
