@@ -9,8 +9,8 @@ extern "C" {
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace capengine {
@@ -150,7 +150,10 @@ bool X264Stream::encodeOne(const AVFrame* frame, const std::vector<QRect>* chang
         if (changedSince) {
             // Every macroblock the changes do not touch is the one of the frame before.
             const size_t blocks = size_t(m_mbWidth) * m_mbHeight;
-            auto* map = static_cast<uint8_t*>(std::malloc(blocks));
+            Map kept;
+            kept.pts = frame->pts;
+            kept.blocks.reset(new (std::nothrow) uint8_t[blocks]);
+            uint8_t* map = kept.blocks.get();
             if (!map)
                 return false;
             std::memset(map, X264_MBINFO_CONSTANT, blocks);
@@ -170,7 +173,8 @@ bool X264Stream::encodeOne(const AVFrame* frame, const std::vector<QRect>* chang
                     }
             }
             in.prop.mb_info = map;
-            in.prop.mb_info_free = std::free;
+            in.prop.mb_info_free = nullptr;   // ours until x264 is done with the frame
+            m_maps.push_back(std::move(kept));
             ++m_hintedFrames;
             m_unchangedBlocks += int64_t(blocks) - changedBlocks;
         }
@@ -195,10 +199,21 @@ bool X264Stream::encodeOne(const AVFrame* frame, const std::vector<QRect>* chang
     m_sei.clear();
     packet->pts = out.i_pts;
     packet->dts = out.i_dts;
+    frameOut(out.i_pts);
     if (out.b_keyframe)
         packet->flags |= AV_PKT_FLAG_KEY;
     m_ready.push_back(std::move(packet));
     return true;
+}
+
+void X264Stream::frameOut(int64_t pts)
+{
+    // Every frame whose packet came out before this one is done: this frame was started
+    // after all of them.
+    m_maps.erase(std::remove_if(m_maps.begin(), m_maps.end(), [](const Map& m) { return m.out; }), m_maps.end());
+    for (Map& m : m_maps)
+        if (m.pts == pts)
+            m.out = true;
 }
 
 int X264Stream::receive(AVPacket* packet)

@@ -3,8 +3,9 @@
 // the header), so the stream and its parameter sets are the same as through libavcodec.
 // What it adds is x264's per-picture map of the macroblocks that did not change since the
 // frame before: x264 makes them skipped blocks without analysing them, which libavcodec of
-// this FFmpeg version cannot pass on. Send and receive like an AVCodecContext: one thread
-// (the encoding thread) at a time.
+// this FFmpeg version cannot pass on. The maps stay this object's until x264 is done with
+// their frames (x264 is given no way to free them). Send and receive like an
+// AVCodecContext: one thread (the encoding thread) at a time.
 #pragma once
 
 extern "C" {
@@ -17,6 +18,7 @@ extern "C" {
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 struct x264_t;
@@ -65,6 +67,9 @@ public:
 
 private:
     bool encodeOne(const AVFrame* frame, const std::vector<QRect>* changedSince);
+    // The packet of the frame at pts came out: maps of frames whose packets came out
+    // before it are let go.
+    void frameOut(int64_t pts);
 
     x264_t* m_encoder = nullptr;
     std::vector<uint8_t> m_headers;
@@ -75,6 +80,21 @@ private:
     bool m_ended = false;
     int64_t m_hintedFrames = 0;
     int64_t m_unchangedBlocks = 0;
+
+    // Maps handed to x264 with their frames. x264 could free a map itself (a callback in
+    // the picture), but with sliced threads it does so when the slice thread with the
+    // highest index is done, while other slices may still be deblocking and reading it:
+    // a crash at 4K on a busy machine, and slices that lost the map before they read it.
+    // A map is let go once a frame encoded after its frame came out: with sliced threads
+    // x264 starts a frame only when every slice of the one before is done, and with frame
+    // threads a frame's packet comes out once its thread is done with it.
+    struct Map
+    {
+        int64_t pts = 0;
+        std::unique_ptr<uint8_t[]> blocks;
+        bool out = false;   // its frame's packet came out
+    };
+    std::deque<Map> m_maps;
 };
 
 } // namespace capengine

@@ -4,6 +4,7 @@
 // change is copied from the frame before, whatever it says changed is encoded.
 #include "engine/mediainfo/ffmpegdeleters.h"
 #include "engine/recording/x264stream.h"
+#include "encodedstream.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -13,11 +14,16 @@ extern "C" {
 
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace capengine;
+using EncodedStream::Packet;
+using EncodedStream::decodeLuma;
+using EncodedStream::lumaOf;
 
 namespace {
 
@@ -56,13 +62,6 @@ X264Stream::Options pictureOptions()
     o.fps = kFps;
     return o;
 }
-
-struct Packet
-{
-    QByteArray data;
-    int64_t pts, dts;
-    bool key;
-};
 
 // Frames of a small area moving over the still picture; some forced P, one forced I, as the
 // recorder hands them over.
@@ -115,8 +114,7 @@ QList<Packet> throughLibavcodec(const std::vector<AVFramePtr>& frames, const X26
     AVPacketPtr packet(av_packet_alloc());
     auto drain = [&] {
         while (avcodec_receive_packet(c.get(), packet.get()) == 0) {
-            out.push_back({QByteArray(reinterpret_cast<const char*>(packet->data), packet->size), packet->pts,
-                           packet->dts, (packet->flags & AV_PKT_FLAG_KEY) != 0});
+            out.push_back(EncodedStream::copyOf(packet.get()));
             av_packet_unref(packet.get());
         }
     };
@@ -143,8 +141,7 @@ QList<Packet> throughX264(const std::vector<AVFramePtr>& frames, const X264Strea
     AVPacketPtr packet(av_packet_alloc());
     auto drain = [&] {
         while (stream.receive(packet.get()) == 0) {
-            out.push_back({QByteArray(reinterpret_cast<const char*>(packet->data), packet->size), packet->pts,
-                           packet->dts, (packet->flags & AV_PKT_FLAG_KEY) != 0});
+            out.push_back(EncodedStream::copyOf(packet.get()));
             av_packet_unref(packet.get());
         }
     };
@@ -164,52 +161,6 @@ QList<Packet> throughX264(const std::vector<AVFramePtr>& frames, const X264Strea
     return out;
 }
 
-// Decoded luma planes of a stream (parameter sets in extradata or in the stream).
-QList<QByteArray> decodeLuma(const QList<Packet>& packets, const QByteArray& extradata)
-{
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContextPtr c(avcodec_alloc_context3(codec));
-    if (!extradata.isEmpty()) {
-        c->extradata = static_cast<uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-        std::memcpy(c->extradata, extradata.constData(), extradata.size());
-        c->extradata_size = extradata.size();
-    }
-    QList<QByteArray> planes;
-    if (avcodec_open2(c.get(), codec, nullptr) < 0)
-        return planes;
-    AVFramePtr frame(av_frame_alloc());
-    AVPacketPtr packet(av_packet_alloc());
-    auto drain = [&] {
-        while (avcodec_receive_frame(c.get(), frame.get()) == 0) {
-            QByteArray luma;
-            for (int y = 0; y < frame->height; ++y)
-                luma.append(reinterpret_cast<const char*>(frame->data[0] + y * frame->linesize[0]), frame->width);
-            planes.push_back(luma);
-            av_frame_unref(frame.get());
-        }
-    };
-    for (const Packet& p : packets) {
-        av_new_packet(packet.get(), p.data.size());
-        std::memcpy(packet->data, p.data.constData(), p.data.size());
-        packet->pts = p.pts;
-        packet->dts = p.dts;
-        avcodec_send_packet(c.get(), packet.get());
-        av_packet_unref(packet.get());
-        drain();
-    }
-    avcodec_send_packet(c.get(), nullptr);
-    drain();
-    return planes;
-}
-
-QByteArray lumaOf(const AVFrame* f)
-{
-    QByteArray luma;
-    for (int y = 0; y < f->height; ++y)
-        luma.append(reinterpret_cast<const char*>(f->data[0] + y * f->linesize[0]), f->width);
-    return luma;
-}
-
 // Pixels of r that differ between two luma planes.
 int differing(const QByteArray& a, const QByteArray& b, const QRect& r)
 {
@@ -218,6 +169,65 @@ int differing(const QByteArray& a, const QByteArray& b, const QRect& r)
         for (int x = r.left(); x <= r.right(); ++x)
             n += a[y * kWidth + x] != b[y * kWidth + x];
     return n;
+}
+
+// Busy loops on every core while it lives, so that x264's threads are held up anywhere in
+// their work, as on a busy machine.
+class BusyCores
+{
+public:
+    BusyCores()
+    {
+        for (int i = 0; i < QThread::idealThreadCount(); ++i)
+            m_loops.emplace_back([this] {
+                unsigned spins = 0;
+                while (!m_stop.load(std::memory_order_relaxed))
+                    spins = spins * 31 + 7;
+                m_sink = spins;
+            });
+    }
+    ~BusyCores()
+    {
+        m_stop = true;
+        for (std::thread& t : m_loops)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<unsigned> m_sink{0};
+    std::vector<std::thread> m_loops;
+};
+
+// A 3840 × 2160 NV12 picture for the sliced encoder: rows [0, busyRows) of fine noise
+// that is new in every frame, rows [busyRows, staleRows) of a level that changes with
+// the frame, the rest the same in every frame. Chroma stays grey.
+constexpr int k4kWidth = 3840, k4kHeight = 2160;
+
+AVFramePtr slicedPicture(int index, int busyRows, int staleRows)
+{
+    AVFramePtr f(av_frame_alloc());
+    f->format = AV_PIX_FMT_NV12;
+    f->width = k4kWidth;
+    f->height = k4kHeight;
+    if (av_frame_get_buffer(f.get(), 0) < 0)
+        return nullptr;
+    for (int y = 0; y < k4kHeight; ++y) {
+        uint8_t* row = f->data[0] + size_t(y) * f->linesize[0];
+        for (int x = 0; x < k4kWidth; ++x) {
+            if (y < busyRows)
+                row[x] = uint8_t((uint32_t(x * x * 7 + y * y * 13 + index * 977 + x * y) * 2654435761u) >> 24);
+            else if (y < staleRows)
+                row[x] = uint8_t(index * 40 + x % 16);
+            else
+                row[x] = uint8_t(x ^ y);
+        }
+    }
+    for (int y = 0; y < k4kHeight / 2; ++y)
+        std::memset(f->data[1] + size_t(y) * f->linesize[1], 128, k4kWidth);
+    f->pts = index;
+    f->pict_type = index == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_P;
+    return f;
 }
 
 } // namespace
@@ -232,6 +242,7 @@ private slots:
     void sameStreamAsLibavcodec();
     void unchangedMap_isHonouredToTheBlock_data();
     void unchangedMap_isHonouredToTheBlock();
+    void slicedThreads_keepTheMapUntilEverySliceIsDone();
 };
 
 // Catches: any setting that differs from what libavcodec makes of the same options (the
@@ -335,6 +346,60 @@ void TestX264Stream::unchangedMap_isHonouredToTheBlock()
     }
     // Nothing outside the change moved, said or not.
     QCOMPARE(differing(decoded[1], second, QRect(160, 0, 160, 48)), 0);
+}
+
+// Catches: the map handed to x264 with a way to free it. With sliced threads x264 frees it
+// (and forgets it) when the slice thread with the highest index is done with its rows,
+// while the other slices may still be analysing or deblocking theirs: at 4K on a busy
+// machine a slice read the forgotten map and the recording crashed, and a slice that
+// comes to its rows after the free encodes blocks it was told are unchanged. Here the
+// first slice has the most work (fine noise, new in every frame) and its last rows change
+// without being reported, while the other slices stand still; lossless, so a block copied
+// from the frame before and one encoded anew are told apart exactly. Every core is kept
+// busy meanwhile.
+void TestX264Stream::slicedThreads_keepTheMapUntilEverySliceIsDone()
+{
+    // Six slices of 135 rows of macroblocks: the first holds rows 0 to 22.
+    constexpr int kBusyRows = 15 * 16, kStaleRows = 22 * 16, kFrames = 8;
+    X264Stream::Options o;
+    o.width = k4kWidth;
+    o.height = k4kHeight;
+    o.fps = kFps;
+    o.threads = 6;
+    o.slicedThreads = true;
+    o.lossless = true;
+    o.globalHeader = true;
+    std::vector<AVFramePtr> frames;
+    for (int i = 0; i < kFrames; ++i) {
+        frames.push_back(slicedPicture(i, kBusyRows, kStaleRows));
+        QVERIFY(frames.back());
+    }
+    const std::vector<QRect> busy{QRect(0, 0, k4kWidth, kBusyRows)};
+    std::vector<const std::vector<QRect>*> changes(kFrames, &busy);
+    changes[0] = nullptr;
+    QByteArray headers;
+    QList<Packet> packets;
+    {
+        BusyCores load;
+        packets = throughX264(frames, o, changes, &headers);
+    }
+    QCOMPARE(packets.size(), kFrames);
+    const QList<QByteArray> decoded = decodeLuma(packets, headers);
+    QCOMPARE(decoded.size(), kFrames);
+    const auto rows = [](const QByteArray& plane, int from, int to) {
+        return plane.mid(from * k4kWidth, (to - from) * k4kWidth);
+    };
+    QCOMPARE(decoded[0], lumaOf(frames[0].get()));
+    QStringList lost;
+    for (int i = 1; i < kFrames; ++i) {
+        const QByteArray source = lumaOf(frames[i].get());
+        QVERIFY2(rows(decoded[i], 0, kBusyRows) == rows(source, 0, kBusyRows), qPrintable(QString("frame %1").arg(i)));
+        QVERIFY(rows(source, kBusyRows, kStaleRows) != rows(decoded[i - 1], kBusyRows, kStaleRows));
+        if (rows(decoded[i], kBusyRows, kStaleRows) != rows(decoded[i - 1], kBusyRows, kStaleRows))
+            lost << QString::number(i);
+        QVERIFY(rows(decoded[i], kStaleRows, k4kHeight) == rows(source, kStaleRows, k4kHeight));
+    }
+    QVERIFY2(lost.isEmpty(), qPrintable("frames whose first slice lost the map: " + lost.join(' ')));
 }
 
 QTEST_GUILESS_MAIN(TestX264Stream)
