@@ -110,6 +110,7 @@ VideoEncoder::VideoEncoder() : m_packet(av_packet_alloc()) {}
 
 VideoEncoder::~VideoEncoder()
 {
+    joinRetiring();
     av_buffer_unref(&m_previous);
     sws_freeContext(m_sws);
 }
@@ -392,6 +393,7 @@ void VideoEncoder::convertToPalette(const uint8_t* bgrx, int stride, AVFrame* fr
 
 void VideoEncoder::close()
 {
+    joinRetiring();
     {
         std::lock_guard<std::mutex> lock(m_poolMutex);
         m_pool.clear();
@@ -405,6 +407,10 @@ void VideoEncoder::close()
 
 bool VideoEncoder::encode(const AVFrame* frame, const PacketSink& sink, Load load)
 {
+    // The packets of an encoder left at a change of threads go out as soon as it is done,
+    // and at the end of the stream before the open encoder's last ones.
+    if (!settleRetiring(sink, !frame))
+        return false;
     if (!frame)
         return m_parked || send(nullptr, sink);
     // A frame holding the previous frame's picture (the capture hands the same buffer on
@@ -463,10 +469,34 @@ bool VideoEncoder::keyDue() const
 bool VideoEncoder::reopen(int threads, int64_t pts, const PacketSink& sink)
 {
     // The frames the encoder still holds go out first; this frame starts the new one's
-    // stream, so it is an IDR picture and the decoding order goes on from there.
-    const auto start = std::chrono::steady_clock::now();
-    if (!send(nullptr, sink))
+    // stream, so it is an IDR picture and the decoding order goes on from there. Flushing
+    // them here took 60-400 ms on a busy machine (the frames x264 holds for its lookahead,
+    // encoded with the threads that were too few), while the capture waited for room and
+    // skipped ticks: the encoder left finishes them on a thread of its own instead. One
+    // at a time: a change while the one before still finishes waits for it.
+    if (!settleRetiring(sink, true) || !m_x264)
         return false;
+    const auto start = std::chrono::steady_clock::now();
+    auto retiring = std::make_unique<Retiring>();
+    m_hintedFrames += m_x264->hintedFrames();
+    m_unchangedBlocks += m_x264->unchangedBlocks();
+    retiring->stream = std::move(m_x264);
+    Retiring* r = retiring.get();
+    r->thread = std::thread([r] {
+        r->ok = r->stream->send(nullptr, nullptr);
+        while (r->ok) {
+            AVPacketPtr packet(av_packet_alloc());
+            const int result = packet ? r->stream->receive(packet.get()) : AVERROR(ENOMEM);
+            if (result == AVERROR_EOF)
+                break;
+            r->ok = result == 0;
+            if (r->ok)
+                r->packets.push_back(std::move(packet));
+        }
+        r->stream.reset();   // its memory goes back here, off the encoding thread
+        r->done = true;
+    });
+    m_retiring = std::move(retiring);
     freeCodec();
     const int before = m_threads;
     m_threads = threads;
@@ -479,9 +509,45 @@ bool VideoEncoder::reopen(int threads, int64_t pts, const PacketSink& sink)
     }
     ++m_threadChanges;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    EngineLog::write(1, "recording", "video: encoder threads %d -> %d at frame %lld (flushed and opened in %lld ms)",
-                     before, threads, (long long)pts, (long long)ms.count());
+    EngineLog::write(1, "recording", "video: encoder threads %d -> %d at frame %lld (opened in %lld ms; the "
+                     "encoder left finishes its frames beside it)", before, threads, (long long)pts,
+                     (long long)ms.count());
     return true;
+}
+
+bool VideoEncoder::settleRetiring(const PacketSink& sink, bool wait)
+{
+    if (!m_retiring || (!wait && !m_retiring->done.load()))
+        return true;
+    const auto start = std::chrono::steady_clock::now();
+    m_retiring->thread.join();
+    const std::unique_ptr<Retiring> r = std::move(m_retiring);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (waited.count() > 0)
+        EngineLog::write(1, "recording", "video: waited %lld ms for the encoder left at the change of threads",
+                         (long long)waited.count());
+    if (!r->ok) {
+        EngineLog::write(2, "recording", "video: the encoder left at the change of threads failed on its last frames");
+        return false;
+    }
+    for (AVPacketPtr& packet : r->packets)
+        if (!handOut(packet.get(), sink))
+            return false;
+    while (!m_held.empty()) {
+        const AVPacketPtr packet = std::move(m_held.front());
+        m_held.pop_front();
+        if (!handOut(packet.get(), sink))
+            return false;
+    }
+    return true;
+}
+
+void VideoEncoder::joinRetiring()
+{
+    if (m_retiring && m_retiring->thread.joinable())
+        m_retiring->thread.join();
+    m_retiring.reset();
+    m_held.clear();
 }
 
 bool VideoEncoder::sameHeaders() const
@@ -533,9 +599,6 @@ bool VideoEncoder::send(const AVFrame* frame, const PacketSink& sink, const std:
             av_packet_unref(m_packet.get());
             continue;
         }
-        if (m_ownDts)
-            m_packet->dts = nextDts();
-        m_lastPacketPts = m_packet->pts;
         if (m_choice) {
             const auto sent = m_indexOfPts.find(m_packet->pts);
             if (sent != m_indexOfPts.end()) {
@@ -544,12 +607,33 @@ bool VideoEncoder::send(const AVFrame* frame, const PacketSink& sink, const std:
                 m_indexOfPts.erase(sent);
             }
         }
-        if (m_keepKey && (m_packet->flags & AV_PKT_FLAG_KEY))
-            m_idr.reset(av_packet_clone(m_packet.get()));
-        if (!sink(m_packet.get()))
+        if (!deliver(m_packet.get(), sink))
             return false;
         av_packet_unref(m_packet.get());
     }
+}
+
+bool VideoEncoder::deliver(AVPacket* packet, const PacketSink& sink)
+{
+    if (!m_retiring)
+        return handOut(packet, sink);
+    AVPacketPtr held(av_packet_alloc());
+    if (!held)
+        return false;
+    av_packet_move_ref(held.get(), packet);
+    m_held.push_back(std::move(held));
+    return true;
+}
+
+bool VideoEncoder::handOut(AVPacket* packet, const PacketSink& sink)
+{
+    // Decoding times in the order the packets reach the sink: the encoder left's first.
+    if (m_ownDts)
+        packet->dts = nextDts();
+    m_lastPacketPts = packet->pts;
+    if (m_keepKey && (packet->flags & AV_PKT_FLAG_KEY))
+        m_idr.reset(av_packet_clone(packet));
+    return sink(packet);
 }
 
 bool VideoEncoder::park(const AVFrame* frame, const PacketSink& sink)
@@ -562,6 +646,8 @@ bool VideoEncoder::park(const AVFrame* frame, const PacketSink& sink)
     // key frames of a stream that goes on over the same still picture (visibly softer
     // text). The repeats do draw on it, so copies of the picture fill the lookahead behind
     // it, as they would in a stream that goes on; their packets are left out of the file.
+    if (!settleRetiring(sink, true))
+        return false;
     AVFramePtr key(av_frame_clone(frame));
     if (!key)
         return false;

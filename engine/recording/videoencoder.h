@@ -18,12 +18,14 @@ extern "C" {
 
 #include <QRect>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 struct SwsContext;
@@ -80,8 +82,12 @@ public:
     // encoder is freed; each further repeat is written as a copy of it (RepeatedPicture),
     // with that key frame again once a second, until a new picture opens the encoder again.
     // With followChanges, while frames change little the encoder runs with fewer threads
-    // (ThreadChoice), closed and opened again with the count a frame needs; `load` tells
-    // it how much changed. The parameter sets stay those of the first encoder (checked).
+    // (ThreadChoice), and another encoder is opened with the count a frame needs; `load`
+    // tells it how much changed. The parameter sets stay those of the first encoder
+    // (checked). The encoder left finishes the frames it still holds on a thread of its
+    // own, so the change holds this frame no longer than opening an encoder takes; the
+    // new encoder's packets wait until the old one's are out, and all of them are handed
+    // to the sink on the encoding thread, in order.
     // A frame that changes little is also handed over as a P picture (a key frame where
     // the interval puts one): x264's choice of B pictures weighs every frame against the
     // next ones over the whole screen, which costs more than the small change it saves.
@@ -127,6 +133,14 @@ private:
     bool keyDue() const;
     bool reopen(int threads, int64_t pts, const PacketSink& sink);
     bool send(const AVFrame* frame, const PacketSink& sink, const std::vector<QRect>* changedSince = nullptr);
+    // Hands a packet of the encoder to the sink, with its decoding time; held back while
+    // the encoder left by a change of threads still finishes its frames.
+    bool deliver(AVPacket* packet, const PacketSink& sink);
+    bool handOut(AVPacket* packet, const PacketSink& sink);
+    // Once the encoder left is done (at once with wait), its packets and then the held
+    // ones go to the sink. False when it failed or the sink refused a packet.
+    bool settleRetiring(const PacketSink& sink, bool wait);
+    void joinRetiring();
     bool park(const AVFrame* frame, const PacketSink& sink);
     bool repeat(int64_t pts, const PacketSink& sink);
     bool unpark();
@@ -154,6 +168,19 @@ private:
     int m_threads = 0;                   // of the open encoder (H.264, HEVC)
     std::unique_ptr<ThreadChoice> m_choice;   // with followChanges
     int m_threadChanges = 0;
+    // The encoder left at the last change of threads, flushed on its own thread, which
+    // alone touches it (and `packets`, `ok`) until `done`.
+    struct Retiring
+    {
+        std::unique_ptr<X264Stream> stream;
+        std::vector<AVPacketPtr> packets;
+        bool ok = true;
+        std::atomic<bool> done{false};
+        std::thread thread;
+    };
+    std::unique_ptr<Retiring> m_retiring;
+    // The open encoder's packets waiting for those of the encoder left.
+    std::deque<AVPacketPtr> m_held;
     // Where the open encoder puts its key frames: one every fps frames from the last
     // (x264 counts frames, not times: ticks skipped on a slow machine leave gaps in the
     // times). Its packets come some frames after the pictures, so the key frame known
