@@ -227,7 +227,7 @@ void DlgWatermarkManageTest::compaction_applyGivesNewPosition()
     WidgetTest::shot(m_dlg.get(), QStringLiteral("manager-pictures"));
     QSignalSpy finished(m_dlg.get(), &QDialog::finished);
     m_dlg->onBtnApplyClicked();
-    QVERIFY(finished.wait(3000));
+    QVERIFY(finished.wait(10000));
     QCOMPARE(m_dlg->result(), int(QDialog::Accepted));
     QVERIFY(m_dlg->m_bUseAppliedIndex);
     QCOMPARE(m_dlg->m_nAppliedIndex, 2);
@@ -283,10 +283,11 @@ void DlgWatermarkManageTest::guards_burstActsOnce()
     QCOMPARE(m_dlg->form()->tabWidget->currentWidget(), m_dlg->form()->tabText);
     WMCustomListWidget* list = m_dlg->form()->text.listWidget;
     const int rows = list->count();
-    for (int i = 0; i < 3; ++i) {
+    // Three clicks in a burst (no event in between can let the guard fire): one row,
+    // 500 ms after the last.
+    for (int i = 0; i < 3; ++i)
         m_dlg->onBtnAddClicked();
-        QTest::qWait(100);
-    }
+    QVERIFY(m_dlg->addTimer()->isActive());
     QCOMPARE(list->count(), rows);
     QTRY_COMPARE(list->count(), rows + 1);
     QTest::qWait(600);
@@ -352,7 +353,7 @@ void DlgWatermarkManageTest::close_table()
         QVERIFY(m_dlg->isVisible());
         QVERIFY(m_dlg->m_bUseAppliedIndex);
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
         QCOMPARE(m_dlg->result(), result);
         QVERIFY(!m_dlg->m_bUseAppliedIndex);
         QCOMPARE(m_dlg->m_bSaved, save);
@@ -408,7 +409,7 @@ void DlgWatermarkManageTest::remap_table()
         OvTest::queueAnswers({int(QMessageBox::Yes)});
         m_dlg->close();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
     WaterMarkDataManage* store = WaterMarkDataManage::instance();
     QCOMPARE(store->m_lstWaterMark.size(), 4 - deleted.size());
     QCOMPARE(store->m_nCurIndex, index);

@@ -7,6 +7,9 @@
 // first deleted with a Yes on closing: the recording stamps what the menu names.
 #include "watermark/dlgwatermarkmanage/dlgwatermarkmanage.h"
 
+#include "watermark/dlgwatermarkmanage/dlgscreeneditwatermark.h"
+#include "watermark/dlgwatermarkmanage/watermarkeditorframe.h"
+
 #include "core/utils.h"
 #include "engine/capengine.h"
 #include "framework/ovsettings.h"
@@ -16,8 +19,11 @@
 #include "watermark/wmcustomlistwidget.h"
 
 #include "filepanelanswers.h"
+#include "xtestinput.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
@@ -56,6 +62,7 @@ private slots:
     void cleanupTestCase();
     void appliedWatermark_isStampedWhereItWasPlaced();
     void afterDeletingAndYes_recordingStampsWhatTheMenuNames();
+    void placeDraggedOverRegionCapture_isStampedThere();
 
 private:
     // Through the manager: a new picture watermark from a solid fixture at a preset
@@ -231,6 +238,72 @@ void WatermarkRecordingTest::afterDeletingAndYes_recordingStampsWhatTheMenuNames
     const QImage frame = recordFrame(QStringLiteral("after-delete"));
     QVERIFY(!frame.isNull());
     checkStamped(frame, Qt::green);
+}
+
+void WatermarkRecordingTest::placeDraggedOverRegionCapture_isStampedThere()
+{
+    // The green mark (current, top left at 60, 60) is moved by (100, 50) in the position
+    // editor laid over a region captured by the engine's custom-region selection.
+    WaterMarkDataManage* store = WaterMarkDataManage::instance();
+    QCOMPARE(store->m_lstWaterMark.at(store->m_nCurIndex).m_lstMargin, (QList<int>{60, -1, -1, 60}));
+    DlgWatermarkManage dlg;
+    dlg.onInitUI();
+    dlg.move(800, 100);
+    dlg.show();
+    settle(dlg);
+    QVERIFY(dlg.isPngPage());
+    QRect editorItem;
+    OvTest::setExecHandler([&](QDialog* d) -> std::optional<int> {
+        auto* editor = qobject_cast<DlgScreenEditWaterMark*>(d);
+        if (!editor)
+            return std::nullopt;
+        WatermarkEditorFrame* canvas = editor->getScreenEditWaterMarkFrame();
+        if (!QTest::qWaitFor([canvas] { return canvas->itemRect().isValid(); }, 5000))
+            return 0;
+        editorItem = canvas->itemRect();
+        const QPoint from = editorItem.center();
+        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+        QTest::mouseMove(canvas, from + QPoint(50, 25));
+        QTest::mouseMove(canvas, from + QPoint(100, 50));
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, from + QPoint(100, 50));
+        return 1;
+    });
+    const QList<QWidget*> before = QApplication::topLevelWidgets();
+    dlg.onBtnPreviewClicked();
+    QVERIFY(!dlg.isVisible());
+    // The engine's selection overlay covers the screen once it has frozen it.
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    QVERIFY(QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!before.contains(w) && w->isVisible() && w->geometry().contains(screen) && w->windowHandle()
+                && w->windowHandle()->isExposed())
+                return true;
+        return false;
+    }, 10000));
+    QTest::qWait(200);
+    XTestInput input;
+    input.drag(QPoint(0, 0), QPoint(kRegion.width(), kRegion.height()));
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.isVisible(), 10000); // back after the editor's OK
+    QCOMPARE(dlg.captureRect(), QRect(QPoint(0, 0), kRegion));
+    QCOMPARE(editorItem, QRect(60, 60, 80, 40));
+    const QList<int> margins = dlg.pictureRecord().m_lstMargin;
+    QCOMPARE(margins.size(), 4);
+    QVERIFY2(qAbs(margins.at(0) - 110) <= 2 && qAbs(margins.at(3) - 160) <= 2 && margins.at(1) == -1
+                 && margins.at(2) == -1,
+             qPrintable(QStringLiteral("%1;%2;%3;%4").arg(margins.at(0)).arg(margins.at(1)).arg(margins.at(2)).arg(margins.at(3))));
+    OvTest::setExecHandler(nullptr);
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    dlg.onBtnApplyClicked();
+    QVERIFY(finished.wait(5000));
+    store->m_nCurIndex = dlg.m_nAppliedIndex;
+    store->saveCurWaterMarkEditImg(store->m_nCurIndex);
+    const QImage frame = recordFrame(QStringLiteral("dragged"));
+    QVERIFY(!frame.isNull());
+    checkStamped(frame, Qt::green);
+    const QRect placed = store->onCalculationRect(QRect(QPoint(0, 0), kRegion), QSize(80, 40),
+                                                  &store->m_lstWaterMark.at(store->m_nCurIndex));
+    QVERIFY2((placed.topLeft() - QPoint(160, 110)).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("%1,%2").arg(placed.left()).arg(placed.top())));
 }
 
 QTEST_MAIN(WatermarkRecordingTest)

@@ -114,6 +114,9 @@ void WatermarkEditorTest::layout_matchesRecordingPlacement()
     setUp(background, background, rec, QSize(100, 50));
     const QRect bg = m_canvas->getBackGroundRect();
     QCOMPARE(bg.size(), background);
+    // Centred in the canvas; one as large as the canvas covers it exactly.
+    QCOMPARE(bg.topLeft(), QPoint((m_canvas->width() - background.width()) / 2,
+                                  (m_canvas->height() - background.height()) / 2));
     const QRect inFrame = WaterMarkDataManage::instance()->onCalculationRect(QRect(QPoint(0, 0), background),
                                                                            QSize(100, 50), &rec);
     QCOMPARE(m_canvas->itemRect(), inFrame.translated(bg.topLeft()));

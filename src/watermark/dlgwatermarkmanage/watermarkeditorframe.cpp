@@ -124,10 +124,13 @@ void WatermarkEditorFrame::computeBackgroundRect()
         m_rcBackGround = rect();
         return;
     }
+    // Centred by the difference of the sizes: halving each size apart put a background
+    // as large as the canvas one pixel right and down, its last column and row cut off
+    // and the mark shown one pixel away from the screen under the editor.
     const int w = m_imgBackGround.width();
     const int h = m_imgBackGround.height();
-    const int left = width() / 2 - (w - 1) / 2;
-    const int top = height() / 2 - (h - 1) / 2;
+    const int left = (width() - w) / 2;
+    const int top = (height() - h) / 2;
     m_rcBackGround = QRect(QPoint(left, top), QPoint(left + w - 1, top + h - 1));
 }
 
