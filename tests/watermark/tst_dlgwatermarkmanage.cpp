@@ -119,6 +119,7 @@ private slots:
     void remap_table_data();
     void remap_table();
     void remap_editedTextSavedThenNo();
+    void emptyText_comesBackOnSaveAndFocusLoss();
     void delete_checkedRowAfterKeyboardMove();
     void builtIns_cannotBeDeleted();
     void load_textRecordStaysEqual_data();
@@ -449,6 +450,28 @@ void DlgWatermarkManageTest::remap_editedTextSavedThenNo()
     const QImage want = QImage(expected.m_strWaterMarkPath).convertToFormat(QImage::Format_ARGB32);
     QVERIFY(!want.isNull());
     QCOMPARE(QImage(cachePath()).convertToFormat(QImage::Format_ARGB32), want);
+}
+
+void DlgWatermarkManageTest::emptyText_comesBackOnSaveAndFocusLoss()
+{
+    setStore(1);
+    open();
+    QTextEdit* box = m_dlg->form()->textEdit;
+    box->setPlainText(QStringLiteral("Changed"));
+    box->clear();
+    settle();
+    QCOMPARE(m_dlg->textRecord().m_strWatermarkText, QString());
+    // Losing the focus while empty brings the last text back (and renders it).
+    QEvent focusOut(QEvent::FocusOut);
+    QCoreApplication::sendEvent(box, &focusOut);
+    QCOMPARE(box->toPlainText(), QStringLiteral("Changed"));
+    QCOMPARE(m_dlg->textRecord().m_strWatermarkText, QStringLiteral("Changed"));
+    // Saving an emptied box stores the last text, not an empty one.
+    box->clear();
+    QCOMPARE(m_dlg->textRecord().m_strWatermarkText, QString());
+    m_dlg->onBtnSaveClicked();
+    QCOMPARE(box->toPlainText(), QStringLiteral("Changed"));
+    QCOMPARE(WaterMarkDataManage::instance()->m_lstWaterMark.at(1).m_strWatermarkText, QStringLiteral("Changed"));
 }
 
 void DlgWatermarkManageTest::delete_checkedRowAfterKeyboardMove()
