@@ -248,6 +248,11 @@ void TaskManage::taskCompleted(QWidget* parent, RecStopEvent event)
     }
     if (action == REC_STOP_NOTHING)
         return;
+    if (action < REC_STOP_NOTHING || action > REC_STOP_EXIT) {
+        // A damaged or unknown record: guessing could power the computer off.
+        Log("TaskManage", 1, "taskCompleted unknown action %d ignored", action);
+        return;
+    }
 
     SystemStatusBar::instance()->setActionEnable(false);
     QString text;

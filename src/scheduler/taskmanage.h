@@ -59,9 +59,9 @@ public:
     void setMainWidBase(MainWindowBase* window);
 
     // The end of a recording: the action is event, or the task's own choice while a task
-    // recording runs (which this clears). Any action but nothing runs a 30 s countdown
+    // recording runs (which this clears). Shut down, sleep and exit run a 30 s countdown
     // over parent first and is done only when the count runs out (Cancel: nothing).
-    // Returns when the countdown has closed.
+    // Any other value does nothing. Returns when the countdown has closed.
     void taskCompleted(QWidget* parent, RecStopEvent event);
     // What follows a saved recording: a scheduled task's own end action, or the recording
     // timer's stop event (the timer switched off unless it repeats), half a second later

@@ -384,6 +384,11 @@ void TaskManageTest::taskCompleted_actionAndCountdownText_data()
     QTest::newRow("timer: exit") << false << 0 << 3 << "exit";
     QTest::newRow("task: its sleep wins") << true << 2 << 0 << "sleep";
     QTest::newRow("task: its nothing wins") << true << 0 << 1 << "";
+    // A stored value outside the four actions (a damaged or newer record) does nothing:
+    // read as "shut down", it would power the computer off.
+    QTest::newRow("task: unknown 4") << true << 4 << 0 << "";
+    QTest::newRow("task: unknown -1") << true << -1 << 2 << "";
+    QTest::newRow("timer: unknown 9") << false << 0 << 9 << "";
 }
 
 void TaskManageTest::taskCompleted_actionAndCountdownText()
