@@ -21,6 +21,7 @@ class InstallTest : public QObject
 private slots:
     void initTestCase();
     void install_menuEntryAndIcons();
+    void install_taskDaemonBesideTheProgramWithItsScripts();
     void installedProgram_runsFromAnotherPrefixWithoutBuildTree();
     void uninstall_leavesPrefixAsItWas();
     void cleanupTestCase();
@@ -151,6 +152,16 @@ QRect InstallTest::findWindow(const QString& title, const QString& wmClass) cons
             return rect;
     }
     return {};
+}
+
+// The scheduler window installs the daemon with the scripts of the program's Resources,
+// which start the daemon from the program's own folder.
+void InstallTest::install_taskDaemonBesideTheProgramWithItsScripts()
+{
+    const QString appBin = QFileInfo(QFileInfo(m_prefix + "/bin/screenrecorder").canonicalFilePath()).absolutePath();
+    QVERIFY(QFileInfo(appBin + "/VEZAdozAduzor").isExecutable());
+    for (const char* script : {"install_TaskXPC.sh", "uninstall_TaskXPC.sh"})
+        QVERIFY2(QFileInfo(appBin + "/../Resources/TaskXPC/" + script).isFile(), script);
 }
 
 void InstallTest::installedProgram_runsFromAnotherPrefixWithoutBuildTree()
