@@ -522,6 +522,32 @@ bool writeIndex(const std::string& path, const std::string& muxer, int fd, int64
         return false;
     const auto* bytes = static_cast<const uint8_t*>(map.data);
 
+    // The fragment muxer starts the file at 0: it moved every track by the earliest start
+    // of them all (the video's reordering delay, two frames), and stretched the first
+    // sample of a track that began later (the sound, primed for less) back to 0. Each
+    // track's first sample goes back to its own start and every other sample back by that
+    // one shift. Moved back by its own start instead, the sound played after its picture
+    // by the difference: 12 ms at 60 frames a second, 45 ms at 30.
+    const auto startOf = [&](size_t stream) {
+        return stream < starts.size() ? starts[stream] : FragmentJoin::StreamStart{};
+    };
+    FragmentJoin::StreamStart earliest = startOf(0);
+    for (size_t i = 1; i < in->nb_streams; ++i) {
+        const FragmentJoin::StreamStart st = startOf(i);
+        if (av_compare_ts(st.dts, AVRational{st.timeBaseNum, st.timeBaseDen}, earliest.dts,
+                          AVRational{earliest.timeBaseNum, earliest.timeBaseDen}) < 0)
+            earliest = st;
+    }
+    std::map<uint32_t, const Sample*> first;   // of each track in decoding order
+    for (const Sample& s : samples) {
+        const Sample*& f = first[s.track];
+        if (!f || s.dts < f->dts)
+            f = &s;
+    }
+    std::map<uint32_t, int64_t> firstAt;   // where it lies: the samples are sorted next
+    for (const auto& [track, s] : first)
+        firstAt[track] = s->pos;
+
     showingTimes(samples);
     std::stable_sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.pos < b.pos; });
     AVPacketPtr packet(av_packet_alloc());
@@ -534,20 +560,19 @@ bool writeIndex(const std::string& path, const std::string& muxer, int fd, int64
             return false;
         const AVRational from = in->streams[stream->second]->time_base;
         const AVRational to = out->streams[stream->second]->time_base;
-        // The fragments start every track at time 0; the track's own start (negative
-        // for a reordering or a primed encoder) puts it back where it was captured, and
-        // the muxer turns that into an edit list.
-        int64_t start = 0;
-        if (size_t(stream->second) < starts.size()) {
-            const FragmentJoin::StreamStart& st = starts[size_t(stream->second)];
-            start = av_rescale_q(st.dts, AVRational{st.timeBaseNum, st.timeBaseDen}, to);
-        }
+        // Back where it was captured (a start is negative for a reordering or a primed
+        // encoder); the muxer turns the tracks' starts into edit lists.
+        const FragmentJoin::StreamStart own = startOf(size_t(stream->second));
+        const int64_t dts = av_rescale_q(s.dts, from, to);
+        const int64_t back = firstAt[s.track] == s.pos
+                                 ? av_rescale_q(own.dts, AVRational{own.timeBaseNum, own.timeBaseDen}, to) - dts
+                                 : av_rescale_q(earliest.dts, AVRational{earliest.timeBaseNum, earliest.timeBaseDen}, to);
         av_packet_unref(packet.get());
         packet->data = const_cast<uint8_t*>(bytes + s.pos);
         packet->size = int(s.size);
         packet->stream_index = stream->second;
-        packet->dts = av_rescale_q(s.dts, from, to) + start;
-        packet->pts = av_rescale_q(s.pts, from, to) + start;
+        packet->dts = dts + back;
+        packet->pts = av_rescale_q(s.pts, from, to) + back;
         packet->duration = av_rescale_q(s.duration, from, to);
         packet->flags = s.key ? AV_PKT_FLAG_KEY : 0;
         if (av_write_frame(out.get(), packet.get()) < 0)

@@ -56,6 +56,22 @@ inline QVector<double> pictureOnsets(const QString& file)
     return onsets;
 }
 
+// The grey level (0-255, the picture's limited-range luma read back as RGB grey) of the
+// 2×2 centre of each frame, with the frame's time on the file's time line.
+struct Shade
+{
+    double time;
+    double level;
+};
+
+inline QVector<Shade> pictureShades(const QString& file)
+{
+    QVector<Shade> shades;
+    for (const QString& line : showInfo(file, "0:v:0", "crop=2:2:(iw-2)/2:(ih-2)/2,showinfo"))
+        shades.push_back({field(line, "pts_time"), (field(line, "mean") - 16) * 255 / 219});
+    return shades;
+}
+
 // Times on the file's time line where the sound turns loud (the first 1 ms above half
 // scale after at least 100 ms of quiet). Each decoded block is placed at its own time.
 inline QVector<double> soundOnsets(const QString& file)
@@ -89,4 +105,5 @@ inline QVector<double> soundOnsets(const QString& file)
 } // namespace SyncMarkers
 
 using SyncMarkers::pictureOnsets;
+using SyncMarkers::pictureShades;
 using SyncMarkers::soundOnsets;

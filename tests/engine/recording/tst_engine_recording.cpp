@@ -1476,18 +1476,22 @@ void TestEngineRecording::audioOnly_refusesNoSource()
     QVERIFY(!scAudioRecord(nullptr, true, false, 2, nullptr));
 }
 
-// Catches: sound shifted against the picture (the video track starting later than the
-// sound because of the encoder's reordering delay, device latency ignored or counted
-// twice, the two clocks started apart), at the start and after a pause; and sound that
-// drifts away from the picture as the recording goes on (its time line running faster or
-// slower than the clock the picture is stamped with).
+// Catches: sound or picture shifted from when it happened (the video track starting later
+// than the sound because of the encoder's reordering delay, device latency ignored or
+// counted twice, the two clocks started apart, blocks of system sound stamped later than
+// they played), at the start and after a pause; and sound that drifts away from the
+// picture as the recording goes on (its time line running faster or slower than the clock
+// the picture is stamped with).
 //
-// Each beep is written into a steady playback stream at the sample that plays when its
-// flash is due, and when that sample played is known from the stream's own clock, not
-// from when a player thread got round to it. The flashes come a whole number of frames
-// apart (1 s at 60 fps), so each shows in the same place of its frame: flashes a few
-// milliseconds more than that apart (a wait plus the drawing) showed up to a frame later
-// each time, which looked like sound drifting away from the picture.
+// Each track is measured against the clock, not against the other: the file's time 0 is
+// the recording clock's start, so an event at steady time t belongs at t - start (less
+// the pause). Each beep is written into a steady playback stream at the sample that
+// plays when its flash is due, and when that sample played is known from the stream's
+// own clock, not from when a player thread got round to it. Each flash is a square that
+// brightens one grey level a millisecond from its beginning, so every frame showing it
+// says when it was grabbed, to the millisecond, wherever the ticks fall: compared only
+// by the first frame that showed the flash, a picture a frame late or early could not be
+// told from sound as far off, and system sound stamped 36 ms late passed as 20-odd.
 // For measurements: OV_SYNC_PAIRS and OV_SYNC_SPACING_MS make the recording as long as
 // wanted, and OV_SYNC_MICROPHONE=1 also records through a microphone. The test's only
 // microphone is a virtual input that hears the sink, whose blocks are timed by the
@@ -1529,38 +1533,53 @@ void TestEngineRecording::soundAndPicture_stayInStep()
         while (steadyUs() < us)
             QCoreApplication::processEvents();
     };
-    // A flash due at dueUs with its beep: when it was on screen (after the server drew it).
+    // A flash due at dueUs with its beep, drawn on screen level by level (each after the
+    // server drew the one before); returns when it began.
+    constexpr int kFirstLevel = 30;
+    constexpr int kRampMs = 200;
+    const auto paint = [&](int level) {
+        flash.setPalette(QPalette(QColor(level, level, level)));
+        flash.repaint();
+        QGuiApplication::sync();
+    };
     const auto flashAndBeep = [&](int64_t dueUs) {
         beeps.beepAt(dueUs);
         waitUntil(dueUs);
-        flash.setPalette(QPalette(Qt::white));
-        flash.repaint();
-        QGuiApplication::sync();
-        const int64_t shownUs = steadyUs();
-        QTest::qWait(400);
-        flash.setPalette(QPalette(Qt::black));
-        flash.repaint();
-        QGuiApplication::sync();
-        return shownUs;
+        const int64_t beganUs = steadyUs();
+        int shown = -1;
+        for (int64_t now = beganUs; now - beganUs < kRampMs * 1000; now = steadyUs()) {
+            const int level = kFirstLevel + int((now - beganUs) / 1000);
+            if (level != shown)
+                paint(level);
+            shown = level;
+            // Asleep until the next level is due: spinning, this thread took a core from
+            // the player of the beeps on a busy machine.
+            std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+                std::chrono::microseconds(beganUs + int64_t(level - kFirstLevel + 1) * 1000)));
+        }
+        paint(0);
+        QTest::qWait(200);
+        return beganUs;
     };
 
     const QString file = path("sync.mp4");
     Callback cb;
     CBasePtr<CScreenRecoderObject> rec =
         recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(),
-                     videoOpt(60, 1, CRect{700, 300, 900, 450}), audioOpt(!microphone, microphone));
+                     videoOpt(30, 1, CRect{700, 300, 900, 450}), audioOpt(!microphone, microphone));
     QVERIFY(rec);
     countdown();
     // Flashes with a beep each before a pause and after it; each phase is judged by its
     // median, so one late wake-up of a busy machine does not decide.
-    std::vector<int64_t> shownUs;
+    std::vector<int64_t> flashUs;
     int64_t pausedUs = 0;
+    // The recording's clock starts (and stops and goes on) within these calls.
+    const int64_t startCalledUs = steadyUs();
     rec->Start();
-    const int64_t startedUs = steadyUs();
+    const int64_t startBracketUs = steadyUs() - startCalledUs;
     QTest::qWait(800);
     for (int phase = 0; phase < 2; ++phase) {
         if (phase == 1) {
-            // The recording's clock stops and goes on first thing in these calls.
             pausedUs = steadyUs();
             rec->Pause();
             QTest::qWait(700);
@@ -1572,17 +1591,31 @@ void TestEngineRecording::soundAndPicture_stayInStep()
         // schedule the first beep.
         const int64_t firstUs = steadyUs() + 300000;
         for (int k = 0; k < perPhase; ++k)
-            shownUs.push_back(flashAndBeep(firstUs + int64_t(k) * spacingMs * 1000));
+            flashUs.push_back(flashAndBeep(firstUs + int64_t(k) * spacingMs * 1000));
         QTest::qWait(300);
     }
     QTest::qWait(200);
     rec.reset();
-    const double wallSeconds = (steadyUs() - startedUs - pausedUs) / 1e6;
+    const double wallSeconds = (steadyUs() - startCalledUs - pausedUs) / 1e6;
     const std::vector<int64_t> playedUs = beeps.stop();
     QCOMPARE(cb.errors.load(), 0);
 
+    // Where each flash began on the file's time line, by the frames that show it: a frame
+    // showing level L was grabbed L - kFirstLevel milliseconds after the beginning, and
+    // up to a step later (half a millisecond is added). The median of the flash's frames.
+    QVector<double> picture;
+    std::vector<double> began;
+    const QVector<SyncMarkers::Shade> shades = pictureShades(file);
+    for (int i = 0; i <= shades.size(); ++i) {
+        if (i < shades.size() && shades[i].level >= kFirstLevel - 4) {
+            began.push_back(shades[i].time - ((shades[i].level - kFirstLevel) / 1000.0 + 0.0005));
+        } else if (!began.empty()) {
+            std::sort(began.begin(), began.end());
+            picture << began[began.size() / 2];
+            began.clear();
+        }
+    }
     const QVector<double> sound = soundOnsets(file);
-    const QVector<double> picture = pictureOnsets(file);
     const int pairs = 2 * perPhase;
     QCOMPARE(int(playedUs.size()), pairs);
     QCOMPARE(sound.size(), pairs);
@@ -1591,42 +1624,52 @@ void TestEngineRecording::soundAndPicture_stayInStep()
     const Probe p = probe(file);
     const double videoSeconds = number(p.video, "duration");
     const int64_t samples = MediaProbe::monoSamples(file, 48000).size() / 2;
-    qInfo("picture %.3f s, sound %.3f s (%lld samples), recorded for %.3f s", videoSeconds, samples / 48000.0,
-          (long long)samples, wallSeconds);
+    qInfo("picture %.3f s, sound %.3f s (%lld samples), recorded for %.3f s; Start took %.1f ms", videoSeconds,
+          samples / 48000.0, (long long)samples, wallSeconds, startBracketUs / 1e3);
     QVERIFY2(std::abs(samples / 48000.0 - videoSeconds) <= 0.1,
              qPrintable(QString("%1 s of sound in %2 s of picture").arg(samples / 48000.0).arg(videoSeconds)));
 
     std::vector<std::pair<double, double>> moved;   // (seconds since the first pair, sound moved)
     for (int phase = 0; phase < 2; ++phase) {
         const int first = phase * perPhase;
-        std::vector<double> shifts;
+        std::vector<double> soundLate, pictureLate, shifts;
+        const int64_t pause = phase ? pausedUs : 0;
         for (int i = first; i < first + perPhase; ++i) {
-            // The beep played this long after its flash was on screen; the file should
-            // hold them as far apart. The picture shows the flash in the next frame (up
-            // to 17 ms later at 60 fps), so the sound may seem that much early.
-            const double apart = (playedUs[size_t(i)] - shownUs[size_t(i)]) / 1e6;
-            const double shift = sound[i] - picture[i] - apart;
+            // How much later than the clock says each track holds its event, taking the
+            // clock's start as the call of Start: the clock started up to the call's
+            // length later, which makes both tracks seem as much late.
+            const double soundAt = (playedUs[size_t(i)] - startCalledUs - pause) / 1e6;
+            const double pictureAt = (flashUs[size_t(i)] - startCalledUs - pause) / 1e6;
+            soundLate.push_back(sound[i] - soundAt);
+            pictureLate.push_back(picture[i] - pictureAt);
+            shifts.push_back(soundLate.back() - pictureLate.back());
             // Where the sound sits against the sink's clock since the recording's first
-            // beep, the pause taken out (the picture against the steady clock alongside).
-            const int64_t pause = phase ? pausedUs : 0;
+            // beep, the pause taken out.
             const double since = (playedUs[size_t(i)] - playedUs[0] - pause) / 1e6;
             const double soundMoved = (sound[i] - sound[0]) - since;
-            const double pictureMoved = (picture[i] - picture[0]) - (shownUs[size_t(i)] - shownUs[0] - pause) / 1e6;
-            qInfo("pair %d: picture %.3f s, sound %.3f s, played %+.4f s after the flash: sound - picture %+.4f s; "
-                  "since the first pair the sound moved %+.4f s, the picture %+.4f s",
-                  i, picture[i], sound[i], apart, shift, soundMoved, pictureMoved);
-            shifts.push_back(shift);
+            qInfo("pair %d: picture %.4f s, %+.4f s from the clock; sound %.4f s, %+.4f s from the clock; "
+                  "sound - picture %+.4f s; since the first pair the sound moved %+.4f s",
+                  i, picture[i], pictureLate.back(), sound[i], soundLate.back(), shifts.back(), soundMoved);
             moved.emplace_back(since, soundMoved);
             // Also where a pause was taken out of the sound for longer or shorter than it
             // lasted.
             QVERIFY2(std::abs(soundMoved) <= 0.02,
                      qPrintable(QString("pair %1: the sound moved %2 s from its time").arg(i).arg(soundMoved)));
         }
-        std::sort(shifts.begin(), shifts.end());
-        const double median = shifts[size_t(perPhase / 2)];
-        QVERIFY2(std::abs(median) <= 0.02, qPrintable(QString("%1: sound %2 s after the picture")
-                                                          .arg(phase ? "after the pause" : "at the start")
-                                                          .arg(median)));
+        const auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        const QString when = phase ? "after the pause" : "at the start";
+        const double bracket = startBracketUs / 1e6;
+        for (const auto& [track, late] : {std::make_pair(QString("sound"), median(soundLate)),
+                                          std::make_pair(QString("picture"), median(pictureLate))}) {
+            QVERIFY2(late <= 0.02 && late + bracket >= -0.02,
+                     qPrintable(QString("%1: the %2 %3 s from the clock (its start known within %4 s)")
+                                    .arg(when, track).arg(late).arg(bracket)));
+        }
+        const double shift = median(shifts);
+        QVERIFY2(std::abs(shift) <= 0.02, qPrintable(QString("%1: sound %2 s after the picture").arg(when).arg(shift)));
     }
     // How fast the sound moves away over the recording: the median of the slopes between
     // every two pairs, so a pair that one late wake-up put a few milliseconds off does not
