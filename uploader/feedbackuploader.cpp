@@ -1,7 +1,9 @@
 // Feedback <job file>: posts one feedback job written by the feedback form.
 // It logs into the application's qz.log, reads the job, sends it, and after a
 // success deletes the job file and its log archive. Exit 0 on success; on
-// failure both files are kept and the exit code is 1.
+// failure both files are kept and the exit code is 1. The only log archive it
+// deletes is the one the form makes for the job, beside it: a job file naming
+// any other file as its log must not make it delete that file.
 #include "feedback/feedbacktask.h"
 
 #include "framework/ovproductinfo.h"
@@ -10,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -51,8 +54,15 @@ int main(int argc, char** argv)
         return 1; // kept, so nothing the user wrote is lost
 
     QFile::remove(jobPath);
-    if (!task.logFile().isEmpty())
-        QFile::remove(task.logFile());
+    if (!task.logFile().isEmpty()) {
+        const QFileInfo log(task.logFile());
+        const QFileInfo own(jobPath + QStringLiteral(".log.7z"));
+        if (log.absoluteFilePath() == own.absoluteFilePath() && !log.isSymLink() && log.isFile())
+            QFile::remove(own.absoluteFilePath());
+        else
+            Log("Feedback", 2, "the job's log %s is not its own archive; it is left alone",
+                qUtf8Printable(task.logFile()));
+    }
     Log("Feedback", 1, "feedback job %s sent and removed", qUtf8Printable(jobPath));
     return 0;
 }

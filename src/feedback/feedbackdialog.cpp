@@ -29,7 +29,6 @@ namespace {
 // True while a form opened by showFeedBack is on screen.
 bool feedbackShowing = false;
 
-constexpr qint64 kMaxAttachmentBytes = 15 * 1024 * 1024;
 constexpr int kArchiverWaitMs = 30000;
 // The launcher exits as soon as the uploader runs; this only bounds a stuck start.
 constexpr int kLauncherWaitMs = 10000;
@@ -140,7 +139,7 @@ void FeedBackDialog::onAddAttachment()
     for (const QString& path : std::as_const(chosen))
         total += QFileInfo(path).size();
 
-    if (total > kMaxAttachmentBytes) {
+    if (total > FeedbackTask::kMaxFileBytes) {
         Utils::showMacWindowMessage(
             MsgInformation, this,
             tr("The maximum size of the attachment is 15MB. Your file size is larger than 15 MB."), MsgBtnOk);

@@ -215,7 +215,6 @@ void FeedbackTask::buildPostData(curl_mime* form)
     QList<XmlNodeMap> nodes;
     getNeededNode(nodes, false, true);
     m_fileNames.clear();
-    m_fileContents.clear();
 
     for (const XmlNodeMap& node : std::as_const(nodes)) {
         const QByteArray name(node.name);
@@ -233,22 +232,30 @@ void FeedbackTask::buildPostData(curl_mime* form)
 
             if (value.isEmpty())
                 continue; // no archive was made, or no path was given
-            QFile file(value);
-            if (!file.open(QIODevice::ReadOnly))
+            // Only a regular file within the form's limit is posted: a job file may name
+            // anything (a device that never ends, a file of gigabytes), and the part is
+            // read from disk while it is sent, never held whole in memory.
+            const QFileInfo info(value);
+            if (!info.exists())
                 continue; // a file that is gone is left out; the post goes on
-            const QByteArray fileName = QFileInfo(value).fileName().toUtf8();
-            const QByteArray content = file.readAll();
-            m_fileNames.append(fileName);
-            m_fileContents.append(content);
-
+            if (!info.isFile() || info.size() > kMaxFileBytes) {
+                Log("Feedback", 2, "post   file refused (%s): %s",
+                    info.isFile() ? "larger than 15 MB" : "not a regular file", qUtf8Printable(value));
+                continue;
+            }
+            const QByteArray fileName = info.fileName().toUtf8();
             const QByteArray partName = name + "[]";
             curl_mimepart* part = curl_mime_addpart(form);
             curl_mime_name(part, partName.constData());
-            curl_mime_data(part, content.constData(), size_t(content.size()));
+            if (curl_mime_filedata(part, QFile::encodeName(value).constData()) != CURLE_OK) {
+                Log("Feedback", 2, "post   file cannot be read: %s", qUtf8Printable(value));
+                continue;
+            }
             curl_mime_filename(part, fileName.constData());
+            m_fileNames.append(fileName);
             Log("Feedback", 1, "post key: %s", partName.constData());
             Log("Feedback", 1, "post   file name: %s", fileName.constData());
-            Log("Feedback", 1, "post   data size: %d", int(content.size()));
+            Log("Feedback", 1, "post   data size: %d", int(info.size()));
         }
     }
 }

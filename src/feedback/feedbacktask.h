@@ -68,7 +68,6 @@ public:
     QList<QString> needSendNodes() const { return m_needSend; }
     // The file parts built by the last buildPostData, in post order.
     QList<QByteArray> postedFileNames() const { return m_fileNames; }
-    QList<QByteArray> postedFileContents() const { return m_fileContents; }
 
     // all: the whole node table in ascending name order; otherwise the
     // need-send list's nodes in its order (unknown names skipped, repeats
@@ -84,8 +83,13 @@ public:
 
     // "LINUX64" and the distribution's version as major.minor.patch.
     static QString buildOSName();
+    // The largest file the form attaches, and the uploader posts (15 MB).
+    static constexpr qint64 kMaxFileBytes = 15 * 1024 * 1024;
+
     // Adds one part per value of every node but "url", in name order; file
-    // nodes ("log_file", "attach_file") post the file's content.
+    // nodes ("log_file", "attach_file") post the file's content, streamed from
+    // disk during the transfer; a file that is not regular or is larger than
+    // kMaxFileBytes is left out.
     void buildPostData(curl_mime* form);
     // Posts the job to its endpoint; true when the answer's status is 200-298.
     bool sendFeedback();
@@ -107,7 +111,6 @@ private:
     QString m_logFile;
     QList<QString> m_attachments;
     QList<QByteArray> m_fileNames;
-    QList<QByteArray> m_fileContents;
     QString m_summary;
     QList<QString> m_needSend;
 };

@@ -4,6 +4,7 @@
 // endpoint, and the job and its archive are removed only after a success.
 #include "feedback/feedbackdialog.h"
 #include "feedback/feedbackdialog_ui.h"
+#include "feedback/feedbacktask.h"
 #include "loopbackserver.h"
 
 #include "core/utils.h"
@@ -39,6 +40,8 @@ private slots:
     void launcher_noProgramGivenExits1();
     void launcher_returnsAtOnceProgramRunsInOwnSession();
     void uploader_badArgumentsOrJobExit1();
+    void uploader_removesOnlyItsOwnArchive_data();
+    void uploader_removesOnlyItsOwnArchive();
     void endToEnd_postedArchiveAndCleanup_data();
     void endToEnd_postedArchiveAndCleanup();
 
@@ -142,6 +145,67 @@ void FeedbackProgramsTest::uploader_badArgumentsOrJobExit1()
     QFile log(Utils::getAppLogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.readAll().contains("E [FEEDBACK] XML file analysis error !!!"));
+}
+
+void FeedbackProgramsTest::uploader_removesOnlyItsOwnArchive_data()
+{
+    QTest::addColumn<QString>("logName"); // what the job names as its log, in the job's folder
+    QTest::addColumn<bool>("linkToPrecious"); // the log is a link to the user's file
+    QTest::addColumn<bool>("logRemoved");
+    QTest::newRow("the archive the form made beside the job") << "fb_7.log.7z" << false << true;
+    QTest::newRow("another file of the user's") << "precious.txt" << false << false;
+    QTest::newRow("a link in the archive's place") << "fb_7.log.7z" << true << false;
+}
+
+// A job file names its log; after a good post only the form's own archive for that job
+// goes, never whatever else a job file names.
+void FeedbackProgramsTest::uploader_removesOnlyItsOwnArchive()
+{
+    QFETCH(QString, logName);
+    QFETCH(bool, linkToPrecious);
+    QFETCH(bool, logRemoved);
+    LoopbackServer server;
+    QVERIFY(server.listen());
+    QDir folder(m_dir.filePath("jobs"));
+    QVERIFY(folder.removeRecursively());
+    QVERIFY(QDir().mkpath(folder.path()));
+    const QString precious = folder.filePath("precious.txt");
+    QFile file(precious);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("the user's own file");
+    file.close();
+    const QString log = folder.filePath(logName);
+    if (linkToPrecious)
+        QVERIFY(QFile::link(precious, log));
+    else if (log != precious) {
+        QFile archive(log);
+        QVERIFY(archive.open(QIODevice::WriteOnly));
+        archive.write("7z archive");
+    }
+
+    FeedbackTask task;
+    task.setFeedbackUrl(server.url());
+    task.setEmail("tester@example.org");
+    task.setLogFile(log);
+    task.setNeedSendNodes({ "email", "log_file" });
+    QByteArray data;
+    QVERIFY(task.saveTo(data));
+    const QString job = folder.filePath("fb_7");
+    QFile jobFile(job);
+    QVERIFY(jobFile.open(QIODevice::WriteOnly));
+    jobFile.write(data);
+    jobFile.close();
+
+    QProcess uploader;
+    uploader.start(program("Feedback"), { job });
+    QTRY_VERIFY_WITH_TIMEOUT(uploader.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(uploader.exitCode(), 0);
+    QCOMPARE(server.requests.size(), 1);
+    QVERIFY(!QFileInfo::exists(job));
+    QCOMPARE(QFileInfo::exists(log) || QFileInfo(log).isSymLink(), !logRemoved);
+    QFile kept(precious);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("the user's own file"));
 }
 
 void FeedbackProgramsTest::endToEnd_postedArchiveAndCleanup_data()

@@ -26,6 +26,7 @@ private slots:
 
     void post_thirteenTextPartsInNameOrder();
     void post_fileParts_attachmentsAndArchive();
+    void post_leavesOutDevicesFoldersAndOversizedFiles();
     void status_data();
     void status();
     void transferError_failsWithErrorText_data();
@@ -168,6 +169,44 @@ void FeedbackUploadTest::post_fileParts_attachmentsAndArchive()
     QVERIFY(log.contains("[Feedback] post   file name: screen.png\n"));
     QVERIFY(log.contains("[Feedback] post   data size: 70000\n"));
     QVERIFY(!log.contains("gone.txt"));
+}
+
+// A job file may name anything as a file part: a device that never ends, a folder, a
+// file of gigabytes. Only regular files within the form's limit go; the post goes on.
+void FeedbackUploadTest::post_leavesOutDevicesFoldersAndOversizedFiles()
+{
+    LoopbackServer server;
+    QVERIFY(server.listen());
+    const QString small = writeFile("note.txt", "a note");
+    const QString limit = writeFile("at-limit.bin", {});
+    const QString over = writeFile("over-limit.bin", {});
+    // Sparse: no real disk space, but the size the post would have to read.
+    QVERIFY(QFile(limit).resize(FeedbackTask::kMaxFileBytes));
+    QVERIFY(QFile(over).resize(FeedbackTask::kMaxFileBytes + 1));
+
+    FeedbackTask task;
+    task.setFeedbackUrl(server.url());
+    task.setLogFile(QStringLiteral("/dev/zero"));
+    task.addAttachment(m_dir.path());
+    task.addAttachment(over);
+    task.addAttachment(small);
+    task.addAttachment(limit);
+    QVERIFY(send(task));
+
+    QCOMPARE(server.requests.size(), 1);
+    QCOMPARE(task.postedFileNames(), QList<QByteArray>({ "note.txt", "at-limit.bin" }));
+    int fileParts = 0;
+    for (const RecordedPart& part : server.requests.first().parts) {
+        if (part.name == "attach_file[]" || part.name == "log_file[]")
+            ++fileParts;
+        if (part.fileName == "at-limit.bin")
+            QCOMPARE(part.data.size(), int(FeedbackTask::kMaxFileBytes));
+    }
+    QCOMPARE(fileParts, 2);
+    const QString log = readLog();
+    QVERIFY(log.contains("post   file refused (not a regular file): /dev/zero"));
+    QVERIFY(log.contains("post   file refused (not a regular file): " + m_dir.path()));
+    QVERIFY(log.contains("post   file refused (larger than 15 MB): " + over));
 }
 
 void FeedbackUploadTest::status_data()
