@@ -116,6 +116,20 @@ QString DlgRecordShare::shareKey(const QToolButton* button)
     return button ? button->property(kShareKey).toString() : QString();
 }
 
+QString DlgRecordShare::shareAddress(const QString& key)
+{
+    return OvProductInfo::instance()->extendParam(key, QString()).trimmed();
+}
+
+bool DlgRecordShare::hasShareAddress()
+{
+    for (const ShareSite& site : kSites) {
+        if (!shareAddress(QLatin1String(site.key)).isEmpty())
+            return true;
+    }
+    return false;
+}
+
 DlgRecordShare::DlgRecordShare(QWidget* parent)
     : OvDialogBase(parent)
     , ui(new Ui_DlgRecordShare)
@@ -124,7 +138,7 @@ DlgRecordShare::DlgRecordShare(QWidget* parent)
     setWindowTitle(OvProductInfo::instance()->productName(QString()));
     for (QToolButton* button : ui->shareButtons()) {
         connect(button, &QToolButton::clicked, this, &DlgRecordShare::openShare);
-        button->setVisible(!OvProductInfo::instance()->extendParam(shareKey(button), QString()).isEmpty());
+        button->setVisible(!shareAddress(shareKey(button)).isEmpty());
     }
     postCreateDerivedDialog(true, false, nullptr);
     Utils::setTopWindowLevel(this, false);
@@ -138,7 +152,7 @@ DlgRecordShare::~DlgRecordShare()
 void DlgRecordShare::openShare()
 {
     const QString key = shareKey(qobject_cast<QToolButton*>(sender()));
-    const QString address = OvProductInfo::instance()->extendParam(key, QString()).trimmed();
+    const QString address = shareAddress(key);
     if (!address.isEmpty() && !QDesktopServices::openUrl(QUrl::fromUserInput(address)))
         Log("DlgRecordShare", 2, "open share page failed: %s", qUtf8Printable(address));
     close();

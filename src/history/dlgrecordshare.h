@@ -60,6 +60,10 @@ public:
 
     // The product parameter that holds a button's page address ("" for another widget).
     static QString shareKey(const QToolButton* button);
+    // The page the product names for a share key, blank when it names none.
+    static QString shareAddress(const QString& key);
+    // Whether any share button would show: without one, Share is not offered.
+    static bool hasShareAddress();
 
     Ui_DlgRecordShare* form() const { return ui; }
 

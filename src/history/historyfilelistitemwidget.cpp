@@ -1,6 +1,7 @@
 #include "history/historyfilelistitemwidget.h"
 
 #include "core/filesystemutils.h"
+#include "history/dlgrecordshare.h"
 #include "widgets/formparts.h"
 
 #include <QCoreApplication>
@@ -91,6 +92,7 @@ HistoryFileListItemWidget::HistoryFileListItemWidget(QWidget* parent, QListWidge
     connect(ui->btnRemove, &QToolButton::clicked, this, &HistoryFileListItemWidget::requestRemove);
     connect(ui->btnRename, &QToolButton::clicked, this, &HistoryFileListItemWidget::requestRename);
     connect(ui->btnShare, &QToolButton::clicked, this, &HistoryFileListItemWidget::requestShare);
+    ui->btnShare->setVisible(DlgRecordShare::hasShareAddress());
     connect(ui->lblFileName, &QLineEdit::textChanged, this, &HistoryFileListItemWidget::onFileNameChanged);
     for (QToolButton* button : { ui->btnMissing, ui->btnOpen, ui->btnPreview, ui->btnRemove, ui->btnRename,
                                  ui->btnShare })

@@ -88,6 +88,8 @@ HistoryFileListWidget::HistoryFileListWidget(QWidget* parent)
     connect(m_pActRename, &QAction::triggered, this, &HistoryFileListWidget::onRequestRename);
     connect(m_pActOpen, &QAction::triggered, this, &HistoryFileListWidget::onRequestOpen);
     connect(m_pActShare, &QAction::triggered, this, &HistoryFileListWidget::onRequestShare);
+    // Without a share page the dialog would open with no button in it.
+    m_pActShare->setVisible(DlgRecordShare::hasShareAddress());
     connect(m_pActPlay, &QAction::triggered, this, &HistoryFileListWidget::onRequestPreview);
     connect(m_pMenu, &QMenu::aboutToShow, this, &HistoryFileListWidget::onShowMenu);
     connect(this, &QListWidget::itemSelectionChanged, this, &HistoryFileListWidget::onSelectionChanged);
@@ -289,12 +291,24 @@ void HistoryFileListWidget::onRequestPreview()
     OSServiceUtils::executeFile(current->data(PathRole).toString());
 }
 
+void HistoryFileListWidget::refuseRename(const QString& why)
+{
+    Utils::showMacWindowMessage(MsgWarning, this, why, MsgBtnOk);
+}
+
 void HistoryFileListWidget::onRequestRename()
 {
     QListWidgetItem* current = actionTarget();
     if (!current)
         return;
     const QString oldPath = current->data(PathRole).toString();
+    // An entry may have come to name a folder (a store edited by hand, or a folder made
+    // where the recording was): renaming it would rename whatever the folder holds.
+    if (!QFileInfo(oldPath).isFile()) {
+        Log(kModule, 1, "rename refused, not a file: %s", qUtf8Printable(oldPath));
+        refuseRename(tr("\"%1\" is not a recording file, so it is not renamed.").arg(QFileInfo(oldPath).fileName()));
+        return;
+    }
     const QString oldName = QFileInfo(oldPath).fileName();
     const int dot = oldName.lastIndexOf(QLatin1Char('.'));
     const QString baseName = dot < 0 ? oldName : oldName.left(dot);
@@ -308,10 +322,14 @@ void HistoryFileListWidget::onRequestRename()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString typed = dialog.textValue().trimmed();
+    if (typed.isEmpty())
+        return;
     // A separator would move the file into another folder (or out of this one), and a
     // NUL would cut the name short; neither is a file name.
-    if (typed.isEmpty() || typed.contains(QLatin1Char('/')) || typed.contains(QChar(0)))
+    if (typed.contains(QLatin1Char('/')) || typed.contains(QChar(0))) {
+        refuseRename(tr("A file name cannot contain \"/\" or a NUL character. The file keeps its name."));
         return;
+    }
     const QString newName = suffix.isEmpty() ? typed : typed + QLatin1Char('.') + suffix;
     const QString newPath = folderOf(oldPath) + QLatin1Char('/') + newName;
     if (newPath == oldPath)
@@ -319,10 +337,13 @@ void HistoryFileListWidget::onRequestRename()
     // Never over another file: the user's other recording would be lost.
     if (QFileInfo::exists(newPath) || QFileInfo(newPath).isSymLink()) {
         Log(kModule, 1, "rename refused, target exists: %s", qUtf8Printable(newPath));
+        refuseRename(tr("A file named \"%1\" already exists in this folder. The file keeps its name.").arg(newName));
         return;
     }
-    if (!QFile::rename(oldPath, newPath)) {
+    QFile file(oldPath);
+    if (!file.rename(newPath)) {
         Log(kModule, 2, "rename failed: %s -> %s", qUtf8Printable(oldPath), qUtf8Printable(newPath));
+        refuseRename(tr("The file could not be renamed (%1). It keeps its name.").arg(file.errorString()));
         return;
     }
     current->setData(PathRole, newPath);
@@ -355,13 +376,31 @@ void HistoryFileListWidget::onRequestShare()
 
 void HistoryFileListWidget::removeEntries(const QStringList& paths)
 {
+    QStringList notFiles;
     if (OvSettings::instance()->applicationParam(DlgDeleteFile::deleteLocalFileKey(), true).toBool()) {
         for (const QString& path : paths) {
-            if (QFileInfo::exists(path) && !QFile::moveToTrash(path))
+            const QFileInfo info(path);
+            if (!info.exists())
+                continue;
+            // Only recordings go to the Trash: an entry naming a folder would take
+            // everything in it along.
+            if (!info.isFile()) {
+                Log(kModule, 1, "not moved to the Trash, not a file: %s", qUtf8Printable(path));
+                notFiles.append(info.fileName());
+                continue;
+            }
+            if (!QFile::moveToTrash(path))
                 Log(kModule, 2, "move to the Trash failed: %s", qUtf8Printable(path));
         }
     }
     HistoryFileUtils::removeSavefilesFromHistory(paths);
+    if (!notFiles.isEmpty()) {
+        Utils::showMacWindowMessage(
+            MsgWarning, this,
+            tr("Not a recording file, so it was only taken off the list and left where it is: %1")
+                .arg(notFiles.join(QStringLiteral(", "))),
+            MsgBtnOk);
+    }
 }
 
 bool HistoryFileListWidget::confirmRemoval()

@@ -92,6 +92,8 @@ private:
     // Moves the files to the Trash when the user asked for that, then drops the entries
     // from the store. Files the Trash refuses stay where they are.
     void removeEntries(const QStringList& paths);
+    // Tells the user why a rename did not happen; the file keeps its name.
+    void refuseRename(const QString& why);
     // Runs the delete dialog; true when the user confirmed.
     bool confirmRemoval();
     void selectOnly(QListWidgetItem* item);

@@ -12,6 +12,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QObject>
 #include <QStandardPaths>
 #include <QUrl>
@@ -117,6 +119,28 @@ inline void emptyTrash()
 {
     QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash"))
         .removeRecursively();
+}
+
+// Makes the process read a product file like the shipped one, with the given extra
+// parameters (share pages, say), written into dir. Undone by OvTest::setProductFile({}).
+inline bool useProduct(const QString& dir, const QJsonObject& extend)
+{
+    QFile shipped(QStringLiteral(":/product/product.json"));
+    if (!shipped.open(QIODevice::ReadOnly))
+        return false;
+    QJsonObject product = QJsonDocument::fromJson(shipped.readAll()).object();
+    QJsonObject params = product.value(QStringLiteral("extend")).toObject().value(QString()).toObject();
+    for (auto it = extend.begin(); it != extend.end(); ++it)
+        params.insert(it.key(), it.value());
+    product.insert(QStringLiteral("extend"), QJsonObject{ { QString(), params } });
+    const QString path = dir + QStringLiteral("/product.json");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    out.write(QJsonDocument(product).toJson());
+    out.close();
+    OvTest::setProductFile(path);
+    return true;
 }
 
 using WidgetTest::applyDefaultSkin;

@@ -83,19 +83,7 @@ void HistoryDialogsTest::cleanup()
 // A product file like the shipped one, with the given share parameters.
 void HistoryDialogsTest::useProduct(const QJsonObject& extend)
 {
-    QFile shipped(QStringLiteral(":/product/product.json"));
-    QVERIFY(shipped.open(QIODevice::ReadOnly));
-    QJsonObject product = QJsonDocument::fromJson(shipped.readAll()).object();
-    QJsonObject params = product.value(QStringLiteral("extend")).toObject().value(QString()).toObject();
-    for (auto it = extend.begin(); it != extend.end(); ++it)
-        params.insert(it.key(), it.value());
-    product.insert(QStringLiteral("extend"), QJsonObject{ { QString(), params } });
-    const QString path = m_dir.filePath(QStringLiteral("product.json"));
-    QFile out(path);
-    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(QJsonDocument(product).toJson());
-    out.close();
-    OvTest::setProductFile(path);
+    QVERIFY(HistoryTest::useProduct(m_dir.path(), extend));
 }
 
 QStringList HistoryDialogsTest::shownButtons(DlgRecordShare& dialog)

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTranslator>
@@ -76,6 +77,9 @@ private slots:
 
     void rename_data();
     void rename();
+    void folderEntry_isNeitherRenamedNorTrashed();
+    void share_offeredOnlyWithASharePage_data();
+    void share_offeredOnlyWithASharePage();
 
     void delete_movesToTrashOrKeeps_data();
     void delete_movesToTrashOrKeeps();
@@ -105,6 +109,7 @@ private:
 
     std::unique_ptr<RecordHistoryDlg> m_dlg;
     QStringList m_paths;
+    QTemporaryDir m_productDir;
 };
 
 void HistoryWindowTest::initTestCase()
@@ -126,6 +131,7 @@ void HistoryWindowTest::cleanup()
 {
     m_dlg.reset();
     OvTest::reset();
+    OvTest::setProductFile(QString());
 }
 
 void HistoryWindowTest::openWindow(const QList<Entry>& entries)
@@ -239,6 +245,10 @@ void HistoryWindowTest::missingFile_actionShowsMessageAndRemovesRow()
 
 void HistoryWindowTest::contextMenu_enablesByRowState()
 {
+    // With a share page, so Share is on the menu (without one it is not offered at all).
+    QVERIFY(m_productDir.isValid());
+    QVERIFY(HistoryTest::useProduct(m_productDir.path(),
+                                    { { QStringLiteral("YouTubeUrl"), QStringLiteral("https://youtube.example/up") } }));
     openWindow({ { QStringLiteral("here.mp4"), HistoryFileType_Video },
                  { QStringLiteral("absent.mp4"), HistoryFileType_Video, false } });
     auto* menu = list()->findChild<CustomMenu*>();
@@ -272,18 +282,22 @@ void HistoryWindowTest::contextMenu_enablesByRowState()
 
 void HistoryWindowTest::rename_data()
 {
+    const QString badName = QStringLiteral("A file name cannot contain \"/\" or a NUL character. The file keeps its name.");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("expectedName"); // empty: nothing changes
-    QTest::newRow("trimmed, suffix kept") << "  holiday  " << 1 << "holiday.mp4";
-    QTest::newRow("typed suffix is part of the name") << "movie.mov" << 1 << "movie.mov.mp4";
-    QTest::newRow("same name") << "clip" << 1 << "";
-    QTest::newRow("existing target") << "other" << 1 << "";
-    QTest::newRow("separator") << "a/b" << 1 << "";
-    QTest::newRow("parent folder") << "../x" << 1 << "";
-    QTest::newRow("NUL") << QStringLiteral("bad") + QChar(0) + QStringLiteral("name") << 1 << "";
-    QTest::newRow("blank") << "   " << 1 << "";
-    QTest::newRow("cancelled") << "holiday" << 0 << "";
+    QTest::addColumn<QString>("refusal");      // the warning that says why; empty: none
+    QTest::newRow("trimmed, suffix kept") << "  holiday  " << 1 << "holiday.mp4" << "";
+    QTest::newRow("typed suffix is part of the name") << "movie.mov" << 1 << "movie.mov.mp4" << "";
+    QTest::newRow("same name") << "clip" << 1 << "" << "";
+    QTest::newRow("existing target")
+        << "other" << 1 << ""
+        << "A file named \"other.mp4\" already exists in this folder. The file keeps its name.";
+    QTest::newRow("separator") << "a/b" << 1 << "" << badName;
+    QTest::newRow("parent folder") << "../x" << 1 << "" << badName;
+    QTest::newRow("NUL") << QStringLiteral("bad") + QChar(0) + QStringLiteral("name") << 1 << "" << badName;
+    QTest::newRow("blank") << "   " << 1 << "" << "";
+    QTest::newRow("cancelled") << "holiday" << 0 << "" << "";
 }
 
 void HistoryWindowTest::rename()
@@ -291,6 +305,7 @@ void HistoryWindowTest::rename()
     QFETCH(QString, typed);
     QFETCH(int, answer);
     QFETCH(QString, expectedName);
+    QFETCH(QString, refusal);
     openWindow({ { QStringLiteral("clip.mp4"), HistoryFileType_Video },
                  { QStringLiteral("other.mp4"), HistoryFileType_Video } });
     QFile other(m_paths.at(1));
@@ -308,12 +323,19 @@ void HistoryWindowTest::rename()
         input->setTextValue(typed);
         return answer;
     });
+    if (!refusal.isEmpty())
+        OvTest::queueAnswers({ QMessageBox::Ok });
     list()->setCurrentRow(0);
     list()->onRequestRename();
 
     QCOMPARE(offered, QStringLiteral("clip"));
-    QCOMPARE(OvTest::execLog().size(), 1);
-    QCOMPARE(OvTest::execLog().at(0).text, QStringLiteral("Please enter new file name:"));
+    const QList<OvTest::ExecRecord> runs = OvTest::execLog();
+    QCOMPARE(runs.size(), refusal.isEmpty() ? 1 : 2);
+    QCOMPARE(runs.at(0).text, QStringLiteral("Please enter new file name:"));
+    if (!refusal.isEmpty()) {
+        QCOMPARE(runs.at(1).text, refusal);
+        QVERIFY(runs.at(1).answered);
+    }
     const QString dir = HistoryTest::mediaDir();
     if (expectedName.isEmpty()) {
         QVERIFY(QFile::exists(oldPath));
@@ -336,6 +358,83 @@ void HistoryWindowTest::rename()
         QCOMPARE(row->text(), expectedName);
         QCOMPARE(row->filePath(), newPath);
     }
+}
+
+// An entry that names a folder (a store edited by hand, or a folder made where the
+// recording was): neither Rename nor Delete may act on the folder and what it holds.
+void HistoryWindowTest::folderEntry_isNeitherRenamedNorTrashed()
+{
+    openWindow({ { QStringLiteral("folder.mp4"), HistoryFileType_Video, false },
+                 { QStringLiteral("stay.mp4"), HistoryFileType_Video } });
+    const QString folder = m_paths.at(0);
+    QVERIFY(QDir().mkpath(folder));
+    QFile inside(folder + QStringLiteral("/keep.txt"));
+    QVERIFY(inside.open(QIODevice::WriteOnly));
+    inside.write("the user's file");
+    inside.close();
+
+    OvTest::setExecHandler([](QDialog* d) -> std::optional<int> {
+        if (auto* input = qobject_cast<QInputDialog*>(d)) {
+            input->setTextValue(QStringLiteral("renamed"));
+            return QDialog::Accepted;
+        }
+        return std::nullopt;
+    });
+    OvTest::queueAnswers({ QMessageBox::Ok });
+    list()->setCurrentRow(0);
+    list()->onRequestRename();
+    QCOMPARE(OvTest::execLog().size(), 1); // refused before the name is even asked for
+    QCOMPARE(OvTest::execLog().at(0).text,
+             QStringLiteral("\"folder.mp4\" is not a recording file, so it is not renamed."));
+    QVERIFY(QFileInfo(folder).isDir());
+    QVERIFY(!QFileInfo::exists(HistoryTest::mediaDir() + QStringLiteral("/renamed.mp4")));
+    QCOMPARE(HistoryTest::storedPaths(), m_paths);
+
+    OvTest::queueAnswers({ QDialog::Accepted, QMessageBox::Ok });
+    list()->setCurrentRow(0);
+    list()->onRequestRemove();
+    const QList<OvTest::ExecRecord> runs = OvTest::execLog();
+    QCOMPARE(runs.size(), 3);
+    QCOMPARE(runs.at(1).className, QStringLiteral("DlgDeleteFile"));
+    QCOMPARE(runs.at(2).text,
+             QStringLiteral("Not a recording file, so it was only taken off the list and left where it is: folder.mp4"));
+    QCOMPARE(HistoryTest::storedPaths(), QStringList{ m_paths.at(1) });
+    QCOMPARE(list()->count(), 1);
+    QVERIFY(QFileInfo(folder).isDir());
+    QVERIFY(QFile::exists(folder + QStringLiteral("/keep.txt")));
+    QVERIFY(!QFileInfo::exists(HistoryTest::trashed(QStringLiteral("folder.mp4"))));
+}
+
+void HistoryWindowTest::share_offeredOnlyWithASharePage_data()
+{
+    QTest::addColumn<QString>("page"); // the product's YouTube page; empty: no share page at all
+    QTest::newRow("no share page") << "";
+    QTest::newRow("blank share page") << "   ";
+    QTest::newRow("one share page") << "https://youtube.example/up";
+}
+
+// A Share that opens a dialog with no button in it helps nobody: the menu entry and the
+// rows' button show only when the product names a share page.
+void HistoryWindowTest::share_offeredOnlyWithASharePage()
+{
+    QFETCH(QString, page);
+    QVERIFY(m_productDir.isValid());
+    QVERIFY(HistoryTest::useProduct(m_productDir.path(), { { QStringLiteral("YouTubeUrl"), page } }));
+    const bool offered = !page.trimmed().isEmpty();
+    openWindow({ { QStringLiteral("clip.mp4"), HistoryFileType_Video } });
+    auto* menu = list()->findChild<CustomMenu*>();
+    QVERIFY(menu);
+    QAction* share = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Share"))
+            share = action;
+    }
+    QVERIFY(share);
+    QCOMPARE(share->isVisible(), offered);
+    HistoryFileListItemWidget* row = list()->madeRowWidget(list()->item(0));
+    QVERIFY(row);
+    QCOMPARE(row->form()->btnShare->isVisibleTo(row), offered);
+    QVERIFY(row->form()->btnRename->isVisibleTo(row));
 }
 
 void HistoryWindowTest::delete_movesToTrashOrKeeps_data()
