@@ -7,6 +7,7 @@
 #include <QEnterEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -122,4 +123,35 @@ void DlgPaintToScreen::leaveEvent(QEvent* event)
 {
     ui->btnClose->hide();
     OvDialogBase::leaveEvent(event);
+}
+
+void DlgPaintToScreen::mousePressEvent(QMouseEvent* event)
+{
+    // Presses on the close button never get here: the button takes them.
+    if (event->button() == Qt::LeftButton) {
+        m_dragOffset = event->globalPosition().toPoint() - pos();
+        event->accept();
+        return;
+    }
+    OvDialogBase::mousePressEvent(event);
+}
+
+void DlgPaintToScreen::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragOffset && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - *m_dragOffset);
+        event->accept();
+        return;
+    }
+    OvDialogBase::mouseMoveEvent(event);
+}
+
+void DlgPaintToScreen::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_dragOffset) {
+        m_dragOffset.reset();
+        event->accept();
+        return;
+    }
+    OvDialogBase::mouseReleaseEvent(event);
 }

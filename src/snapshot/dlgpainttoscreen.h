@@ -1,12 +1,16 @@
 // A small frameless window floating above the others that shows one picture scaled into
 // its paint area (a pinned screenshot, a webcam still, the floating window's picture),
 // optionally over a frame picture, with a close button while the mouse is over it.
+// Having no title bar, it is moved by dragging the picture with the left button.
 // GUI thread only.
 #pragma once
 
 #include "framework/ovdialogbase.h"
 
 #include <QImage>
+#include <QPoint>
+
+#include <optional>
 
 class QFrame;
 class QToolButton;
@@ -45,6 +49,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     Ui_DlgPaintToScreen* ui;
@@ -52,4 +59,6 @@ private:
     QImage m_shadowImg;
     bool m_showClose = true;
     bool m_shadowUnset = true;
+    // While the left button drags the window: where the press was, from the window's corner.
+    std::optional<QPoint> m_dragOffset;
 };

@@ -1,10 +1,12 @@
 // The pinned picture window: its size follows the picture plus the frame margin, the
 // picture is scaled into the paint area whatever its size, the frame picture is drawn
-// only once set, and the close button shows on mouse entry unless switched off.
+// only once set, the close button shows on mouse entry unless switched off, and a drag
+// on the picture moves the window (it has no title bar to drag).
 #include "snapshot/dlgpainttoscreen.h"
 
 #include <QEnterEvent>
 #include <QFrame>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -25,6 +27,13 @@ QImage twoHalves(QSize size)
 void enter(QWidget* w)
 {
     QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(w, &event);
+}
+
+// A mouse event at a point of the screen, delivered to w as the window system would.
+void mouse(QWidget* w, QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(w->mapFromGlobal(global)), QPointF(global), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &event);
 }
 
@@ -110,6 +119,34 @@ private slots:
         close->click();
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Rejected));
+    }
+
+    void drag_movesTheWindowAndReleaseEndsIt()
+    {
+        DlgPaintToScreen dialog;
+        dialog.setImg(twoHalves(QSize(200, 100)));
+        dialog.move(100, 80);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QPoint start = dialog.pos();
+        QWidget* picture = dialog.form()->frmPaint;
+        const QPoint press = picture->mapToGlobal(QPoint(50, 40));
+        // The picture's frame leaves presses to the window, as a real press would go.
+        mouse(picture, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+        mouse(picture, QEvent::MouseMove, press + QPoint(10, 5), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(dialog.pos(), start + QPoint(10, 5));
+        // Every move is measured from the press, wherever the window is by then.
+        mouse(&dialog, QEvent::MouseMove, press + QPoint(40, 30), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(dialog.pos(), start + QPoint(40, 30));
+        mouse(&dialog, QEvent::MouseButtonRelease, press + QPoint(40, 30), Qt::LeftButton, Qt::NoButton);
+        mouse(&dialog, QEvent::MouseMove, press + QPoint(90, 90), Qt::NoButton, Qt::NoButton);
+        QCOMPARE(dialog.pos(), start + QPoint(40, 30));   // released: the mouse alone moves nothing
+        // The right button does not drag.
+        const QPoint again = picture->mapToGlobal(QPoint(50, 40));
+        mouse(&dialog, QEvent::MouseButtonPress, again, Qt::RightButton, Qt::RightButton);
+        mouse(&dialog, QEvent::MouseMove, again + QPoint(30, 20), Qt::NoButton, Qt::RightButton);
+        QCOMPARE(dialog.pos(), start + QPoint(40, 30));
+        QVERIFY(dialog.isVisible());
     }
 
     void closeButton_neverWhenSwitchedOff()
