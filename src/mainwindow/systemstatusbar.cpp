@@ -142,7 +142,13 @@ void SystemStatusBar::setSysBarState(SysBarState state)
         break;
     case SysBarState_Recording:
         m_pIconTimer->start(1000);
-        setIconFile(m_strRecordingIcons);
+        // The frame the clock names shows at once, at a start and at every resume: the
+        // whole list as one file name is no picture, and the item stood blank until the
+        // first tick, up to a second later.
+        if (m_lstRecordingFrames.isEmpty())
+            setIconFile(m_strRecordingIcons);
+        else
+            onRecTimerOut();
         break;
     case SysBarState_Preview:
     case SysBarState_Pause:

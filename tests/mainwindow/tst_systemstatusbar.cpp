@@ -351,15 +351,30 @@ void SystemStatusBarTest::states_stopAndStartTheAnimation()
     bar()->setRecordingIcon(kFrame.arg(1) + QLatin1Char(';') + kFrame.arg(2));
     const QImage idle = bar()->icon().pixmap(22).toImage();
     QVERIFY(!idle.isNull());
+    int second = 7;
+    bar()->setSecondSource([&second] { return second; });
+    const auto showsFrame = [this](int picture) {
+        return bar()->icon().pixmap(22).toImage().convertToFormat(QImage::Format_ARGB32)
+            == QPixmap(kFrame.arg(picture)).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
     bar()->setSysBarState(SysBarState_Recording);
     QVERIFY(bar()->isAnimating());
     QCOMPARE(bar()->state(), SysBarState_Recording);
+    // The clock's frame shows before any tick, never a blank item.
+    QCOMPARE(bar()->shownFrame(), 1);
+    QVERIFY(showsFrame(2));
     for (SysBarState still : { SysBarState_Preview, SysBarState_Pause }) {
         bar()->setSysBarState(still);
         QVERIFY(!bar()->isAnimating());
         QCOMPARE(bar()->icon().pixmap(22).toImage(),
                  QPixmap(QStringLiteral(":/skins/Elegance/tray/tray_pause.png")).toImage());
     }
+    // A resume shows its frame at once too.
+    second = 8;
+    bar()->setSysBarState(SysBarState_Recording);
+    QCOMPARE(bar()->shownFrame(), 0);
+    QVERIFY(showsFrame(1));
+    bar()->setSecondSource([] { return QTime::currentTime().second(); });
     bar()->setSysBarState(SysBarState_Normal);
     QVERIFY(!bar()->isAnimating());
     QCOMPARE(bar()->icon().pixmap(22).toImage(), idle);
