@@ -231,9 +231,12 @@ uint MASShortcut::modifierFlagsForQt(Qt::KeyboardModifiers modifiers)
 MASShortcut MASShortcut::shortcutWithEvent(const QKeyEvent* event)
 {
     quint32 keysym = event->nativeVirtualKey();
+    const uint flags = modifierFlagsForQt(event->modifiers());
+    if (!keysym) // a key event made by the application or a test: no native key
+        return MASShortcut(keyCodeForQtKey(event->key()), flags);
     if (keysym >= 'A' && keysym <= 'Z')
         keysym += 'a' - 'A'; // letters compared case-insensitively
-    return MASShortcut(keyCodeForKeysym(keysym), modifierFlagsForQt(event->modifiers()));
+    return MASShortcut(keyCodeForKeysym(keysym), flags);
 }
 
 quint32 MASShortcut::keysymForKeyCode(uint keyCode)

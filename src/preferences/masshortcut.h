@@ -51,7 +51,8 @@ public:
     static MASShortcut shortcutWithKeyCode(uint keyCode, uint modifierFlags);
     // From a key press: the keysym (nativeVirtualKey on xcb) read back into a
     // key code, Qt's Control, Meta, Alt and Shift as Command, Control, Option
-    // and Shift. A keysym outside the key table gives kNotFound.
+    // and Shift. A keysym outside the key table gives kNotFound. An event
+    // without a native key (made by the application) is read from Qt's key.
     static MASShortcut shortcutWithEvent(const QKeyEvent* event);
     // The same modifier translation alone.
     static uint modifierFlagsForQt(Qt::KeyboardModifiers modifiers);

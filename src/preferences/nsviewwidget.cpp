@@ -1,11 +1,20 @@
 #include "preferences/nsviewwidget.h"
 
+#include "framework/ovmessagebox.h"
 #include "platform/hotkeybackend.h"
 #include "platform/hotkeystore.h"
+#include "platform/windowstate.h"
 #include "preferences/masshortcutdefaultsobserver.h"
 
+#include <QApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QToolTip>
 
 namespace {
 
@@ -16,7 +25,28 @@ QPointer<NsViewWidget>& recordingView()
     return view;
 }
 
+std::function<void()>& beepForTest()
+{
+    static std::function<void()> beep;
+    return beep;
+}
+
 constexpr int kHintWidth = 32;
+constexpr uint kKeyDelete = 51;        // Backspace on a PC keyboard
+constexpr uint kKeyForwardDelete = 117; // Delete
+constexpr uint kKeyEscape = 53;
+
+// The modifier a modifier key stands for, as Qt names it; none for other keys.
+Qt::KeyboardModifier modifierOfKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift: return Qt::ShiftModifier;
+    case Qt::Key_Control: return Qt::ControlModifier;
+    case Qt::Key_Meta: case Qt::Key_Super_L: case Qt::Key_Super_R: return Qt::MetaModifier;
+    case Qt::Key_Alt: case Qt::Key_AltGr: return Qt::AltModifier;
+    default: return Qt::NoModifier;
+    }
+}
 
 } // namespace
 
@@ -27,6 +57,7 @@ NsViewWidget::NsViewWidget(QWidget* parent)
                  QStringLiteral("Click to Type New Shortcut"), QStringLiteral("Delete Shortcut")}
 {
     setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QFont f = font();
     f.setPixelSize(14);
@@ -49,7 +80,19 @@ void NsViewWidget::setShortcutValue(const std::optional<MASShortcut>& value)
 
 void NsViewWidget::resetToolTips()
 {
-    setToolTip(m_shortcutValue && isEnabled() && !m_recording ? m_strArray.at(ClickToType) : QString());
+    // The texts depend on where the pointer is; a shown one may be stale now.
+    if (QToolTip::isVisible())
+        QToolTip::hideText();
+}
+
+QRect NsViewWidget::hintRect() const
+{
+    return QRect(width() - kHintWidth, 0, kHintWidth, height());
+}
+
+void NsViewWidget::setBeepForTest(std::function<void()> beep)
+{
+    beepForTest() = std::move(beep);
 }
 
 void NsViewWidget::setAssociatedUserDefaultsKey(const QString& key)
@@ -111,7 +154,35 @@ void NsViewWidget::setRecording(bool recording)
     else if (current == this)
         current = nullptr;
     HotkeyBackend::instance()->setSuspended(recording);
+    setMonitoring(recording);
     resetToolTips();
+    update();
+}
+
+void NsViewWidget::setMonitoring(bool on)
+{
+    if (on == m_monitoring)
+        return;
+    m_monitoring = on;
+    if (on) {
+        qApp->installEventFilter(this);
+        // The dialog never takes the focus from the application being
+        // recorded, so the keys typed now would go there: the field holds the
+        // keyboard until it stops recording, and the keys then go back.
+        if (WindowState::isX11() && window()->windowHandle())
+            grabKeyboard();
+    } else {
+        qApp->removeEventFilter(this);
+        if (QWidget::keyboardGrabber() == this)
+            releaseKeyboard();
+    }
+}
+
+void NsViewWidget::setHinting(bool hinting)
+{
+    if (hinting == m_hinting)
+        return;
+    m_hinting = hinting;
     update();
 }
 
@@ -139,26 +210,211 @@ QSize NsViewWidget::sizeHint() const
                  qMax(30, fm.height() + 12));
 }
 
+void NsViewWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (!isEnabled() || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const bool inHint = hintRect().contains(event->position().toPoint());
+    if (m_recording) {
+        if (inHint)
+            setRecording(false);
+    } else if (m_shortcutValue && inHint) {
+        setShortcutValue(std::nullopt);
+    } else {
+        setRecording(true);
+    }
+    event->accept();
+}
+
+void NsViewWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The click was the field's: its release must not reach the page below,
+    // which ends recording on a release.
+    event->accept();
+}
+
+void NsViewWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    setHinting(isEnabled() && hintRect().contains(event->position().toPoint()));
+    QWidget::mouseMoveEvent(event);
+}
+
+void NsViewWidget::leaveEvent(QEvent* event)
+{
+    setHinting(false);
+    QWidget::leaveEvent(event);
+}
+
+void NsViewWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
+        setHinting(false);
+        setRecording(false);
+    }
+}
+
+bool NsViewWidget::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (m_shortcutValue && !m_recording && isEnabled()) {
+            const bool inHint = hintRect().contains(help->pos());
+            QToolTip::showText(help->globalPos(), m_strArray.at(inHint ? DeleteShortcut : ClickToType), this,
+                               inHint ? hintRect() : rect().adjusted(0, 0, -kHintWidth, 0));
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool NsViewWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_recording)
+        return false;
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Menu shortcuts must not act on the combination being typed, except
+        // the two that always reach the application (close and quit).
+        if (MASShortcut::shortcutWithEvent(static_cast<QKeyEvent*>(event)).shouldBypass()) {
+            setRecording(false);
+            return false;
+        }
+        event->accept();
+        return true;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return handleKey(static_cast<QKeyEvent*>(event));
+    case QEvent::WindowDeactivate:
+        if (watched == window())
+            setRecording(false);
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool NsViewWidget::handleKey(QKeyEvent* event)
+{
+    const Qt::KeyboardModifier own = modifierOfKey(event->key());
+    if (event->type() == QEvent::KeyRelease) {
+        // Only a modifier's release changes what is shown.
+        if (own != Qt::NoModifier)
+            m_shortcutPlaceholder =
+                MASShortcut(MASShortcut::kNotFound, MASShortcut::modifierFlagsForQt(event->modifiers() & ~own))
+                    .modifierFlagsString();
+        update();
+        return true;
+    }
+    MASShortcut shortcut = MASShortcut::shortcutWithEvent(event);
+    if (own != Qt::NoModifier) // the modifiers held, the one just pressed included
+        shortcut = MASShortcut(MASShortcut::kNotFound, MASShortcut::modifierFlagsForQt(event->modifiers() | own));
+
+    if (shortcut.keyCode() == kKeyDelete || shortcut.keyCode() == kKeyForwardDelete) {
+        setShortcutValue(std::nullopt);
+        setRecording(false);
+        return true;
+    }
+    if (shortcut.keyCode() == kKeyEscape) {
+        setRecording(false);
+        return true;
+    }
+    if (shortcut.shouldBypass()) {
+        setRecording(false);
+        return false;
+    }
+    if (shortcut.keyCodeString().isEmpty()) {
+        // Only modifiers so far, or a key that cannot be a hotkey here.
+        m_shortcutPlaceholder = shortcut.modifierFlagsString();
+        update();
+        return true;
+    }
+    if (!shortcut.isValid()) {
+        if (beepForTest())
+            beepForTest()();
+        else
+            QApplication::beep();
+        return true;
+    }
+    MASShortcutError error;
+    if (shortcut.isTakenError(&error)) {
+        presentTaken(shortcut, error);
+        return true;
+    }
+    setShortcutValue(shortcut);
+    setRecording(false);
+    return true;
+}
+
+void NsViewWidget::presentTaken(const MASShortcut& shortcut, const MASShortcutError& error)
+{
+    // The box takes the keys while it is open; recording resumes after it.
+    setMonitoring(false);
+    QPointer<NsViewWidget> self(this);
+    MASShortcutError shown = error;
+    for (;;) {
+        OvMessageBox box(window());
+        box.setWindowModality(Qt::WindowModal);
+        box.setIcon(2);
+        box.setText(shown.localizedDescription);
+        box.setInformativeText(shown.localizedRecoverySuggestion);
+        box.setButtons(QMessageBox::NoButton);
+        const QStringList options =
+            shown.localizedRecoveryOptions.isEmpty() ? QStringList{tr("OK")} : shown.localizedRecoveryOptions;
+        box.addButton(options.at(0), QMessageBox::Ok);
+        if (options.size() > 1)
+            box.addButton(options.at(1), QMessageBox::Open);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+        const int answer = box.exec();
+        if (!self)
+            return;
+        if (!shown.hasRecoveryAttempter || answer != QMessageBox::Open)
+            break;
+        MASShortcutError failure;
+        if (shortcut.attemptRecoveryFromError(shown, 1, &failure) || failure.localizedDescription.isEmpty())
+            break;
+        shown = failure; // the failure of opening the settings is shown too
+    }
+    m_shortcutPlaceholder.clear();
+    update();
+    if (m_recording)
+        setMonitoring(true);
+}
+
 void NsViewWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // Light titles sit on a dark field and dark titles on a light one, so
-    // either skin choice stays readable; recording shows in the accent colour.
-    const QColor field = m_whiteWolor ? QColor(0x3a, 0x3f, 0x47) : QColor(0xff, 0xff, 0xff);
-    const QColor border = m_recording ? QColor(0x2f, 0x7c, 0xf6) : QColor(0xc4, 0xc9, 0xd1);
-    painter.setPen(QPen(border, 1));
-    painter.setBrush(isEnabled() ? field : field.darker(110));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-
     const float grey = m_whiteWolor ? 0.9f : 0.271f;
-    painter.setPen(QColor::fromRgbF(grey, grey, grey, 1.0f));
+    const QColor titleColour = QColor::fromRgbF(grey, grey, grey, 1.0f);
+
+    // The whole field as a button, released; while recording the shortcut
+    // part is drawn again pressed, and the hint sign sits at the right end.
+    QStyleOptionButton whole;
+    whole.initFrom(this);
+    whole.state |= QStyle::State_Raised;
+    if (!isEnabled())
+        whole.state &= ~QStyle::State_Enabled;
+    style()->drawControl(QStyle::CE_PushButtonBevel, &whole, &painter, this);
+
     QRect titleRect = rect();
     if (m_shortcutValue || m_recording) {
-        // The hint sign at the right end: Escape while recording, Delete otherwise.
-        const QRect hintRect(width() - kHintWidth, 0, kHintWidth, height());
-        painter.drawText(hintRect, Qt::AlignCenter, QString(QChar(m_recording ? 0x238B : 0x232B)));
         titleRect.setWidth(width() - kHintWidth);
+        if (m_recording) {
+            QStyleOptionButton part = whole;
+            part.rect = titleRect;
+            part.state = (part.state & ~QStyle::State_Raised) | QStyle::State_On | QStyle::State_Sunken;
+            style()->drawControl(QStyle::CE_PushButtonBevel, &part, &painter, this);
+        }
+        painter.setPen(m_hinting ? palette().color(QPalette::Highlight) : titleColour);
+        painter.drawText(hintRect(), Qt::AlignCenter, QString(QChar(m_recording ? 0x238B : 0x232B)));
     }
-    painter.drawText(titleRect, Qt::AlignCenter, title());
+    painter.setPen(titleColour);
+    const QString text = fontMetrics().elidedText(title(), Qt::ElideRight, titleRect.width() - 8);
+    painter.drawText(titleRect, Qt::AlignCenter, text);
 }

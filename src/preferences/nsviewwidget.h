@@ -1,6 +1,12 @@
-// The field that shows one hotkey ("No Shortcut" without one) and holds its
-// value; bound to a key of the hotkey store, it stores every change of its
-// value and shows every stored change. Main thread only.
+// The field that shows one hotkey ("No Shortcut" without one), records a new
+// one and holds its value; bound to a key of the hotkey store, it stores
+// every change of its value and shows every stored change. A click starts
+// recording; the next key press becomes the value once it is valid and free
+// (Delete clears, Escape cancels), and the hint area at the right end clears
+// the value or ends recording. While it records, the field holds the
+// keyboard (an X keyboard grab: the dialog never takes the focus from the
+// application being recorded) and every global hotkey is suspended.
+// Main thread only.
 #pragma once
 
 #include "preferences/masshortcut.h"
@@ -8,10 +14,13 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class MASShortcutDefaultsObserver;
+class QKeyEvent;
+class QMouseEvent;
 
 // Title colour of the field: light on dark skins.
 enum _MASFontColo {
@@ -60,14 +69,35 @@ public:
     QString title() const;
     QSize sizeHint() const override;
 
+    // Where a click clears the value or ends recording: the right end.
+    QRect hintRect() const;
+
+    // Tests only: called instead of the system beep of an invalid
+    // combination; empty restores the beep.
+    static void setBeepForTest(std::function<void()> beep);
+
 signals:
     void shortcutValueChanged();
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void resetToolTips();
+    void setHinting(bool hinting);
+    // One key press or modifier change while recording; false lets the event
+    // go on to the application.
+    bool handleKey(QKeyEvent* event);
+    // Offers the conflict as a box over the window; recording goes on after it.
+    void presentTaken(const MASShortcut& shortcut, const struct MASShortcutError& error);
+    void setMonitoring(bool on);
 
     enum Text { UseOld, TypeNew, Cancel, TypeShortcut, NoShortcut, ClickToType, DeleteShortcut, TextCount };
 
@@ -77,5 +107,6 @@ private:
     bool m_whiteWolor = false;
     bool m_recording = false;
     bool m_hinting = false;
+    bool m_monitoring = false;
     std::unique_ptr<MASShortcutDefaultsObserver> m_observer;
 };

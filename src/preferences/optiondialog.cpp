@@ -1,170 +1,129 @@
+// The preferences dialog's construction, navigation, link labels and closing.
 #include "preferences/optiondialog.h"
 
+#include "capture/audiodrivermanager.h"
+#include "core/recordparameter.h"
 #include "core/utils.h"
+#include "framework/ovsettings.h"
+#include "logging/ovlog.h"
+#include "platform/systemsettings.h"
 #include "preferences/framemasshotcut.h"
 #include "widgets/ovautomovescrollarea.h"
+#include "widgets/ovcomboboxviewitemdelegate.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
-#include <QCoreApplication>
-#include <QEvent>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
-#include <QVBoxLayout>
-
-namespace {
-
-QGroupBox* makeGroup(QWidget* parent, QVBoxLayout* layout, const char* name)
-{
-    auto* group = new QGroupBox(parent);
-    group->setObjectName(QLatin1String(name));
-    group->setFlat(true);
-    layout->addWidget(group);
-    return group;
-}
-
-} // namespace
-
-void Ui_OptionDialog::setupUi(QDialog* dialog)
-{
-    if (dialog->objectName().isEmpty())
-        dialog->setObjectName(QStringLiteral("OptionDialog"));
-    dialog->resize(1047, 979);
-    verticalLayout_11 = new QVBoxLayout(dialog);
-    verticalLayout_11->setObjectName(QStringLiteral("verticalLayout_11"));
-    verticalLayout_11->setSpacing(0);
-    verticalLayout_11->setContentsMargins(0, 0, 0, 0);
-    frmTopPadding = new QFrame(dialog);
-    frmTopPadding->setObjectName(QStringLiteral("frmTopPadding"));
-    verticalLayout_11->addWidget(frmTopPadding);
-
-    ovDialogExClient = new QFrame(dialog);
-    ovDialogExClient->setObjectName(QStringLiteral("ovDialogExClient"));
-    clientLayout = new QVBoxLayout(ovDialogExClient);
-    clientLayout->setContentsMargins(0, 0, 0, 0);
-
-    frmContent = new QFrame(ovDialogExClient);
-    frmContent->setObjectName(QStringLiteral("frmContent"));
-    contentLayout = new QHBoxLayout(frmContent);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    frmButtom = new QFrame(frmContent);
-    frmButtom->setObjectName(QStringLiteral("frmButtom"));
-    navigationLayout = new QVBoxLayout(frmButtom);
-    const auto navButton = [this](const char* name) {
-        auto* b = new QPushButton(frmButtom);
-        b->setObjectName(QLatin1String(name));
-        b->setCheckable(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        navigationLayout->addWidget(b);
-        return b;
-    };
-    btnRecording = navButton("btnRecording");
-    btnMouse = navButton("btnMouse");
-    btnHotkeys = navButton("btnHotkeys");
-    btnOutput = navButton("btnOutput");
-    btnSystem = navButton("btnSystem");
-    navigationLayout->addStretch(1);
-    contentLayout->addWidget(frmButtom);
-
-    scrollArea = new OvAutoMoveScrollArea(frmContent);
-    scrollArea->setObjectName(QStringLiteral("scrollArea"));
-    scrollArea->setWidgetResizable(true);
-    scrollAreaWidgetContents = new QFrame();
-    scrollAreaWidgetContents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
-    groupsLayout = new QVBoxLayout(scrollAreaWidgetContents);
-    gbRecording = makeGroup(scrollAreaWidgetContents, groupsLayout, "gbRecording");
-    gbMouse = makeGroup(scrollAreaWidgetContents, groupsLayout, "gbMouse");
-    gbHotkeys = makeGroup(scrollAreaWidgetContents, groupsLayout, "gbHotkeys");
-    verticalLayout_19 = new QVBoxLayout(gbHotkeys);
-    verticalLayout_19->setObjectName(QStringLiteral("verticalLayout_19"));
-    frmWarringBg = new QFrame(gbHotkeys);
-    frmWarringBg->setObjectName(QStringLiteral("frmWarringBg"));
-    warningLayout = new QHBoxLayout(frmWarringBg);
-    lblWarringIcon = new QLabel(frmWarringBg);
-    lblWarringIcon->setObjectName(QStringLiteral("lblWarringIcon"));
-    warningLayout->addWidget(lblWarringIcon);
-    label_7 = new QLabel(frmWarringBg);
-    label_7->setObjectName(QStringLiteral("label_7"));
-    label_7->setWordWrap(true);
-    warningLayout->addWidget(label_7, 1);
-    verticalLayout_19->addWidget(frmWarringBg);
-    frmMASShortcut = new FrameMASShotcut(gbHotkeys);
-    frmMASShortcut->setObjectName(QStringLiteral("frmMASShortcut"));
-    verticalLayout_19->addWidget(frmMASShortcut);
-    gbOutput = makeGroup(scrollAreaWidgetContents, groupsLayout, "gbOutput");
-    gbSystem = makeGroup(scrollAreaWidgetContents, groupsLayout, "gbSystem");
-    groupsLayout->addStretch(1);
-    scrollArea->setWidget(scrollAreaWidgetContents);
-    contentLayout->addWidget(scrollArea, 1);
-    clientLayout->addWidget(frmContent, 1);
-
-    frmButtonBoxBackGround = new QFrame(ovDialogExClient);
-    frmButtonBoxBackGround->setObjectName(QStringLiteral("frmButtonBoxBackGround"));
-    buttonLayout = new QHBoxLayout(frmButtonBoxBackGround);
-    btnRestor = new QPushButton(frmButtonBoxBackGround);
-    btnRestor->setObjectName(QStringLiteral("btnRestor"));
-    buttonLayout->addWidget(btnRestor);
-    buttonLayout->addStretch(1);
-    btnOK = new QPushButton(frmButtonBoxBackGround);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    buttonLayout->addWidget(btnOK);
-    btnCancel = new QPushButton(frmButtonBoxBackGround);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttonLayout->addWidget(btnCancel);
-    clientLayout->addWidget(frmButtonBoxBackGround);
-    verticalLayout_11->addWidget(ovDialogExClient, 1);
-    retranslateUi(dialog);
-}
-
-void Ui_OptionDialog::retranslateUi(QDialog* dialog)
-{
-    const auto tr = [](const char* text) { return QCoreApplication::translate("OptionDialog", text); };
-    dialog->setWindowTitle(tr("Preferences"));
-    btnRecording->setText(tr("Recording"));
-    btnMouse->setText(tr("Mouse"));
-    btnHotkeys->setText(tr("Hotkeys"));
-    btnOutput->setText(tr("Output"));
-    btnSystem->setText(tr("Others"));
-    gbRecording->setTitle(tr("Recording"));
-    gbMouse->setTitle(tr("Mouse"));
-    gbHotkeys->setTitle(tr("Hotkeys"));
-    label_7->setText(tr("You can select hotkeys, then enter the hotkeys on keyboard, and we'll save them automatically."));
-    gbOutput->setTitle(tr("Output"));
-    gbSystem->setTitle(tr("Others"));
-    btnRestor->setText(tr("Restore to Default"));
-    btnOK->setText(tr("OK"));
-    btnOK->setToolTip(tr("OK"));
-    btnCancel->setText(tr("Cancel"));
-    btnCancel->setToolTip(tr("Cancel"));
-}
+#include <QToolButton>
+#include <QToolTip>
 
 OptionDialog::OptionDialog(QWidget* parent)
     : OvDialogBase(parent, {}, false)
     , ui(new Ui_OptionDialog)
+    , m_areaGroup(new QButtonGroup(this))
+    , m_clickGroup(new QButtonGroup(this))
     , m_navigation(new QButtonGroup(this))
 {
     ui->setupUi(this);
     ensurePolished();
     setWindowFlags(windowFlags() & Qt::WindowStaysOnTopHint);
-    m_navigation->setExclusive(true);
-    for (QPushButton* b : {ui->btnRecording, ui->btnMouse, ui->btnHotkeys, ui->btnOutput, ui->btnSystem}) {
+
+    for (QAbstractButton* b : {ui->btnArea1, ui->btnArea2, ui->btnArea3, ui->btnAreaChoose})
+        m_areaGroup->addButton(b);
+    for (QAbstractButton* b : {ui->btnClick1, ui->btnClick2, ui->btnClick3, ui->btnClickChoose})
+        m_clickGroup->addButton(b);
+    for (QAbstractButton* b : {ui->btnRecording, ui->btnMouse, ui->btnHotkeys, ui->btnOutput, ui->btnSystem})
         m_navigation->addButton(b);
-        connect(b, &QPushButton::clicked, this, &OptionDialog::showWidget);
-    }
-    ui->scrollAreaWidgetContents->installEventFilter(this);
+    for (QButtonGroup* g : {m_areaGroup, m_clickGroup, m_navigation})
+        g->setExclusive(true);
+
+    for (QWidget* w : {static_cast<QWidget*>(ui->lblSysDisplay), static_cast<QWidget*>(ui->lblSysSound),
+                       static_cast<QWidget*>(ui->scrollAreaWidgetContents),
+                       static_cast<QWidget*>(ui->lblAboutAudioDriver)})
+        w->installEventFilter(this);
+
+    connect(ui->btnOutputFolderBrowse, &QToolButton::clicked, this, &OptionDialog::onOutputFolderBrowseClicked);
     connect(ui->btnRestor, &QPushButton::clicked, this, &OptionDialog::onRestor);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QWidget::close);
-    connect(ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->btnOK, &QPushButton::clicked, this, &OptionDialog::accept);
+    for (QToolButton* b : {ui->btnMouseNone, ui->btnMouseClick, ui->btnMouseFlash})
+        connect(b, &QToolButton::clicked, this, &OptionDialog::onMouseClickHandle);
+    connect(ui->cbType, &QComboBox::currentIndexChanged, this, &OptionDialog::onCheckIsSupport);
+    connect(ui->cbVideoFrameRate, &QComboBox::currentIndexChanged, this, &OptionDialog::onCheckFrameRate);
+    connect(ui->cbVideoCodec, &QComboBox::currentIndexChanged, this, &OptionDialog::onCheckVideoCodes);
+    connect(ui->btnRetinaHelp, &QPushButton::clicked, this, &OptionDialog::onRetinaHelp);
+    ui->frmRetina->hide();
+    connect(ui->cbAudioFormat, &QComboBox::currentIndexChanged, this, &OptionDialog::onCheckAudioFormat);
+    connect(ui->chbCursor, &QCheckBox::clicked, this,
+            [this] { ui->frmMouseContent->setEnabled(ui->chbCursor->isChecked()); });
+    for (QAbstractButton* b : m_navigation->buttons())
+        connect(b, &QAbstractButton::clicked, this, &OptionDialog::showWidget);
+    connect(m_areaGroup, &QButtonGroup::buttonClicked, this, &OptionDialog::onSelectColor);
+    connect(m_clickGroup, &QButtonGroup::buttonClicked, this, &OptionDialog::onSelectColor);
+    connect(ui->btnCursor, &QToolButton::clicked, this, &OptionDialog::showSystemCursorDlg);
+    connect(ui->chbMoveRegion, &QCheckBox::clicked, this, [this] {
+        QToolTip::showText(ui->chbMoveRegion->mapToGlobal(QPoint(0, 0)), ui->chbMoveRegion->toolTip(),
+                           ui->chbMoveRegion);
+    });
     connect(ui->scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &OptionDialog::checkWhichGroup);
+
     ui->btnRecording->setChecked(true);
+    for (int i = 0; i < 6; ++i) {
+        ui->cbVideoQuality->setItemData(i, i + 1);
+        ui->cbAudioQuality->setItemData(i, i + 1);
+    }
+
+    ui->chbOnlyMini->hide();
+    ui->chbExcludeFloatBar->setChecked(false);
+    connect(ui->chbExcludeFloatBar, &QCheckBox::clicked, this, [this] {
+        if (ui->chbExcludeFloatBar->isChecked())
+            Utils::showMacWindowMessage(MsgInformation, this,
+                                        tr("If you computer is poorly configured, using this feature will result in a "
+                                           "decline in recording performance. Do you want to use it?"),
+                                        MsgBtnOk);
+    });
+    ui->edtSaveFile->setEnabled(false);
+    ui->edtSnapshotFile->setEnabled(false);
+    connect(ui->btnSnapshotFileOpen, &QToolButton::clicked, this, &OptionDialog::onOpenSnapshotPath);
+    connect(ui->btnSaveFileOpen, &QToolButton::clicked, this, &OptionDialog::onOpenVideoPath);
+    connect(ui->btnSnapshotBrowse, &QToolButton::clicked, this, &OptionDialog::onSnapBrowseClicked);
+
+    ui->chbUpdateOnExit->setChecked(OvSettings::instance()->updateMode() == 3);
+    connect(ui->chbAutoUpdates, &QCheckBox::stateChanged, this, &OptionDialog::onAutoUpdateChanged);
+
+    initCmbDelegate();
+    for (QWidget* hidden : {static_cast<QWidget*>(ui->chbHidePannel), static_cast<QWidget*>(ui->chbHideIcon),
+                            static_cast<QWidget*>(ui->rdbExit), static_cast<QWidget*>(ui->rdbMinimize),
+                            static_cast<QWidget*>(ui->label_8), static_cast<QWidget*>(ui->cmbRetina)})
+        hidden->hide();
+    // Desktop panels share no request to hide them: the switch could not act here.
+    // Its stored value still loads and saves like the other hidden rows.
+    ui->chbAutoHide->hide();
+    // The desktop's settings pages open through whatever settings program is
+    // installed; a link with none to open is left out.
+    ui->btnCursor->setVisible(SystemSettings::available(SystemSettings::Mouse));
+    ui->lblSysSound->setVisible(SystemSettings::available(SystemSettings::Sound));
+    ui->lblSysDisplay->setVisible(SystemSettings::available(SystemSettings::Display));
+
     postCreateDerivedDialog(true, false, nullptr);
     Utils::setTopWindowLevel(this, false);
+    for (QComboBox* c : {ui->cmbImgFormat, ui->cbType, ui->cbVideoCodec, ui->cbVideoQuality, ui->cbVideoFrameRate,
+                         ui->cbAudioFormat, ui->cbAudioQuality})
+        Utils::setTopWindowLevel(c->view(), false);
 }
 
 OptionDialog::~OptionDialog()
 {
+    releaseCmbDelegate();
     delete ui;
 }
 
@@ -173,17 +132,27 @@ void OptionDialog::showSettingPage(int page)
     m_nSettingPage = page;
 }
 
-bool OptionDialog::init()
+void OptionDialog::initCmbDelegate()
 {
-    // The hotkey rows load and store themselves; so far no other group has
-    // controls to load.
-    return true;
+    // Each set is parented to its combo; the dialog keeps the latest set.
+    m_delegates.clear();
+    for (QComboBox* c : {ui->cbType, ui->cbAudioFormat, ui->cbVideoCodec, ui->cbAudioQuality, ui->cbVideoFrameRate,
+                         ui->cbVideoQuality, ui->cmbImgFormat}) {
+        auto* delegate = new OvComboboxViewItemDelegate(c);
+        delegate->setTextColorH(m_colorHover);
+        delegate->setTextColorN(m_colorNormal);
+        delegate->setBacColorH(m_colorBacHover);
+        delegate->setBacColorN(m_colorBacNormal);
+        c->setItemDelegate(delegate);
+        m_delegates << delegate;
+    }
 }
 
-void OptionDialog::onRestor()
+void OptionDialog::releaseCmbDelegate()
 {
-    ui->frmMASShortcut->setDefaulKeyCode(true);
-    ui->frmMASShortcut->setCellDisenabled();
+    for (OvComboboxViewItemDelegate* delegate : std::as_const(m_delegates))
+        delegate->deleteLater();
+    m_delegates.clear();
 }
 
 void OptionDialog::showWidget()
@@ -231,6 +200,7 @@ void OptionDialog::showEvent(QShowEvent* event)
     default: break;
     }
     OvDialogBase::showEvent(event);
+    initCmbDelegate();
 }
 
 void OptionDialog::changeEvent(QEvent* event)
@@ -242,13 +212,66 @@ void OptionDialog::changeEvent(QEvent* event)
 
 bool OptionDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Wheel)
+        checkWhichGroup();
     if (watched == ui->scrollAreaWidgetContents) {
         if (event->type() == QEvent::MouseButtonRelease)
             ui->frmMASShortcut->setCellDisenabled();
-        else if (event->type() == QEvent::Wheel)
-            checkWhichGroup();
         else if (event->type() == QEvent::Resize && m_nSettingPage == SP_Output)
-            ui->btnOutput->click();
+            ui->btnOutput->click(); // the Output group stays in view while the page grows
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        openLink(watched);
     }
     return OvDialogBase::eventFilter(watched, event);
+}
+
+void OptionDialog::openLink(QObject* label)
+{
+    if (label == ui->lblSysSound) {
+        SystemSettings::open(SystemSettings::Sound);
+    } else if (label == ui->lblSysDisplay) {
+        SystemSettings::open(SystemSettings::Display);
+    } else if (label == ui->lblAboutAudioDriver) {
+        AudioDriverManager manager(this, 1);
+        manager.setWindowModality(Qt::WindowModal);
+        manager.show();
+        manager.exec();
+    }
+}
+
+void OptionDialog::showSystemCursorDlg()
+{
+    SystemSettings::open(SystemSettings::Mouse);
+}
+
+void OptionDialog::onRetinaHelp()
+{
+    Utils::showMacWindowMessage(MsgInformation, this, tr("Retina screen mode prompt message"), MsgBtnOk);
+}
+
+void OptionDialog::onAutoUpdateChanged(int nState)
+{
+    ui->chbUpdateOnExit->setEnabled(nState == Qt::Checked);
+}
+
+void OptionDialog::accept()
+{
+    onSave();
+    OvDialogBase::accept();
+}
+
+void OptionDialog::closeEvent(QCloseEvent* event)
+{
+    switch (querySavingModification()) {
+    case QMessageBox::Yes:
+        onSave();
+        OvDialogBase::closeEvent(event);
+        break;
+    case QMessageBox::Cancel:
+        event->ignore();
+        break;
+    default:
+        reject();
+        break;
+    }
 }
