@@ -1,9 +1,11 @@
 #include "core/osserviceutils.h"
 
 #include "core/filesystemutils.h"
+#include "core/recordparameter.h"
 #include "framework/ovresourcemgr.h"
 #include "logging/ovlog.h"
 #include "platform/filemanager.h"
+#include "platform/otherwindows.h"
 #include "platform/poweractions.h"
 #include "platform/processes.h"
 #include "platform/scriptrunner.h"
@@ -133,9 +135,17 @@ bool OSServiceUtils::dockIsHide()
 
 void OSServiceUtils::setHideDesktopIcon(bool show)
 {
-    // Hiding other clients cannot be undone reliably, and "show desktop"
-    // would hide the recorder's own control bar too.
-    Log(kModule, 1, "setHideDesktopIcon(%d): other applications stay as they are", show ? 1 : 0);
+    if (show) {
+        OtherWindows::restore();
+        return;
+    }
+    // The windows a window recording is made of stay in view.
+    QList<quint32> keep;
+    RecordParameter* rp = RecordParameter::instance();
+    if (rp->isWindowRecord())
+        for (int id : rp->getWindowList())
+            keep << quint32(id);
+    OtherWindows::minimize(keep);
 }
 
 QString OSServiceUtils::getLocalLanguage()

@@ -43,8 +43,12 @@ public:
     static void shutdown();
     static void openSetting(Privacy_Setting setting);
     static void beep();
+    // Desktop panels cannot be hidden portably: a logged no-op that keeps
+    // the value for dockIsHide().
     static void setDockHide(bool visible);
     static bool dockIsHide();
+    // show false: minimises the other applications' windows on X11 (the
+    // windows of a window recording stay); true: brings back exactly those.
     static void setHideDesktopIcon(bool show);
     static QString getLocalLanguage();
     static bool isLaterThenMacOS10_15();

@@ -375,6 +375,8 @@ private slots:
 
         for (int pane = 0; pane <= 4; ++pane)
             OSServiceUtils::openSetting(Privacy_Setting(pane));
+        // Off X11 (this test runs offscreen) other windows cannot be
+        // minimised: both calls are logged and do nothing.
         OSServiceUtils::setHideDesktopIcon(false);
         OSServiceUtils::setHideDesktopIcon(true);
         QVERIFY(m_opened.isEmpty());
