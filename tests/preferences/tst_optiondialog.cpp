@@ -8,6 +8,7 @@
 #include "core/utils.h"
 #include "engine/fake/fakeengine.h"
 #include "framework/ovcolordialog.h"
+#include "framework/ovresourcemgr.h"
 #include "framework/ovsettings.h"
 #include "framework/ovtesthooks.h"
 #include "platform/fakehotkeybackend.h"
@@ -20,6 +21,7 @@
 #include "widgets/ovautomovescrollarea.h"
 
 #include "../support/filepanelanswers.h"
+#include "../support/labelfit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -100,6 +102,7 @@ private slots:
     void links_openDesktopSettingsOrHide();
     void aboutAudioPlugin_runsStatusPage();
     void hotkeyCleared_staysClearedForTheReminder();
+    void skin_everyGroupShowsWhole();
 
 private:
     std::unique_ptr<OptionDialog> open(int page = -1);
@@ -738,6 +741,57 @@ void OptionDialogTest::hotkeyCleared_staysClearedForTheReminder()
     QCOMPARE(backend->grabs().size(), 4);
     QVERIFY(!backend->press(XKB_KEY_r, HotkeyBackend::kControl | HotkeyBackend::kMod4));
     QVERIFY(backend->press(XKB_KEY_s, HotkeyBackend::kControl | HotkeyBackend::kMod4));
+}
+
+// Also run at scale 2 (tst_optiondialog_scale2). WIDGET_SHOT_DIR keeps a
+// picture of the dialog at each group.
+void OptionDialogTest::skin_everyGroupShowsWhole()
+{
+    OvResourceMgr::setCurrentSkin(QStringLiteral("Elegance"));
+    store("MouseOpt/MouseClick", 2); // the blink colours shown too
+    auto dlg = open();
+    Ui_OptionDialog* ui = dlg->form();
+    dlg->adjustSize();
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    // The colours the skin gives the popups and links.
+    for (const char* property : {"linkFontColor", "ColorHover", "ColorNormal", "ColorBacHover", "ColorBacNormal"})
+        QVERIFY2(dlg->property(property).value<QColor>().isValid(), property);
+    for (QPushButton* b : ui->frmButtom->findChildren<QPushButton*>())
+        QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
+    QVERIFY(!ui->lblWarringIcon->pixmap().isNull());
+    for (QToolButton* b : {ui->btnOutputFolderBrowse, ui->btnSaveFileOpen, ui->btnSnapshotBrowse,
+                           ui->btnSnapshotFileOpen})
+        QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
+    // The effect buttons and swatches draw something besides their background.
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->btnMouseNone, ui->btnMouseClick, ui->btnMouseFlash,
+                                                      ui->btnClick1, ui->btnAreaChoose}) {
+        const QImage img = w->grab().toImage();
+        QSet<QRgb> colours;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                colours.insert(img.pixel(x, y));
+        QVERIFY2(colours.size() > 2, qPrintable(w->objectName()));
+    }
+    const QString shots = qEnvironmentVariable("WIDGET_SHOT_DIR");
+    for (QPushButton* nav : {ui->btnRecording, ui->btnMouse, ui->btnHotkeys, ui->btnOutput, ui->btnSystem}) {
+        nav->click();
+        QCoreApplication::processEvents();
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            dlg->grab().save(QStringLiteral("%1/optiondialog_%2_x%3.png")
+                                 .arg(shots, nav->objectName())
+                                 .arg(dlg->devicePixelRatioF()));
+        }
+    }
+    // Every text shows whole: the page made tall enough to show all groups.
+    dlg->resize(dlg->width(), ui->scrollAreaWidgetContents->sizeHint().height() + 200);
+    QCoreApplication::processEvents();
+    QCOMPARE(ui->scrollArea->verticalScrollBar()->maximum(), 0);
+    const QStringList cut = LabelFit::cutLabels(dlg.get()) + LabelFit::narrowButtons(dlg.get());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    dlg->hide();
+    qApp->setStyleSheet(QString());
 }
 
 QTEST_MAIN(OptionDialogTest)
