@@ -397,6 +397,9 @@ void NsViewWidget::paintEvent(QPaintEvent*)
     // part is drawn again pressed, and the hint sign sits at the right end.
     QStyleOptionButton whole;
     whole.initFrom(this);
+    // Light titles sit on a dark field and dark titles on a light one, so
+    // either choice of the skin stays readable.
+    whole.palette.setColor(QPalette::Button, m_whiteWolor ? QColor(0x3a, 0x3f, 0x47) : QColor(0xff, 0xff, 0xff));
     whole.state |= QStyle::State_Raised;
     if (!isEnabled())
         whole.state &= ~QStyle::State_Enabled;

@@ -192,6 +192,12 @@ void OptionDialog::checkWhichGroup()
 
 void OptionDialog::showEvent(QShowEvent* event)
 {
+    // The page never scrolls sideways: the scroll area is at least as wide
+    // as the groups need beside the scroll bar, whatever size the caller
+    // gives the dialog (adjustSize keeps to two thirds of the screen).
+    const QScrollArea* area = ui->scrollArea;
+    ui->scrollArea->setMinimumWidth(ui->scrollAreaWidgetContents->minimumSizeHint().width()
+                                    + area->verticalScrollBar()->sizeHint().width() + 2 * area->frameWidth());
     switch (m_nSettingPage) {
     case SP_Mouse: ui->btnMouse->click(); break;
     case SP_Output: ui->btnOutput->click(); break;
