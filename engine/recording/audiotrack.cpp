@@ -167,6 +167,7 @@ void AudioTrack::run()
 
 bool AudioTrack::mixAndEncode(int64_t limit)
 {
+    limit = std::min(limit, m_end.load());
     while (m_position + m_frameSize <= limit) {
         std::fill(m_mix.begin(), m_mix.end(), 0.0f);
         for (AudioSource* s : m_sources)

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -47,6 +48,9 @@ public:
     // source still on its way is waited for until `deadline` at most (the whole stop's,
     // shared with the sources' own stop), and counts as silence past it.
     void finish(std::chrono::steady_clock::time_point deadline);
+    // The track ends at this time of the clock (any thread): sound after it is never
+    // mixed, however long the recording takes to finish (the stop).
+    void endAt(int64_t clockUs) { m_end = clockUs * AudioSource::kSampleRate / 1000000; }
     // Stops encoding at once (any thread): the recording ended with an error.
     void halt() { m_halted = true; }
     // Bytes of encoded sound handed out so far.
@@ -79,6 +83,7 @@ private:
     std::atomic<bool> m_halted{false};
     std::atomic<int64_t> m_bytes{0};
     std::atomic<int64_t> m_encodedSamples{0};
+    std::atomic<int64_t> m_end{INT64_MAX};   // time-line position where the track ends
 };
 
 } // namespace capengine

@@ -258,6 +258,20 @@ bool OutputFile::finish()
     return true;
 }
 
+void OutputFile::discard()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool opened = m_fd >= 0;
+    m_open = false;
+    closeIo();
+    if (m_format) {
+        avformat_free_context(m_format);
+        m_format = nullptr;
+    }
+    if (opened)
+        ::unlink(m_path.c_str());
+}
+
 void OutputFile::closeIo()
 {
     if (m_io) {

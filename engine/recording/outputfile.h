@@ -54,6 +54,8 @@ public:
     // also when it was deleted (with its folder) during the recording: it is written
     // out again from the open file. False when there is no complete file at the path.
     bool finish();
+    // Drops the file instead of finishing it: nothing of it is left at the path.
+    void discard();
 
     // Tests only: every writer created afterwards fails once it has written this many
     // bytes, as a full disk would (negative: never).

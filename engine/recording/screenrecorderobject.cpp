@@ -201,7 +201,7 @@ void ScreenRecorderObject::reportError(SRErrorCode code, bool posted)
             return;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_stopCapture = true;
+            stopCaptureLocked();
         }
         m_changed.notify_all();
         if (m_audio)
@@ -294,6 +294,14 @@ void ScreenRecorderObject::showBoundary()
         m_boundary->follow([this, w, h] { return CurrentDisplay::toUnitsAround(QRect(m_regionX, m_regionY, w, h)); });
 }
 
+void ScreenRecorderObject::stopCaptureLocked()
+{
+    if (m_stopCapture)
+        return;
+    m_stopCapture = true;
+    m_stopUs = m_clock.nowUs();
+}
+
 bool ScreenRecorderObject::pushFrame(AVFrame* frame, int64_t changed, const std::vector<QRect>* changedSince)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -302,11 +310,10 @@ bool ScreenRecorderObject::pushFrame(AVFrame* frame, int64_t changed, const std:
     const bool room = m_changed.wait_for(lock, std::chrono::seconds(kBufferFullSeconds), [this] {
         return m_stopCapture || m_queue.size() < kMaxQueuedFrames;
     });
-    if (m_stopCapture) {
-        av_frame_free(&frame);
-        return false;
-    }
-    if (!room) {
+    // A frame read when the stop came was due before it (a large screen takes most of a
+    // second to read and scale): it is queued, beyond the queue's bound if need be, and
+    // the capture ends.
+    if (!room && !m_stopCapture) {
         lock.unlock();
         av_frame_free(&frame);
         reportError(SRError_BufferFull);
@@ -314,9 +321,10 @@ bool ScreenRecorderObject::pushFrame(AVFrame* frame, int64_t changed, const std:
     }
     m_queue.push_back({frame, changed, changedSince ? std::optional(*changedSince) : std::nullopt});
     m_frameCount.fetch_add(1);
+    const bool goOn = !m_stopCapture;
     lock.unlock();
     m_changed.notify_all();
-    return true;
+    return goOn;
 }
 
 bool ScreenRecorderObject::pointerChanged(FrameDecorator::Pointer& pointer)
@@ -341,33 +349,67 @@ void ScreenRecorderObject::captureLoop()
 {
     if (m_micLostEarly.load())
         reportError(SRError_MicrophoneInterrupted);
-    const int fps = m_setup.fps;
-    int64_t next = 0;        // index of the next frame on the recording's time line
-    int64_t lastReadUs = 0;  // when the screen was last looked at, on the same clock
     AVFramePtr last;
+    int64_t next = 0;   // index of the next frame on the recording's time line
+    captureUntilStop(last, next);
+    holdToStop(last, next);
+}
+
+void ScreenRecorderObject::holdToStop(const AVFramePtr& last, int64_t next)
+{
+    // After an error the file ends where the recording failed.
+    if (!last || m_ended.load())
+        return;
+    int64_t stopUs = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        stopUs = m_stopUs;
+    }
+    // The tick whose span holds the stop: the picture track lasts until the stop, also
+    // when the capture was behind (a slow encoder), as the sound track does.
+    const int64_t end = (stopUs * m_setup.fps + 999999) / 1000000 - 1;
+    if (end < next)
+        return;
+    AVFrame* hold = av_frame_clone(last.get());   // the same buffer: a repeat
+    if (!hold)
+        return;
+    hold->pts = end;
+    ++m_repeatedFrames;
+    pushFrame(hold, 0, nullptr);
+}
+
+void ScreenRecorderObject::captureUntilStop(AVFramePtr& last, int64_t& next)
+{
+    const int fps = m_setup.fps;
+    int64_t lastReadUs = 0;  // when the screen was last looked at, on the recording clock
     int lastX = -1, lastY = -1;
     int64_t lastCheck = 0;
     // Off the screen at first, so the first reading counts as a move.
     FrameDecorator::Pointer pointer;
     pointer.x = pointer.y = -1;
     for (;;) {
+        bool stopping = false;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_stopCapture)
+            stopping = m_stopCapture;
+            // The first frame is due at the start, before any stop: a recording stopped
+            // before it was read still reads it (unless an error ended it), so the file
+            // has a picture.
+            if (stopping && (next > 0 || m_ended.load()))
                 break;
-            if (m_clock.isPaused()) {
+            if (!stopping && m_clock.isPaused()) {
                 m_changed.wait(lock, [this] { return m_stopCapture || !m_clock.isPaused(); });
                 continue;
             }
             const int64_t due = next * 1000000 / fps;
             const int64_t now = m_clock.nowUs();
-            if (now < due) {
+            if (!stopping && now < due) {
                 m_changed.wait_for(lock, std::chrono::microseconds(due - now));
                 continue;
             }
         }
         std::lock_guard<std::timed_mutex> tick(m_tickMutex);
-        if (m_clock.isPaused())
+        if (!stopping && m_clock.isPaused())
             continue;
         pointer.valid = false;
         // Ticks missed since the last frame (a slow grab, a busy machine) are filled
@@ -549,11 +591,32 @@ void ScreenRecorderObject::encodeLoop()
 {
     const AVRational frameRate{1, m_setup.fps};
     const AVRational codecBase = m_video.context()->time_base;
-    auto sink = [this, codecBase](AVPacket* packet) {
+    auto write = [this, codecBase](AVPacket* packet) {
         if (m_file.writePacket(m_videoStream, packet, codecBase))
             return true;
         reportError(SRError_FileWriting);
         return false;
+    };
+    // Each packet is written when the next one comes: the last one's duration is then made
+    // to reach the end of the last picture. The file's picture track lasts as long as its
+    // decoding times plus that duration, and a last picture that came after a gap (the
+    // capture behind a slow encoder, the picture held to the stop) would otherwise end
+    // the track that gap early.
+    AVPacketPtr held(av_packet_alloc());
+    bool holding = false;
+    int64_t firstDts = AV_NOPTS_VALUE, firstPts = AV_NOPTS_VALUE, lastPts = AV_NOPTS_VALUE;
+    auto sink = [&](AVPacket* packet) {
+        const bool ok = !holding || write(held.get());
+        av_packet_unref(held.get());
+        // A copy where the encoder's packet is not counted: its data may be reused.
+        holding = ok && av_packet_ref(held.get(), packet) == 0;
+        if (holding && held->pts != AV_NOPTS_VALUE && held->dts != AV_NOPTS_VALUE) {
+            if (firstDts == AV_NOPTS_VALUE)
+                firstDts = held->dts;
+            firstPts = firstPts == AV_NOPTS_VALUE ? held->pts : std::min(firstPts, held->pts);
+            lastPts = lastPts == AV_NOPTS_VALUE ? held->pts : std::max(lastPts, held->pts);
+        }
+        return ok && holding;
     };
     bool failed = false;
     std::optional<std::vector<QRect>> changes;
@@ -586,6 +649,14 @@ void ScreenRecorderObject::encodeLoop()
     }
     if (!failed)
         m_video.encode(nullptr, sink);
+    if (holding) {
+        if (held->dts != AV_NOPTS_VALUE && firstDts != AV_NOPTS_VALUE) {
+            const int64_t frame = std::max<int64_t>(1, av_rescale_q(1, frameRate, codecBase));
+            const int64_t reach = lastPts + frame - firstPts - (held->dts - firstDts);
+            held->duration = std::max(held->duration, reach);
+        }
+        write(held.get());
+    }
     EngineLog::write(1, "recording", "video: %lld frames repeated the picture before them without the encoder",
                      (long long)m_video.repeatedFrames());
     EngineLog::write(1, "recording", "video: the encoder changed its thread count %d times; %lld frames "
@@ -612,11 +683,17 @@ void ScreenRecorderObject::shutdown()
         return;
     }
     const auto stopping = std::chrono::steady_clock::now();
+    int64_t stopUs = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_stopCapture = true;
+        stopCaptureLocked();
+        stopUs = m_stopUs;
     }
     m_changed.notify_all();
+    // Both tracks end at the stop: the encoder may take a while yet to empty its queue,
+    // and the sound of that while is not the recording's.
+    if (m_audio)
+        m_audio->endAt(stopUs);
     if (m_captureThread.joinable())
         m_captureThread.join();
     {
@@ -638,8 +715,15 @@ void ScreenRecorderObject::shutdown()
         m_systemSource->stop(sourcesDeadline);
     if (m_micSource)
         m_micSource->stop(sourcesDeadline);
-    if (!m_file.finish())
+    if (m_frameCount.load() == 0) {
+        // Not one picture could be read: a file of sound alone, or of nothing, is no screen
+        // recording. None is left, which the application reports as a failed recording.
+        m_file.discard();
+        EngineLog::write(2, "recording", "recording failed: no picture could be read from the screen; "
+                                         "nothing is left at \"%s\"", m_setup.path.c_str());
+    } else if (!m_file.finish()) {
         EngineLog::write(2, "recording", "no complete recording at \"%s\"", m_setup.path.c_str());
+    }
     const auto ms = [](auto from, auto to) {
         return (long long)std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
     };

@@ -101,6 +101,11 @@ private:
     // it was last seen otherwise.
     bool pointerChanged(FrameDecorator::Pointer& pointer);
     void captureLoop();
+    // Reads frames on the recording's ticks until the stop; last: the last frame queued;
+    // next: the index of the tick after it.
+    void captureUntilStop(AVFramePtr& last, int64_t& next);
+    // Repeats the last picture at the tick of the stop when the capture ended before it.
+    void holdToStop(const AVFramePtr& last, int64_t next);
     // A frame of the region at (x, y) as the screen shows it now: only the parts drawn since
     // the held picture are read and converted where they are known, all of it otherwise
     // (grabbed: it was just read whole). nullptr when the screen cannot be read. changed:
@@ -111,7 +116,11 @@ private:
     void encodeLoop();
     // changed: pixels that may differ from the frame before (the encoder's threads follow
     // it); changedSince: the rectangles they lie in, when known (nullptr otherwise).
+    // False when the capture is to end (the frame is queued all the same at a stop).
     bool pushFrame(AVFrame* frame, int64_t changed, const std::vector<QRect>* changedSince);
+    // Ends the capture at the clock's present, the stop's time (m_mutex held); a second
+    // call keeps the first time.
+    void stopCaptureLocked();
     void regionFor(int& x, int& y);
     void showBoundary();
     // Reports a code once; codes other than 6 end the recording. posted: from inside a
@@ -145,6 +154,7 @@ private:
     };
     std::deque<Queued> m_queue;
     bool m_stopCapture = false;
+    int64_t m_stopUs = 0;            // the recording clock when the capture was stopped
     bool m_captureDone = false;
     bool m_started = false;
     std::atomic<int64_t> m_frameCount{0};

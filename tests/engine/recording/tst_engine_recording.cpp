@@ -387,6 +387,7 @@ private slots:
     void record_data();
     void record();
     void pauseResume_keepsOneContinuousFileInSync();
+    void slowEncoder_bothTracksEndAtTheStop();
     void releaseBeforeStart_leavesNoFile();
     void badArguments_giveEmptyHandle_data();
     void badArguments_giveEmptyHandle();
@@ -569,6 +570,51 @@ void TestEngineRecording::pauseResume_keepsOneContinuousFileInSync()
     QVERIFY(soundLevel(file, &audioSeconds) > 3000);
     QVERIFY2(std::abs(audioSeconds - duration) < 0.2,
              qPrintable(QString("audio %1 s, video %2 s").arg(audioSeconds).arg(duration)));
+}
+
+// Catches: sound recorded after the stop written into the file, over a picture frozen
+// since the stop (the sound track was ended only once the encoder had emptied its queue,
+// up to most of a second later), and a picture track that ends before the stop because
+// the capture was behind the encoder, or lost the frame it was queueing when the stop
+// came. The encoder here is slower than the frame rate (80 ms a frame at 30 fps), so its
+// queue is full at the stop on any machine.
+void TestEngineRecording::slowEncoder_bothTracksEndAtTheStop()
+{
+    Tone tone(m_dir.path());
+    qputenv("OV_ENGINE_SLOW_ENCODER_MS", "80");
+    const QString file = path("stopped.mp4");
+    Callback cb;
+    CBasePtr<CScreenRecoderObject> rec =
+        recordRegion(&cb, OutputVideo_MP4, file.toUtf8().constData(), videoOpt(30, 1), audioOpt(true, false));
+    qunsetenv("OV_ENGINE_SLOW_ENCODER_MS");
+    QVERIFY(rec);
+    countdown();
+    QElapsedTimer timer;
+    timer.start();
+    rec->Start();
+    QTest::qWait(3000);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    QElapsedTimer stop;
+    stop.start();
+    rec.reset();
+    qInfo("stop took %lld ms", (long long)stop.elapsed());
+    QCOMPARE(cb.errors.load(), 0);
+
+    const Probe p = probe(file);
+    QVERIFY2(p.ok, qPrintable(file));
+    QVERIFY(!p.audio.isEmpty());
+    const double video = number(p.video, "duration");
+    const double audio = number(p.audio, "duration");
+    qInfo("video %.3f s, sound %.3f s for %.3f s from Start to Release", video, audio, seconds);
+    // The picture lasts to the end of the tick whose span holds the stop. The sound ends at
+    // the stop, in whole blocks of 1024 samples (21 ms), and the file counts the block of
+    // the AAC encoder's own delay besides (the sound of a recording that keeps up ends
+    // the same way). Both clocks start a little after the timer and stop a little after
+    // it was read.
+    QVERIFY2(video >= seconds - 0.03 && video <= seconds + 1.0 / 30 + 0.01,
+             qPrintable(QString("picture %1 s for %2 s").arg(video).arg(seconds)));
+    QVERIFY2(audio >= seconds - 0.05 && audio <= seconds + 0.06,
+             qPrintable(QString("sound %1 s for %2 s").arg(audio).arg(seconds)));
 }
 
 void TestEngineRecording::releaseBeforeStart_leavesNoFile()

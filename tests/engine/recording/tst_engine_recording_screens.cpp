@@ -151,6 +151,9 @@ private slots:
     void cleanupTestCase();
     void cleanup();
     void watermark_onAScreenAbove4K_keepsItsPlace();
+    void shortRecording_keepsTheFrameDueBeforeTheStop_data();
+    void shortRecording_keepsTheFrameDueBeforeTheStop();
+    void unreadableRegion_leavesNoFile();
     void regionFollowingThePointer_followsTheScreenGrowing();
     void recordedWindow_isFramedOutsideItsPixels();
     void slowEncoder_fileKeepsTheRecordingsLength();
@@ -251,7 +254,9 @@ void TestRecordingScreens::watermark_onAScreenAbove4K_keepsItsPlace()
     SetWatermark(nullptr, 0, 0, 0, 0);
     QVERIFY(rec);
     rec->Start();
-    QTest::qWait(800);
+    // Reading and scaling a picture this large takes a busy machine most of a second:
+    // the frames are waited for, not a fixed time.
+    QVERIFY(QTest::qWaitFor([&] { return rec->GetFrameCount() >= 5; }, 30000));
     rec.reset();
     QCOMPARE(cb.errors.load(), 0);
     const QImage frame = frameAt(file, 0.3);
@@ -271,6 +276,64 @@ void TestRecordingScreens::watermark_onAScreenAbove4K_keepsItsPlace()
         const QColor c = colourAt(p.x, p.y);
         QVERIFY2(near(c, p.colour), qPrintable(QString("%1 at %2,%3").arg(c.name()).arg(p.x).arg(p.y)));
     }
+}
+
+void TestRecordingScreens::shortRecording_keepsTheFrameDueBeforeTheStop_data()
+{
+    QTest::addColumn<int>("releaseAfterMs");
+    QTest::newRow("released at once") << 0;
+    QTest::newRow("released after 100 ms") << 100;
+}
+
+// Catches: a recording stopped while its first frame was still being read (reading and
+// scaling 5120×2880 takes far longer than 100 ms) or before the capture began it: the
+// frame was thrown away and Release left a file with no picture, reporting nothing.
+void TestRecordingScreens::shortRecording_keepsTheFrameDueBeforeTheStop()
+{
+    QFETCH(int, releaseAfterMs);
+    auto back = show(Qt::blue, QRect(QPoint(0, 0), kFullScreen));
+    QVERIFY(back);
+    Callback cb;
+    const QString file = m_dir.filePath(QString("short-%1.mp4").arg(releaseAfterMs));
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), video(CRect{0, 0, 5120, 2880}), AudioOpt{},
+                      MouseOpt{}, false, WindowList_None, nullptr, 0, nullptr, 0);
+    QVERIFY(rec);
+    rec->Start();
+    if (releaseAfterMs > 0)
+        QTest::qWait(releaseAfterMs);
+    rec.reset();
+    QCOMPARE(cb.errors.load(), 0);
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v", "-count_frames", "-show_entries",
+                            "stream=nb_read_frames", "-of", "csv=p=0", file});
+    QVERIFY(probe.waitForFinished(60000));
+    QCOMPARE(probe.exitCode(), 0);
+    const int frames = probe.readAllStandardOutput().trimmed().toInt();
+    QVERIFY2(frames >= 1, qPrintable(QString("%1 frames").arg(frames)));
+    const QImage first = frameNumber(file, 0);
+    QCOMPARE(first.size(), QSize(3840, 2160));
+    QVERIFY2(near(first.pixelColor(1920, 1080), Qt::blue), qPrintable(first.pixelColor(1920, 1080).name()));
+}
+
+// Catches: a recording that never got a picture (its region left the screen before the
+// start) finished as a file without one and reported as a success. No file is left, which
+// the application's preview and save report as a failed recording.
+void TestRecordingScreens::unreadableRegion_leavesNoFile()
+{
+    Callback cb;
+    const QString file = m_dir.filePath("unreadable.mp4");
+    CBasePtr<CScreenRecoderObject> rec =
+        scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), video(CRect{4480, 2400, 4800, 2640}),
+                      AudioOpt{}, MouseOpt{}, false, WindowList_None, nullptr, 0, nullptr, 0);
+    QVERIFY(rec);
+    QVERIFY(m_randr.setSize(1280, 800));
+    QVERIFY(waitForScreen(QSize(1280, 800)));
+    rec->Start();
+    QTest::qWait(500);
+    QCOMPARE(rec->GetFrameCount(), int64_t(0));
+    rec.reset();
+    QVERIFY2(!QFile::exists(file), "a file without a picture was left");
 }
 
 // Catches: the screen's size read once, so after RandR grows the screen a region that
@@ -584,8 +647,11 @@ void TestRecordingScreens::fullRate_decodesWhole()
     // The parameter sets are in the header (the fragments and a reopened encoder rely on it).
     QVERIFY(probed.value("extradata_size").toInt() > 0);
     // Every frame queued is in the file, and the file lasts as long as the recording (an
-    // encoder that falls behind makes the last picture last longer, never the file shorter).
-    QCOMPARE(probed.value("nb_read_frames").toLongLong(), frames);
+    // encoder that falls behind makes the last picture last longer, never the file shorter):
+    // a capture behind at the stop holds its last picture there with one frame more.
+    const qint64 inFile = probed.value("nb_read_frames").toLongLong();
+    QVERIFY2(inFile == frames || inFile == frames + 1,
+             qPrintable(QString("%1 frames in the file, %2 counted").arg(inFile).arg(frames)));
     const double duration = probed.value("duration").toDouble();
     QVERIFY2(duration > seconds - 0.7 && duration < seconds + 0.3,
              qPrintable(QString("%1 s in the file of %2 s recorded").arg(duration).arg(seconds)));
