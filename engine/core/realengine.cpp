@@ -13,6 +13,7 @@
 #include "engine/region/regiongroup.h"
 #include "engine/watermark/watermarkgroup.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -90,6 +91,12 @@ int RealEngine::scInitialize()
         }
     }
     m_xcb = std::move(xcb);
+    // Qt sets up the desktop's accessibility bridge the first time a window shows or the
+    // event loop starts, and the bridge asks the session bus for itself: without a bus
+    // that means starting a helper program to look for one, tens of milliseconds (more in
+    // a process that holds an encoder's buffers). Set up now, it never falls on the start
+    // of a recording, whose boundary may be the process's first window.
+    QAccessible::isActive();
     EngineGroup::s_ready.store(true, std::memory_order_release);
     EngineLog::write(1, "engine", "engine ready");
     return 0;
