@@ -133,16 +133,30 @@ void AudioRecorderObject::shutdown()
     // last sound and the sources' own stop share one second from the start of the stop
     // (one after the other, two stalled sources and the tracks' wait took 2.4 s, and a
     // microphone's reported delay lengthened the tracks' wait).
-    const auto sourcesDeadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(AudioSource::kStopWaitMs);
+    const auto stopping = std::chrono::steady_clock::now();
+    const auto sourcesDeadline = stopping + std::chrono::milliseconds(AudioSource::kStopWaitMs);
+    // Every track ends at the stop, before the first is waited for: the others would go on
+    // mixing (and encoding) the sound of that wait.
+    const int64_t stopUs = m_clock.nowUs();
+    for (Part& part : m_parts) {
+        if (part.track)
+            part.track->endAt(stopUs);
+    }
     for (Part& part : m_parts) {
         if (part.track)
             part.track->finish(sourcesDeadline);
     }
+    const auto mixed = std::chrono::steady_clock::now();
     for (Part& part : m_parts) {
         if (part.source)
             part.source->stop(sourcesDeadline);
     }
+    const auto ms = [](auto from, auto to) {
+        return (long long)std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+    };
+    // Where a slow Release spends its time.
+    EngineLog::write(1, "recording", "audio recording stopping: tracks %lld ms, sources %lld ms", ms(stopping, mixed),
+                     ms(mixed, std::chrono::steady_clock::now()));
     if (!m_recording)
         return;
     if (!m_started) {

@@ -95,6 +95,7 @@ void AudioTrack::finish(std::chrono::steady_clock::time_point deadline)
 {
     if (!m_thread.joinable())
         return;
+    endAt(m_clock->nowUs());
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
@@ -102,6 +103,17 @@ void AudioTrack::finish(std::chrono::steady_clock::time_point deadline)
     }
     m_wake.notify_all();
     m_thread.join();
+}
+
+void AudioTrack::endAt(int64_t clockUs)
+{
+    // A mix still working through sound that came before (a slow machine, or memcheck,
+    // encodes slower than real time) stops here, and the sound of the moments the rest of
+    // the stop takes is never encoded.
+    const int64_t end = clockUs * kRate / 1000000;
+    int64_t current = m_end.load();
+    while (end < current && !m_end.compare_exchange_weak(current, end)) {
+    }
 }
 
 double AudioTrack::encodedSeconds() const
@@ -122,7 +134,7 @@ void AudioTrack::run()
         }
         if (m_halted.load())
             m_failed = true;
-        const int64_t now = m_clock->nowUs() * kRate / 1000000;
+        const int64_t now = std::min(m_clock->nowUs() * kRate / 1000000, m_end.load());
         if (stopping) {
             // Everything up to the stop: sound still in the devices' buffers is waited
             // for, up to the late limit beyond the longest delay of a source, and never
@@ -167,8 +179,8 @@ void AudioTrack::run()
 
 bool AudioTrack::mixAndEncode(int64_t limit)
 {
-    limit = std::min(limit, m_end.load());
-    while (m_position + m_frameSize <= limit) {
+    // The end is read again for every frame: a stop that comes during a long mix ends it.
+    while (m_position + m_frameSize <= std::min(limit, m_end.load())) {
         std::fill(m_mix.begin(), m_mix.end(), 0.0f);
         for (AudioSource* s : m_sources)
             s->mixInto(m_mix.data(), m_position, m_frameSize, 1.0f);

@@ -13,8 +13,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,13 +44,14 @@ public:
 
     // Starts mixing; packets go to sink from the track's thread.
     void start(PacketSink sink);
-    // Mixes up to the clock's present, drains the encoder and stops the thread. Sound of a
-    // source still on its way is waited for until `deadline` at most (the whole stop's,
-    // shared with the sources' own stop), and counts as silence past it.
+    // Mixes up to the clock's present (the stop: nothing after it is mixed, however long
+    // the encoding of what came before takes), drains the encoder and stops the thread.
+    // Sound of a source still on its way is waited for until `deadline` at most (the
+    // whole stop's, shared with the sources' own stop), and counts as silence past it.
     void finish(std::chrono::steady_clock::time_point deadline);
-    // The track ends at this time of the clock (any thread): sound after it is never
-    // mixed, however long the recording takes to finish (the stop).
-    void endAt(int64_t clockUs) { m_end = clockUs * AudioSource::kSampleRate / 1000000; }
+    // The track ends at this time of the clock at the latest (any thread): sound after it
+    // is never mixed, however long the recording takes to finish (the stop).
+    void endAt(int64_t clockUs);
     // Stops encoding at once (any thread): the recording ended with an error.
     void halt() { m_halted = true; }
     // Bytes of encoded sound handed out so far.
