@@ -43,3 +43,31 @@ function(ov_add_test name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "XVFB_SCREEN=${T_SCREEN}")
   endif()
 endfunction()
+
+# ov_add_memcheck_test(<name> PROGRAM <test target> MODE <run-isolated mode>
+#                      [OPTIONS <valgrind options...>] [ARGS <program arguments...>]
+#                      [TIMEOUT <s>] [PROCESSORS <n>])
+#
+# Runs test functions of a test program under valgrind's memcheck, through
+# tests/support/run-memcheck: any error memcheck reports fails the test (a use after
+# free fails even when it happens not to crash). Where valgrind cannot run the program
+# on this machine the test is reported as skipped, never as passed. Without valgrind
+# (and its header) nothing is registered.
+function(ov_add_memcheck_test name)
+  cmake_parse_arguments(M "" "PROGRAM;MODE;TIMEOUT;PROCESSORS" "OPTIONS;ARGS" ${ARGN})
+  if(NOT TARGET ovtest_memcheckpreload)
+    return()
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-isolated ${M_MODE}
+                   ${PROJECT_SOURCE_DIR}/tests/support/run-memcheck $<TARGET_FILE:ovtest_memcheckpreload>
+                   ${VALGRIND_PROGRAM} --error-exitcode=9 --leak-check=no -q ${M_OPTIONS}
+                   -- $<TARGET_FILE:${M_PROGRAM}> ${M_ARGS})
+  if(NOT M_TIMEOUT)
+    set(M_TIMEOUT 120)
+  endif()
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${M_TIMEOUT})
+  if(M_PROCESSORS)
+    set_tests_properties(${name} PROPERTIES PROCESSORS ${M_PROCESSORS})
+  endif()
+endfunction()
