@@ -129,10 +129,12 @@ void SystemStatusBarTrayTest::recordingAnimatesOnScreen_normalRestoresIdle()
     QTRY_VERIFY_WITH_TIMEOUT(!shownOnScreen(area).isNull(), 3000);
     const QImage idle = shownOnScreen(area);
 
-    int second = 0;
+    // The start shows the clock's frame at once (3); each tick below then shows another.
+    int second = 3;
     bar()->setSecondSource([&second] { return second; });
     bar()->setSysBarState(SysBarState_Recording);
     QVERIFY(bar()->isAnimating());
+    QCOMPARE(bar()->shownFrame(), 3);
 
     // Two ticks of the clock, each showing its own frame in the host.
     QList<QImage> seen;
