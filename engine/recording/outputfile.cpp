@@ -14,6 +14,7 @@ extern "C" {
 #include <QString>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,6 +78,7 @@ bool OutputFile::createWithMuxer(const char* muxer, const std::string& path)
         return false;
     }
     m_fragmented = false;
+    m_clustered = std::strcmp(muxer, "matroska") == 0;
     m_writeLimit = s_writeLimitForTest.load();
     return true;
 }
@@ -127,6 +129,11 @@ bool OutputFile::open()
         options.set("movflags", "frag_keyframe+empty_moov+default_base_moof");
         options.set("frag_duration", "500000");
     }
+    if (m_clustered) {
+        // The muxer's default holds 5 s in memory before a cluster goes out: a crash in
+        // the first seconds would leave a file without a single readable block.
+        options.set("cluster_time_limit", "1000");
+    }
     const int result = avformat_write_header(m_format, options.out());
     if (result < 0) {
         EngineLog::write(2, "recording", "cannot write the header of \"%s\": %s", m_path.c_str(),
@@ -165,7 +172,7 @@ bool OutputFile::writePacket(int stream, AVPacket* packet, AVRational encoderTim
     // A fragment the muxer completed sits in the writer's buffer: put it on disk now, so
     // a crash loses at most the fragment being written. (Between fragments the muxer
     // holds packets itself, so the buffer only fills when a fragment is written.)
-    if (m_fragmented && m_format->pb->buf_ptr != m_format->pb->buffer && isVideo)
+    if (((m_fragmented && isVideo) || m_clustered) && m_format->pb->buf_ptr != m_format->pb->buffer)
         avio_flush(m_io);
     // A deleted folder is noticed (and made again) while the recording runs, so a
     // folder that cannot come back is reported at once. One fstat a frame.

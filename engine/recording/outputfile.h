@@ -31,7 +31,9 @@ public:
 
     // Creates the muxer for the container; false when FFmpeg has none.
     bool create(OutputVideoFileType container, const std::string& path);
-    // Creates a plain (not fragmented) file with the named FFmpeg muxer.
+    // Creates a plain (not fragmented) file with the named FFmpeg muxer. Matroska is
+    // written in clusters of a second, each on disk once complete, so a file cut short
+    // by a crash still reads up to its last cluster.
     bool createWithMuxer(const char* muxer, const std::string& path);
     // Bytes on disk so far.
     int64_t bytesWritten() const { return m_writtenTotal.load(); }
@@ -82,6 +84,8 @@ private:
     std::string m_muxer;
     int64_t m_writeLimit = -1;
     bool m_fragmented = false;
+    // Matroska (the sound tracks): clusters of a second, each put on disk when done.
+    bool m_clustered = false;
     bool m_open = false;
     std::atomic<bool> m_failed{false};
     bool m_removedSeen = false;

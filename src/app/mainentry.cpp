@@ -4,6 +4,8 @@
 // tears everything down again. Main thread only.
 #include "app/applog.h"
 #include "app/relaunch.h"
+#include "core/recordparameter.h"
+#include "core/unsavedrecording.h"
 #include "core/utils.h"
 #include "mainwindow/mainwindowbase.h"
 #include "scheduler/taskdaemonpaths.h"
@@ -30,6 +32,7 @@
 #include <QSharedMemory>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 #include <csignal>
@@ -297,6 +300,13 @@ extern "C" __attribute__((visibility("default"))) int main_entry(int argc, char*
 
         window.setAppEventLoopStarted();
         QGuiApplication::setQuitOnLastWindowClosed(false);
+        // A recording a crash or a kill left unsaved is offered first thing in the event
+        // loop. Until then nothing may start a recording (which would empty its folder):
+        // the preview flag is held from here, and the check holds it while it asks.
+        if (UnsavedRecording::kind() != UnsavedRecording::None) {
+            RecordParameter::instance()->m_bPreviewing = true;
+            QTimer::singleShot(0, &window, &MainWindowBase::checkUnSaveFile);
+        }
         exitCode = QApplication::exec();
 
         openProductPage("previewPostUrlEx");

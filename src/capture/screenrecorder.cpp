@@ -7,6 +7,7 @@
 #include "capture/windowlistmanger.h"
 #include "core/recordparameter.h"
 #include "core/stampclock.h"
+#include "core/unsavedrecording.h"
 #include "core/utils.h"
 #include "mainwindow/systemstatusbar.h"
 #include "watermark/watermarkdatamanage.h"
@@ -347,6 +348,10 @@ bool ScreenRecorder::recordVideo()
         Log(kModule, 2, "record video faild!");
         return false;
     }
+    // Marked before the first byte is written (and not at the start itself, whose moment
+    // the control bar's count is measured from): a crash from here on leaves a recording
+    // the next start offers.
+    UnsavedRecording::mark(UnsavedRecording::Screen, m_strTmpPath);
     return true;
 }
 
@@ -368,6 +373,7 @@ bool ScreenRecorder::recordAudio()
         Log(kModule, 2, "record audio faild!");
         return false;
     }
+    UnsavedRecording::mark(UnsavedRecording::Audio, m_strTmpPath);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/recordparameter.h"
 #include "core/signalstransfer.h"
+#include "core/unsavedrecording.h"
 #include "core/utils.h"
 #include "feedback/feedbackdialog.h"
 #include "framework/ovproductinfo.h"
@@ -135,7 +136,14 @@ DlgVideoClip::~DlgVideoClip()
     delete m_clipManager;
     delete m_progressTimer;
     delete ui;
+    UnsavedRecording::clear();
     RecordParameter::instance()->m_bPreviewing = false;
+}
+
+void DlgVideoClip::done(int result)
+{
+    UnsavedRecording::clear();
+    OvDialogBase::done(result);
 }
 
 void DlgVideoClip::initCopyThread()

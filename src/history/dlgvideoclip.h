@@ -38,6 +38,10 @@ public:
     // restores FeedBackDialog::showFeedBack.
     static void setFeedbackOpenerForTest(std::function<void(QWidget*)> opener);
 
+    // Ends the dialog (saved, given up, or failed): the recording is no longer one a crash
+    // would leave unsaved.
+    void done(int result) override;
+
 signals:
     void sigSave(QString in, QString out);
 

@@ -7,6 +7,7 @@
 #include "core/recordparameter.h"
 #include "core/signalstransfer.h"
 #include "core/stampclock.h"
+#include "core/unsavedrecording.h"
 #include "core/utils.h"
 #include "feedback/feedbackdialog.h"
 #include "history/dlgvideoclip.h"
@@ -95,6 +96,7 @@ void CameraDlg::on_btnRec_clicked()
     OvSettings::instance()->setApplicationParam(QStringLiteral("outputVideo"), m_strVideoPath);
 
     if (CameraManager::instance()->record(m_strVideoPath, microphone)) {
+        UnsavedRecording::mark(UnsavedRecording::Webcam, m_strVideoPath);
         SystemStatusBar::instance()->setSysBarState(SysBarState_Recording);
         rp->m_bRecording = true;
         hide();

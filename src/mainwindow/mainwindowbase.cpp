@@ -8,6 +8,7 @@
 #include "capture/windowlaval.h"
 #include "core/recordparameter.h"
 #include "core/signalstransfer.h"
+#include "core/unsavedrecording.h"
 #include "core/utils.h"
 #include "feedback/feedbackdialog.h"
 #include "history/dlgvideoclip.h"
@@ -30,6 +31,8 @@
 #include <QToolButton>
 
 namespace {
+
+constexpr const char* kModule = "MainWindowBase";
 
 // Dialog type with minimise and close buttons, with or without the
 // stays-on-top hint, as the "TopMost" choice says.
@@ -131,21 +134,53 @@ void MainWindowBase::retranslateTitleTips()
 
 void MainWindowBase::checkUnSaveFile()
 {
-    const QString path = OvSettings::instance()->applicationParam(QStringLiteral("outputVideo"), QString()).toString();
-    const bool exists = QFile::exists(path);
-    if (!exists && !Utils::RestorreAudioTempFiles())
+    const UnsavedRecording::Kind kind = UnsavedRecording::kind();
+    if (kind == UnsavedRecording::None)
         return;
-    const int answer = OvMessageBox::warning(this, OvProductInfo::instance()->productName(),
-                                             tr("An unsaved recording was detected. Restore it now?"),
-                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
-                                             QMessageBox::Cancel, false);
-    if (answer != QMessageBox::Yes)
+    // Held while the box and the preview are open: no start road, hotkey, webcam
+    // recording or scheduled task may begin a recording, which would empty the
+    // temporary folder or drop the engine's sound files under the offer.
+    RecordParameter* rp = RecordParameter::instance();
+    rp->m_bPreviewing = true;
+
+    // A screen or webcam recording is the file "outputVideo" names (the marker holds the
+    // same path); sound alone is in the engine's own files.
+    const QString path = UnsavedRecording::path();
+    const bool isVideo = kind != UnsavedRecording::Audio;
+    bool offer = false;
+    if (isVideo) {
+        offer = QFile::exists(path) && Utils::getMediaDuration(path) > 0;
+        if (!offer)
+            Log(kModule, 1, "unsaved recording %s is missing or unreadable, not offered", qUtf8Printable(path));
+    } else {
+        offer = Utils::RestorreAudioTempFiles();
+        if (!offer)
+            Log(kModule, 1, "unsaved sound recording could not be restored, not offered");
+    }
+    int answer = QMessageBox::No;
+    if (offer) {
+        Log(kModule, 1, "unsaved recording found: kind %d, %s", int(kind), qUtf8Printable(path));
+        answer = OvMessageBox::warning(this, OvProductInfo::instance()->productName(),
+                                       tr("An unsaved recording was detected. Restore it now?"),
+                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Cancel,
+                                       false);
+    }
+    if (answer != QMessageBox::Yes) {
+        // The file stays where it is; the next recording's start empties the folder.
+        UnsavedRecording::clear();
+        rp->m_bPreviewing = false;
         return;
+    }
     hide();
-    DlgVideoClip preview(path, this, this, exists, false);
-    preview.show();
-    if (preview.exec() == 1)
+    int result = 0;
+    {
+        DlgVideoClip preview(path, this, this, isVideo, false);
+        preview.show();
+        result = preview.exec();
+    }   // its end clears the marker
+    if (result == 1)
         emit SignalsTransfer::instance()->showHistory();
+    rp->m_bPreviewing = false;
     show();
 }
 

@@ -23,7 +23,8 @@ public:
     ~MainWindowBase() override;
 
     void startM1CrashCommit();
-    // Offers to restore a recording that was never saved (nothing calls it yet).
+    // Offers the recording a crash or a kill left unsaved (see UnsavedRecording), once
+    // the window is shown at start-up; deletes and moves nothing itself.
     void checkUnSaveFile();
     MainWindow* mainWindow() const { return m_pMainWindow; }
     TitleTool* titleTool() const { return m_pTitleTool; }

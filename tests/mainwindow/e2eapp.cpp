@@ -7,6 +7,10 @@
 //     the hotkey reminder is left to the test, which clicks it through the X server;
 //     any other modal is closed with its escape answer and left in the report, so the
 //     test sees it;
+//   - answers the box offering a recording left unsaved as $OVTEST_E2E_UNSAVED says:
+//     "yes", "no", or "hold" (left open until the test writes "yes" or "no" into
+//     $OVTEST_E2E_DIR/answer); without it, with its escape answer like other boxes;
+//     with $OVTEST_E2E_PREVIEW=discard the preview is closed unsaved instead;
 //   - writes what a user would see, every 100 ms, to $OVTEST_E2E_DIR/state.json
 //     (atomically): the visible top-level windows with their named buttons, the
 //     main window's mode, the control bar's time, the region box, the status item's
@@ -30,6 +34,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -88,10 +93,27 @@ QString g_lastPreviewPage;
 int g_previewRuns = 0;
 int g_historyRuns = 0;
 
+const char* const kUnsavedText = "An unsaved recording was detected. Restore it now?";
+// The unsaved-recording box while it waits for the test's answer ("hold").
+QPointer<QMessageBox> g_heldBox;
+
 std::optional<int> answerModal(QDialog* dialog)
 {
+    if (auto* box = qobject_cast<QMessageBox*>(dialog); box && box->text() == QLatin1String(kUnsavedText)) {
+        const QString how = qEnvironmentVariable("OVTEST_E2E_UNSAVED");
+        if (how == QLatin1String("yes"))
+            return int(QMessageBox::Yes);
+        if (how == QLatin1String("no"))
+            return int(QMessageBox::No);
+        if (how == QLatin1String("hold")) {
+            g_heldBox = box;
+            return std::nullopt;
+        }
+    }
     if (dialog->inherits("DlgVideoClip")) {
         ++g_previewRuns;
+        if (qEnvironmentVariable("OVTEST_E2E_PREVIEW") == QLatin1String("discard"))
+            return 0;
         auto* pages = dialog->findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
         const QString page = pages && pages->currentWidget() ? pages->currentWidget()->objectName() : QString();
         g_lastPreviewPage = page == QLatin1String("pageClip") ? QStringLiteral("clip") : QStringLiteral("waiting");
@@ -173,6 +195,7 @@ QJsonObject stateJson()
     state.insert("previewRuns", g_previewRuns);
     state.insert("previewPage", g_lastPreviewPage);
     state.insert("historyRuns", g_historyRuns);
+    state.insert("unsavedBoxOpen", bool(g_heldBox) && g_heldBox->isVisible());
 
     SystemStatusBar* tray = SystemStatusBar::instance();
     state.insert("trayState", int(tray->state()));
@@ -198,6 +221,21 @@ void writeJson(const QString& path, const QJsonObject& object)
     }
 }
 
+// The held unsaved-recording box is answered, as a click on its button, once the test
+// has written its answer.
+void answerHeldBox()
+{
+    if (!g_heldBox)
+        return;
+    QFile file(e2eFile("answer"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray answer = file.readAll().trimmed();
+    file.remove();
+    if (QAbstractButton* button = g_heldBox->button(answer == "yes" ? QMessageBox::Yes : QMessageBox::No))
+        button->click();
+}
+
 // Runs inside the QApplication constructor, before main_entry builds anything.
 void startStateWriter()
 {
@@ -206,6 +244,7 @@ void startStateWriter()
         // Only once the window exists: the singletons are main_entry's to create.
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (qobject_cast<MainWindowBase*>(w)) {
+                answerHeldBox();
                 writeJson(e2eFile("state.json"), stateJson());
                 return;
             }

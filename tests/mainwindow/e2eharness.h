@@ -121,10 +121,20 @@ public:
         s.sync();
     }
 
-    // Starts the program and waits until its main window shows (false after 30 s).
+    // Set in the program's environment from the next start() on (e2eapp.cpp reads
+    // OVTEST_E2E_UNSAVED and OVTEST_E2E_PREVIEW).
+    void setEnv(const QString& name, const QString& value) { m_extraEnv.insert(name, value); }
+
+    // Starts the program and waits until its main window shows (false after 30 s). The
+    // same App may be started again after the program ended: a later run finds the
+    // settings and files of the earlier ones, as a user's next start does.
     bool start()
     {
+        // What an earlier run wrote would read as this run's state.
+        QFile::remove(m_root.path() + "/e2e/state.json");
+        QFile::remove(m_root.path() + "/e2e/report.json");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(m_extraEnv);
         env.remove("QT_QPA_PLATFORM");   // the launcher picks X11 itself
         env.insert("HOME", home());
         env.insert("XDG_CONFIG_HOME", m_root.path() + "/config");
@@ -176,6 +186,51 @@ public:
         QProcess::execute("wmctrl", {"-c", "Screen Recorder"});
         return m_process.waitForFinished(20000);
     }
+    // Ends the program at once with SIGKILL, as a crash or the system would: nothing of
+    // it runs any more (no handler, no stop of the recording); true when it is gone.
+    bool killHard()
+    {
+        m_process.kill();
+        return m_process.waitForFinished(10000);
+    }
+    // Answers the unsaved-recording box held open (OVTEST_E2E_UNSAVED=hold): "yes" or "no".
+    void answerHeldBox(const QString& answer)
+    {
+        QFile f(m_root.path() + "/e2e/answer.tmp");
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(answer.toUtf8());
+            f.close();
+            f.rename(m_root.path() + "/e2e/answer");
+        }
+    }
+
+    // Clicks a named control of any of the program's windows once it shows enabled.
+    bool clickControl(const QString& control)
+    {
+        QPoint at;
+        const bool shown = QTest::qWaitFor([&] {
+            for (const QJsonValue& w : state().value("windows").toArray()) {
+                const QJsonObject b = w.toObject().value("buttons").toObject().value(control).toObject();
+                if (!b.isEmpty() && b.value("enabled").toBool())
+                    at = rectOf(b.value("rect")).center();
+            }
+            return !at.isNull();
+        }, 5000);
+        if (shown)
+            clickAt(at);
+        return shown;
+    }
+    // A mode tile (frmChoseVideo: mode 1, frmChoseAudio: mode 2), and the wait for its
+    // recorder page to slide in; false when the tile or the page never came.
+    bool openRecorder(const QString& tile, int mode)
+    {
+        if (!clickControl(tile)
+            || !QTest::qWaitFor([&] { return state().value("mode").toInt() == mode; }, 5000))
+            return false;
+        QTest::qWait(600);   // the recorder page slides in
+        return true;
+    }
+
     int exitCode() const
     {
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
@@ -191,6 +246,7 @@ private:
     }
 
     QTemporaryDir m_root;
+    QProcessEnvironment m_extraEnv;
     QProcess m_process;
     XTestInput m_input;
 };

@@ -6,6 +6,8 @@
 // the panel per mode, "TopMost", the About and update hooks and "show main window".
 #include "mainwindowtestutil.h"
 
+#include "capture/screenrecorder.h"
+#include "core/unsavedrecording.h"
 #include "core/utils.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindow_ui.h"
@@ -334,42 +336,64 @@ private slots:
         QVERIFY(!TaskManage::instance()->m_bTaskRecording);
     }
 
-    // The unsaved-recording offer: a stored file, or engine temporary files it can restore,
-    // give one box; Yes opens the preview over the hidden window, and a save shows the history.
+    // The offer of a recording a crash left unsaved: only what the marker names, only a
+    // file the engine reads as media (or sound the engine restores); Yes opens the preview
+    // over the hidden window and a save shows the history. The preview flag is held while
+    // the box is open, and whatever the answer, the marker is cleared and the check itself
+    // removes no file.
     void checkUnSaveFile_offersTheRecording_data()
     {
-        QTest::addColumn<bool>("fileThere");
-        QTest::addColumn<bool>("restorable");
+        QTest::addColumn<int>("kind");          // the marker's UnsavedRecording::Kind
+        QTest::addColumn<QString>("file");      // "" none, "media" read as 3 s, "unreadable"
+        QTest::addColumn<bool>("restorable");   // the engine restores sound files
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("previewAnswer");
-        QTest::addColumn<int>("boxes");
+        QTest::addColumn<bool>("isVideo");      // the preview plays a file, not the engine's sound
         QTest::addColumn<int>("histories");
-        QTest::newRow("nothing to restore") << false << false << 0 << 0 << 0 << 0;
-        QTest::newRow("file, restored and saved") << true << false << int(QMessageBox::Yes) << 1 << 1 << 1;
-        QTest::newRow("file, restored, cancelled") << true << false << int(QMessageBox::Yes) << 0 << 1 << 0;
-        QTest::newRow("file, not now") << true << false << int(QMessageBox::No) << 0 << 1 << 0;
-        QTest::newRow("sound files restored") << false << true << int(QMessageBox::Yes) << 1 << 1 << 1;
+        const int screen = UnsavedRecording::Screen;
+        const int audio = UnsavedRecording::Audio;
+        const int webcam = UnsavedRecording::Webcam;
+        const int yes = QMessageBox::Yes;
+        QTest::newRow("no marker, a file there") << 0 << "media" << true << 0 << 0 << true << 0;
+        QTest::newRow("screen, restored and saved") << screen << "media" << false << yes << 1 << true << 1;
+        QTest::newRow("screen, restored, closed") << screen << "media" << false << yes << 0 << true << 0;
+        QTest::newRow("screen, not now") << screen << "media" << false << int(QMessageBox::No) << 0 << true << 0;
+        QTest::newRow("screen, file gone") << screen << "" << true << 0 << 0 << true << 0;
+        QTest::newRow("screen, unreadable") << screen << "unreadable" << true << 0 << 0 << true << 0;
+        QTest::newRow("webcam, restored and saved") << webcam << "media" << false << yes << 1 << true << 1;
+        QTest::newRow("sound restored and saved") << audio << "" << true << yes << 1 << false << 1;
+        QTest::newRow("sound, a stale video file") << audio << "media" << false << 0 << 0 << false << 0;
     }
     void checkUnSaveFile_offersTheRecording()
     {
-        QFETCH(bool, fileThere);
+        QFETCH(int, kind);
+        QFETCH(QString, file);
         QFETCH(bool, restorable);
         QFETCH(int, answer);
         QFETCH(int, previewAnswer);
-        QFETCH(int, boxes);
+        QFETCH(bool, isVideo);
         QFETCH(int, histories);
         QTemporaryDir dir;
         const QString path = dir.filePath("Unsaved.mp4");
-        if (fileThere) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("data");
+        if (!file.isEmpty()) {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("data");
         }
+        m_fake->script("GetMediaFileInfo",
+                       QVariant::fromValue(MediaFileInfo{file == "media" ? 3.0 : 0.0, file == "media", 640, 480}));
         settings()->setApplicationParam("outputVideo", path);
+        if (kind != 0)
+            UnsavedRecording::mark(UnsavedRecording::Kind(kind), path);
         m_fake->script("RestoreAudioRecordTempFiles", restorable);
         m_previewAnswer = previewAnswer;
         bool hiddenDuringPreview = false;
+        bool heldDuringBox = false;
         OvTest::setExecHandler([&](QDialog* dialog) -> std::optional<int> {
+            if (qobject_cast<QMessageBox*>(dialog)) {
+                heldDuringBox = rp()->m_bPreviewing;
+                return std::nullopt;
+            }
             if (dialog->metaObject()->className() != QByteArray("DlgVideoClip"))
                 return std::nullopt;
             ++m_previews;
@@ -380,12 +404,22 @@ private slots:
             OvTest::queueAnswers({answer});
         QSignalSpy showHistory(SignalsTransfer::instance(), &SignalsTransfer::showHistory);
         m_base->checkUnSaveFile();
-        QCOMPARE(boxesContaining(QStringLiteral("An unsaved recording was detected. Restore it now?")), boxes);
-        const bool previewed = answer == QMessageBox::Yes;
-        QCOMPARE(m_previews, previewed ? 1 : 0);
-        QCOMPARE(hiddenDuringPreview, previewed);
+        QCOMPARE(boxesContaining(QStringLiteral("An unsaved recording was detected. Restore it now?")),
+                 answer ? 1 : 0);
+        QCOMPARE(heldDuringBox, answer != 0);
+        const bool opened = answer == QMessageBox::Yes;
+        QCOMPARE(m_previews, opened ? 1 : 0);
+        QCOMPARE(hiddenDuringPreview, opened);
         QCOMPARE(showHistory.count(), histories);
+        // A sound preview reads the engine's restored recording; a video one opens the file.
+        const bool playedFile = m_fake->callCount("CreateAVPlayer") > 0;
+        QCOMPARE(playedFile, opened && isVideo);
         QVERIFY(m_base->isVisible());
+        QVERIFY(!rp()->m_bPreviewing);
+        QCOMPARE(UnsavedRecording::kind(), UnsavedRecording::None);
+        // The check deletes nothing (a save would have moved the file: the fake save worker
+        // is not run here, so the file stays in every row).
+        QCOMPARE(QFile::exists(path), !file.isEmpty());
     }
 
     void startFailure_4001_restoresEverything()
@@ -470,10 +504,15 @@ private slots:
         }
         QSignalSpy histories(SignalsTransfer::instance(), &SignalsTransfer::showHistory);
         recordUntilRunning();
+        // Marked from the start, so that a crash now leaves a recording to offer.
+        QCOMPARE(UnsavedRecording::kind(), UnsavedRecording::Screen);
+        QCOMPARE(UnsavedRecording::path(), ScreenRecorder::instance()->getTmpFilePath());
         if (setup == "task")
             TaskManage::instance()->m_bTaskRecording = true;
         m_base->hide();
         stopAfterFiveSeconds();
+        // Saved, closed unsaved or saved at once: no longer one to offer.
+        QCOMPARE(UnsavedRecording::kind(), UnsavedRecording::None);
         QCOMPARE(m_previewPage == "pageWaiting", autoSave);
         QCOMPARE(histories.count(), history ? 1 : 0);
         QVERIFY(!rp()->m_bRecording);

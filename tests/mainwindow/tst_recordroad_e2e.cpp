@@ -79,11 +79,6 @@ private:
     // `alsoShown`: dialogs besides the preview and the history window that came up.
     void checkRecordingAndReturn(E2e::App& app, BarWatch& watch, const QString& previewPage,
                                  QSize size = QSize(1280, 720), const QStringList& alsoShown = {});
-    // Clicks a named control of any of the program's windows once it shows enabled.
-    static bool clickControl(E2e::App& app, const QString& control);
-    // A mode tile (frmChoseVideo: mode 1, frmChoseAudio: mode 2), and the wait for its
-    // recorder page to slide in.
-    static void openRecorder(E2e::App& app, const QString& tile, int mode);
 };
 
 void RecordRoadE2eTest::initTestCase()
@@ -317,10 +312,8 @@ void RecordRoadE2eTest::mainWindow_startsAndBarStops()
     startApp(app, false);
     if (QTest::currentTestFailed())
         return;
-    openRecorder(app, tile, mode);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY2(clickControl(app, "frmGif"), "no record control on the recorder page");
+    QVERIFY2(app.openRecorder(tile, mode), qPrintable("no recorder page behind " + tile));
+    QVERIFY2(app.clickControl("frmGif"), "no record control on the recorder page");
     BarWatch watch(app);
     waitForRecordingSeconds(app, 5, watch, mode);
     if (QTest::currentTestFailed())
@@ -346,10 +339,8 @@ void RecordRoadE2eTest::fullScreen_barKeepsOffTheTopPanel()
     startApp(app, true);
     if (QTest::currentTestFailed())
         return;
-    openRecorder(app, "frmChoseVideo", 1);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY2(clickControl(app, "btnFull"), "no Full on the video recorder page");
+    QVERIFY2(app.openRecorder("frmChoseVideo", 1), "no video recorder page");
+    QVERIFY2(app.clickControl("btnFull"), "no Full on the video recorder page");
     QVERIFY(QTest::qWaitFor([&] { return rectOf(app.state().value("regionBox")).size() == QSize(1920, 1080); }, 5000));
 
     app.pressCtrlSuper(kKeyS);
@@ -375,9 +366,9 @@ void RecordRoadE2eTest::firstRun_reminderAndCountdown()
     QVERIFY(QTest::qWaitFor([&] { return app.state().value("trayVisible").toBool(); }, 5000));
 
     app.pressCtrlSuper(kKeyS);
-    QVERIFY2(clickControl(app, "chbRemindAgain"), "no hotkey reminder");
+    QVERIFY2(app.clickControl("chbRemindAgain"), "no hotkey reminder");
     QTest::qWait(200);
-    QVERIFY(clickControl(app, "btnOK"));
+    QVERIFY(app.clickControl("btnOK"));
     QVERIFY(QTest::qWaitFor([&] { return app.window("DlgHotKeyMessage").isEmpty(); }, 5000));
     BarWatch watch(app);
     // The countdown runs before the bar shows.
@@ -391,29 +382,6 @@ void RecordRoadE2eTest::firstRun_reminderAndCountdown()
     checkRecordingAndReturn(app, watch, "clip", QSize(1280, 720), {"DlgHotKeyMessage"});
     QSettings settings(app.settingsFile(), QSettings::IniFormat);
     QCOMPARE(settings.value("HotkeyRemind").toString(), QStringLiteral("true"));
-}
-
-void RecordRoadE2eTest::openRecorder(E2e::App& app, const QString& tile, int mode)
-{
-    QVERIFY2(clickControl(app, tile), qPrintable("no tile " + tile));
-    QVERIFY(QTest::qWaitFor([&] { return app.state().value("mode").toInt() == mode; }, 5000));
-    QTest::qWait(600);   // the recorder page slides in
-}
-
-bool RecordRoadE2eTest::clickControl(E2e::App& app, const QString& control)
-{
-    QPoint at;
-    const bool shown = QTest::qWaitFor([&] {
-        for (const QJsonValue& w : app.state().value("windows").toArray()) {
-            const QJsonObject b = w.toObject().value("buttons").toObject().value(control).toObject();
-            if (!b.isEmpty() && b.value("enabled").toBool())
-                at = rectOf(b.value("rect")).center();
-        }
-        return !at.isNull();
-    }, 5000);
-    if (shown)
-        app.clickAt(at);
-    return shown;
 }
 
 QTEST_GUILESS_MAIN(RecordRoadE2eTest)

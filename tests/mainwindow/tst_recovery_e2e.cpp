@@ -1,0 +1,265 @@
+// A recording left by a crash, end to end: the real program on an X server with a sound
+// server playing a tone, killed with SIGKILL while it records the screen or sound alone.
+// The next start offers the recording; Yes and the preview's Save put it in the output
+// folder, playable and at least 2 s long, with its history entry. No offer comes after a
+// recording that was saved or discarded, after No, or for a temporary file that is empty
+// or no media; and while the offer's box is open a start by hotkey is refused and the
+// file survives.
+#include "mediaprobe.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSettings>
+#include <QtTest>
+
+#include "e2eharness.h"
+
+namespace {
+
+constexpr uint32_t kKeyS = 0x73;   // Ctrl+Super+S starts and stops
+const QString kOffer = QStringLiteral("An unsaved recording was detected. Restore it now?");
+constexpr int kYes = 0x00004000;   // QMessageBox::Yes and No, as the report gives the answers
+constexpr int kNo = 0x00010000;
+
+// The marker the program keeps, as a later start finds it on disk.
+struct Marker {
+    int kind = 0;
+    QString path;
+    QString outputVideo;
+};
+
+Marker markerOf(const E2e::App& app)
+{
+    QSettings s(app.settingsFile(), QSettings::IniFormat);
+    return Marker{s.value("UnsavedRecording/Kind", 0).toInt(), s.value("UnsavedRecording/Path").toString(),
+                  s.value("outputVideo").toString()};
+}
+
+// How often the run's report shows the offer, and the answers given to it.
+QList<int> offerAnswers(const E2e::App& app)
+{
+    QList<int> answers;
+    for (const QJsonValue& run : app.report().value("execs").toArray()) {
+        if (run.toObject().value("text").toString() == kOffer)
+            answers << run.toObject().value("answer").toInt();
+    }
+    return answers;
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class RecoveryE2eTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void killed_isOfferedAndSaved_data();
+    void killed_isOfferedAndSaved();
+    void killed_noThenHotkeyWhileAsked();
+    void endedRecording_isNotOffered_data();
+    void endedRecording_isNotOffered();
+    void badTemporaryFile_isNotOffered_data();
+    void badTemporaryFile_isNotOffered();
+
+private:
+    // A fresh program with a tone playing; settings of a user who has seen the hotkey
+    // reminder and switched the countdown off.
+    static bool startApp(E2e::App& app, bool autoSave = false);
+    // Starts a recording (mode 1: the hotkey on the home page; mode 2: the audio
+    // recorder's record control) and waits until the bar has counted `seconds`.
+    static bool recordFor(E2e::App& app, int mode, int seconds);
+    // Closes the main window; false when the program did not end with 0.
+    static bool closeApp(E2e::App& app);
+};
+
+void RecoveryE2eTest::initTestCase()
+{
+    QVERIFY2(!qEnvironmentVariable("DISPLAY").isEmpty(), "needs the X server of the test script");
+}
+
+bool RecoveryE2eTest::startApp(E2e::App& app, bool autoSave)
+{
+    app.seedSettings({{"HotkeyRemind", true}, {"CountDown", false}, {"AutoSave", autoSave}});
+    return app.start();
+}
+
+bool RecoveryE2eTest::recordFor(E2e::App& app, int mode, int seconds)
+{
+    if (mode == 1) {
+        app.pressCtrlSuper(kKeyS);
+    } else if (!app.openRecorder("frmChoseAudio", 2) || !app.clickControl("frmGif")) {
+        return false;
+    }
+    return QTest::qWaitFor([&] { return app.state().value("barSeconds").toInt() >= seconds; }, seconds * 1000 + 15000);
+}
+
+bool RecoveryE2eTest::closeApp(E2e::App& app)
+{
+    return app.closeMainWindow() && app.exitCode() == 0;
+}
+
+void RecoveryE2eTest::killed_isOfferedAndSaved_data()
+{
+    QTest::addColumn<int>("mode");   // 1 screen, 2 sound alone
+    QTest::newRow("screen") << 1;
+    QTest::newRow("sound alone") << 2;
+}
+
+void RecoveryE2eTest::killed_isOfferedAndSaved()
+{
+    QFETCH(int, mode);
+    const bool soundOnly = mode == 2;
+    E2e::App app;
+    TestTone tone(app.root());
+    QVERIFY2(startApp(app), "the main window never showed");
+    QVERIFY2(recordFor(app, mode, 3), "the recording never ran 3 s");
+    QVERIFY(app.killHard());
+
+    const Marker left = markerOf(app);
+    QCOMPARE(left.kind, soundOnly ? 2 : 1);
+    if (!soundOnly) {
+        QCOMPARE(left.path, left.outputVideo);
+        QVERIFY2(QFileInfo(left.path).size() > 0, qPrintable(left.path));
+    }
+
+    app.setEnv("OVTEST_E2E_UNSAVED", "yes");
+    QVERIFY2(app.start(), "the main window never showed after the kill");
+    QVERIFY2(QTest::qWaitFor([&] {
+        const QJsonObject s = app.state();
+        return s.value("previewRuns").toInt() == 1 && !s.value("previewing").toBool()
+            && s.value("mainVisible").toBool() && !s.value("history").toArray().isEmpty();
+    }, 60000), "the offered recording was never saved");
+    const QJsonObject state = app.state();
+    QCOMPARE(state.value("historyRuns").toInt(), 1);
+
+    const QDir folder(state.value("outputFolder").toString());
+    const QStringList files = folder.entryList({soundOnly ? "Audio_*" : "Video_*"}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QString file = folder.filePath(files.first());
+    const QJsonObject first = state.value("history").toArray().first().toObject();
+    QCOMPARE(QFileInfo(first.value("path").toString()).absoluteFilePath(), QFileInfo(file).absoluteFilePath());
+    const MediaProbe::Probe probe = MediaProbe::probe(file);
+    QVERIFY2(soundOnly ? !probe.format.isEmpty() : probe.ok, qPrintable(file));
+    QCOMPARE(probe.video.isEmpty(), soundOnly);
+    QVERIFY2(!probe.audio.isEmpty(), "no sound stream");
+    const double seconds = MediaProbe::number(probe.format, "duration");
+    QVERIFY2(seconds >= 2.0, qPrintable(QString::number(seconds)));
+    if (!soundOnly)
+        QCOMPARE(probe.video.value("width").toInt(), 1280);
+
+    QVERIFY(closeApp(app));
+    QCOMPARE(offerAnswers(app), QList<int>{kYes});
+    QCOMPARE(markerOf(app).kind, 0);
+}
+
+// No leaves the file where it is and is asked once; a start by hotkey while the box is
+// open is refused, so nothing empties the folder under the offer.
+void RecoveryE2eTest::killed_noThenHotkeyWhileAsked()
+{
+    E2e::App app;
+    TestTone tone(app.root());
+    QVERIFY2(startApp(app), "the main window never showed");
+    QVERIFY2(recordFor(app, 1, 3), "the recording never ran 3 s");
+    QVERIFY(app.killHard());
+    const QString path = markerOf(app).path;
+    const QByteArray left = contentsOf(path);
+    QVERIFY(!left.isEmpty());
+
+    app.setEnv("OVTEST_E2E_UNSAVED", "hold");
+    QVERIFY2(app.start(), "the main window never showed after the kill");
+    QVERIFY2(QTest::qWaitFor([&] { return app.state().value("unsavedBoxOpen").toBool(); }, 10000), "no offer");
+    app.pressCtrlSuper(kKeyS);
+    QTest::qWait(2500);   // a start would have shown the bar by now (no countdown, 0.5 s wait)
+    QVERIFY(!app.state().value("recording").toBool());
+    QVERIFY(!app.state().contains("barSeconds"));
+    QCOMPARE(contentsOf(path), left);
+
+    app.answerHeldBox("no");
+    QVERIFY(QTest::qWaitFor([&] { return !app.state().value("unsavedBoxOpen").toBool(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !app.state().value("previewing").toBool(); }, 5000));
+    QCOMPARE(app.state().value("previewRuns").toInt(), 0);
+    QCOMPARE(contentsOf(path), left);   // No leaves it where it is
+    QVERIFY(closeApp(app));
+    QCOMPARE(offerAnswers(app), QList<int>{kNo});
+    QCOMPARE(markerOf(app).kind, 0);
+
+    // Asked once: the next start offers nothing.
+    app.setEnv("OVTEST_E2E_UNSAVED", "yes");
+    QVERIFY(app.start());
+    QTest::qWait(1500);
+    QVERIFY(closeApp(app));
+    QCOMPARE(offerAnswers(app), QList<int>{});
+}
+
+void RecoveryE2eTest::endedRecording_isNotOffered_data()
+{
+    QTest::addColumn<bool>("autoSave");
+    QTest::addColumn<QString>("preview");   // OVTEST_E2E_PREVIEW
+    QTest::newRow("saved") << true << "";
+    QTest::newRow("discarded") << false << "discard";
+}
+
+void RecoveryE2eTest::endedRecording_isNotOffered()
+{
+    QFETCH(bool, autoSave);
+    QFETCH(QString, preview);
+    E2e::App app;
+    TestTone tone(app.root());
+    app.setEnv("OVTEST_E2E_PREVIEW", preview);
+    QVERIFY2(startApp(app, autoSave), "the main window never showed");
+    QVERIFY2(recordFor(app, 1, 5), "the recording never ran 5 s");   // past the 4-second stop lock
+    app.pressCtrlSuper(kKeyS);
+    QVERIFY2(QTest::qWaitFor([&] {
+        const QJsonObject s = app.state();
+        return s.value("previewRuns").toInt() == 1 && !s.value("previewing").toBool() && s.value("mainVisible").toBool();
+    }, 60000), "the preview never ended");
+    QCOMPARE(markerOf(app).kind, 0);
+    QVERIFY(closeApp(app));
+
+    app.setEnv("OVTEST_E2E_UNSAVED", "yes");
+    QVERIFY(app.start());
+    QTest::qWait(1500);
+    QVERIFY(closeApp(app));
+    QCOMPARE(offerAnswers(app), QList<int>{});
+}
+
+void RecoveryE2eTest::badTemporaryFile_isNotOffered_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("no media") << QByteArray("not a recording\n").repeated(4096);
+}
+
+// A marker left for a file the engine cannot read: nothing is offered, the marker goes
+// and the file stays as it was.
+void RecoveryE2eTest::badTemporaryFile_isNotOffered()
+{
+    QFETCH(QByteArray, contents);
+    E2e::App app;
+    const QString path = app.root() + "/home/.ScreenRecorder.mp4";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    file.close();
+    app.seedSettings({{"UnsavedRecording/Kind", 1}, {"UnsavedRecording/Path", path}, {"outputVideo", path}});
+    app.setEnv("OVTEST_E2E_UNSAVED", "yes");
+    QVERIFY2(startApp(app), "the main window never showed");
+    QVERIFY(QTest::qWaitFor([&] { return markerOf(app).kind == 0; }, 5000));
+    QVERIFY(!app.state().value("previewing").toBool());
+    QVERIFY(closeApp(app));
+    QCOMPARE(offerAnswers(app), QList<int>{});
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(contentsOf(path), contents);
+}
+
+QTEST_GUILESS_MAIN(RecoveryE2eTest)
+#include "tst_recovery_e2e.moc"
