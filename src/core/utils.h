@@ -168,5 +168,12 @@ public:
     // system-sound source that goes with it; "" for an unknown brand.
     static QString getProductBrandName();
     static QString getAudioDriverName();
+
+    // Fetches url into localPath (resuming a partial download) and verifies it against
+    // md5, or, when md5 is empty, against the MD5 listing at url + ".md5" (kept beside
+    // the file as localPath + ".md5"). Blocks the calling thread; progress as
+    // CurWrapper's callback. 0: present and verified; 1: failure; 2: disk full.
+    static int downloadFile(const QString& localPath, const QString& url, const QString& md5,
+                            bool (*progress)(qint64, qint64, void*), void* user);
     // ---- end of Media, codecs, hashes, processes and product ----
 };

@@ -4,6 +4,7 @@
 // certificate that is not trusted.
 #include "feedback/feedbacktask.h"
 #include "loopbackserver.h"
+#include "untrustedtls.h"
 
 #include "logging/ovlog.h"
 
@@ -267,19 +268,9 @@ void FeedbackUploadTest::transferError_failsWithErrorText()
 
 void FeedbackUploadTest::tls_untrustedCertificateFails()
 {
-    QFile certFile(QStringLiteral(OV_TEST_CERT_DIR "/selfsigned.crt"));
-    QFile keyFile(QStringLiteral(OV_TEST_CERT_DIR "/selfsigned.key"));
-    QVERIFY(certFile.open(QIODevice::ReadOnly));
-    QVERIFY(keyFile.open(QIODevice::ReadOnly));
-    if (!QSslSocket::supportsSsl())
-        QFAIL("Qt has no TLS backend here; the check of certificates cannot run");
-
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setLocalCertificate(QSslCertificate(certFile.readAll(), QSsl::Pem));
-    config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem));
-    config.setPeerVerifyMode(QSslSocket::VerifyNone);
-    auto* tls = new QSslServer;
-    tls->setSslConfiguration(config);
+    QString why;
+    QSslServer* tls = UntrustedTls::makeServer(QStringLiteral(OV_TEST_CERT_DIR), why);
+    QVERIFY2(tls, qPrintable(why));
     int handshakesStarted = 0;
     connect(tls, &QSslServer::startedEncryptionHandshake, this, [&] { ++handshakesStarted; });
     LoopbackServer server(tls);
