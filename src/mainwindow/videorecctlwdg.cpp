@@ -256,11 +256,15 @@ qint64 VideoRecCtlWdg::freeDiskSize(const QString& path) const
 void VideoRecCtlWdg::start()
 {
     Log(kModule, 1, "start Rec");
-    ScreenRecorder::instance()->start();
+    // The bar's count starts where the recording's own clock does, at the engine's start:
+    // started after it, the count lagged by whatever the start call went on to do (its
+    // drawing canvas, a busy machine), up to a second, and the bar showed less than the
+    // file held.
     m_nSeconds = 0;
     m_nRecordedMs = 0;
     restartSegment();
     m_pTimer->start(1000);
+    ScreenRecorder::instance()->start();
     // The bar shows as the recording starts; without this its time stays blank until
     // the first tick a second later.
     ui->lblLength->setText(timeTextOf(0));

@@ -152,7 +152,9 @@ void RecoveryE2eTest::killed_isOfferedAndSaved()
     QCOMPARE(probe.video.isEmpty(), soundOnly);
     QVERIFY2(!probe.audio.isEmpty(), "no sound stream");
     const double seconds = MediaProbe::number(probe.format, "duration");
-    QVERIFY2(seconds >= 2.0, qPrintable(QString::number(seconds)));
+    // Killed 3 s in, two whole one-second stretches are on disk: sound goes there in
+    // whole packets (21.3 ms each), so two stretches hold 1.98 s or more.
+    QVERIFY2(seconds >= 1.97, qPrintable(QString::number(seconds)));
     if (!soundOnly)
         QCOMPARE(probe.video.value("width").toInt(), 1280);
 
