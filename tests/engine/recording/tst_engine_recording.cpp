@@ -879,7 +879,10 @@ void TestEngineRecording::stalledSoundServer_doesNotHoldRelease()
     QVERIFY(rec.open(&cb, true, true));
     countdown();
     rec.start();
-    QTest::qWait(1200);
+    // Sound to keep before the stall. Under memcheck the recorder's readers connect and
+    // deliver many times slower than the tone plays, and a busy machine slows them further:
+    // there the stall comes later, so what it holds up is still a recording with sound.
+    QTest::qWait(runningUnderMemcheck() ? 3000 : 1200);
     QCOMPARE(::kill(server, SIGSTOP), 0);
     QTest::qWait(600);
     QElapsedTimer timer;
