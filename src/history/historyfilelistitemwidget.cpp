@@ -1,7 +1,6 @@
 #include "history/historyfilelistitemwidget.h"
 
 #include "core/filesystemutils.h"
-#include "history/dlgrecordshare.h"
 #include "widgets/formparts.h"
 
 #include <QCoreApplication>
@@ -92,7 +91,6 @@ HistoryFileListItemWidget::HistoryFileListItemWidget(QWidget* parent, QListWidge
     connect(ui->btnRemove, &QToolButton::clicked, this, &HistoryFileListItemWidget::requestRemove);
     connect(ui->btnRename, &QToolButton::clicked, this, &HistoryFileListItemWidget::requestRename);
     connect(ui->btnShare, &QToolButton::clicked, this, &HistoryFileListItemWidget::requestShare);
-    ui->btnShare->setVisible(DlgRecordShare::hasShareAddress());
     connect(ui->lblFileName, &QLineEdit::textChanged, this, &HistoryFileListItemWidget::onFileNameChanged);
     for (QToolButton* button : { ui->btnMissing, ui->btnOpen, ui->btnPreview, ui->btnRemove, ui->btnRename,
                                  ui->btnShare })

@@ -166,6 +166,9 @@ HistoryFileListItemWidget* HistoryFileListWidget::rowWidget(QListWidgetItem* ite
     connect(row, &HistoryFileListItemWidget::widgetPressed, this,
             [this](QListWidgetItem* pressed) { setCurrentItem(pressed); });
     connect(this, &HistoryFileListWidget::wid, row, &HistoryFileListItemWidget::setWidth);
+    // Decided once for the list (the product's share pages do not change while it runs),
+    // not looked up again for every row that scrolls into view.
+    row->form()->btnShare->setVisible(m_pActShare->isVisible());
     row->setWidth(width() - m_nIconWidth);
     // A row selected before it came into view gets what the selection change gave the others.
     if (item->isSelected()) {
