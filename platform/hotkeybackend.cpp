@@ -3,6 +3,7 @@
 #include "platform/nullhotkeybackend.h"
 #include "platform/x11hotkeybackend.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 namespace {
@@ -13,6 +14,15 @@ std::unique_ptr<HotkeyBackend>& current()
     return backend;
 }
 
+// Run by Qt while the application object is destroyed, before its X connection
+// closes. Left to the static's destructor at exit, the X backend gave its grabs
+// back over a connection already freed, and its lock on freed memory could hang
+// the exiting process for good.
+void releaseBeforeAppEnds()
+{
+    current().reset();
+}
+
 } // namespace
 
 HotkeyBackend::~HotkeyBackend() = default;
@@ -21,11 +31,13 @@ HotkeyBackend* HotkeyBackend::instance()
 {
     std::unique_ptr<HotkeyBackend>& backend = current();
     if (!backend) {
-        const QString platform = QGuiApplication::platformName();
-        if (platform == QLatin1String("xcb"))
+        const QString platform = qGuiApp ? QGuiApplication::platformName() : QString();
+        if (platform == QLatin1String("xcb")) {
             backend = std::make_unique<X11HotkeyBackend>();
-        else
+            qAddPostRoutine(releaseBeforeAppEnds);
+        } else {
             backend = std::make_unique<NullHotkeyBackend>(platform);
+        }
     }
     return backend.get();
 }
