@@ -221,10 +221,10 @@ void DlgLockWindow::initWindowList()
         QListWidgetItem* item = list->item(row);
         const int id = item->data(Qt::UserRole).toInt();
         if (m_nMode == WINDOW_MODLE_ONE) {
-            if (id == m_nSelWindowId) {
-                const QSignalBlocker blocker(list);
+            // With the list's signals on: the selection change shows the window again
+            // (the list starts from the tip page).
+            if (id == m_nSelWindowId)
                 list->setCurrentItem(item);
-            }
         } else if (m_lstCheckedIds.contains(id)) {
             auto* box = qobject_cast<QCheckBox*>(list->itemWidget(item));
             const QSignalBlocker blocker(box);

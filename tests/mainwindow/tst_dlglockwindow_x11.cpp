@@ -1,7 +1,8 @@
 // The window chooser against the real engine on a private X server with a window
 // manager: two windows of other processes, each of its own solid colour, are listed
 // under their titles, and the preview paints what the ticks choose (Multiple: the
-// ticked window; Exclude: every window but the ticked one).
+// ticked window; Exclude: every window but the ticked one). In Single Window mode the
+// chosen window stays shown after Refresh.
 #include "mainwindow/dlglockwindow.h"
 
 #include "../engine/region/helperwindow.h"
@@ -55,6 +56,7 @@ private slots:
     void bothListedUnderTheirTitles();
     void previewPaintsWhatTheTicksChoose_data();
     void previewPaintsWhatTheTicksChoose();
+    void singleWindow_staysShownAfterRefresh();
 
 private:
     QListWidgetItem* itemOf(uint32_t id) const;
@@ -184,6 +186,32 @@ void DlgLockWindowX11Test::previewPaintsWhatTheTicksChoose()
     // The refresh timer keeps the same picture while the windows stay.
     m_dlg->onTimerOut();
     QVERIFY(painted());
+}
+
+void DlgLockWindowX11Test::singleWindow_staysShownAfterRefresh()
+{
+    RecordParameter::instance()->setWindowModle(WINDOW_MODLE_ONE);
+    m_dlg = std::make_unique<DlgLockWindow>();
+    m_dlg->initModeSelected();
+    m_dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+    QListWidgetItem* blue = itemOf(m_blueId);
+    QVERIFY(blue);
+    QListWidget* list = m_dlg->form()->listWdgWindow;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(blue).center());
+    QCOMPARE(m_dlg->form()->stackedWidget->currentWidget(), m_dlg->form()->pageView);
+    const auto blueShown = [&] {
+        const QImage picture = view();
+        return pixelsOf(picture, kBlue) > 1000 && pixelsOf(picture, kRed) == 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(blueShown(), 5000);
+
+    // Refresh rebuilds the list: the chosen window is chosen again, and shown.
+    m_dlg->form()->btnFrash->click();
+    QVERIFY(itemOf(m_blueId));
+    QCOMPARE(list->currentItem(), itemOf(m_blueId));
+    QCOMPARE(m_dlg->form()->stackedWidget->currentWidget(), m_dlg->form()->pageView);
+    QTRY_VERIFY_WITH_TIMEOUT(blueShown(), 5000);
 }
 
 OV_TEST_MAIN_WITH_CHILD(DlgLockWindowX11Test, "--helper-window", 2, runHelperWindow)
