@@ -32,6 +32,15 @@ constexpr int kZoomSourcePixels = 25;
 constexpr int kZoomFactor = 5;
 constexpr int kMinSide = 2;
 
+// A widget the user types into (line edits, spin boxes, text edits), or one inside it.
+bool takesText(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (w->testAttribute(Qt::WA_InputMethodEnabled) && w->isEnabled())
+            return true;
+    return false;
+}
+
 // The rectangle between a press and the pointer, right and bottom exclusive: a drag from
 // (100, 100) to (300, 250) selects 200 x 150.
 QRect spanned(QPoint a, QPoint b)
@@ -79,7 +88,33 @@ bool SelectionOverlay::eventFilter(QObject* watched, QEvent* event)
                 });
         }
     }
+    // The overlay holds the keyboard so that Escape and the text tool work wherever the
+    // focus is; a field of a bar over it (a callout's number, a colour value) would get no
+    // key. A press on such a field lends the keyboard to it; any other press takes it back.
+    if (event->type() == QEvent::MouseButtonPress && isVisible() && isFrozen() && !m_ended) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() != this && takesText(widget))
+            lendKeyboard(widget);
+        else if (widget && m_keysLent)
+            takeKeyboardBack();
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void SelectionOverlay::lendKeyboard(QWidget* field)
+{
+    if (QWidget::keyboardGrabber() == this)
+        releaseKeyboard();
+    m_keysLent = true;
+    // An unmanaged window is given the focus by no window manager: it asks for it itself.
+    field->window()->activateWindow();
+}
+
+void SelectionOverlay::takeKeyboardBack()
+{
+    m_keysLent = false;
+    activateWindow();
+    grabKeyboard();
 }
 
 void SelectionOverlay::stackBelow(WId other)

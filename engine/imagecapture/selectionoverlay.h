@@ -58,11 +58,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    // A window of this process shown after the overlay goes above it.
+    // A window of this process shown after the overlay goes above it; a press on a text
+    // field of such a window lends it the keyboard, any other press takes it back.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void stackBelow(WId other);
+    void lendKeyboard(QWidget* field);
+    void takeKeyboardBack();
     void report(Event event);
     void close();
     void paintZoomTip(QPainter& painter);
@@ -74,6 +77,7 @@ private:
     Listener m_listener;
     CanvasView* m_follower = nullptr;
     bool m_passingKey = false;   // a key event is being passed on to the canvas
+    bool m_keysLent = false;     // a text field of another window has the keyboard
 
     bool m_complete = false;
     bool m_dragging = false;

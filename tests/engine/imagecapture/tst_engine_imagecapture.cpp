@@ -19,6 +19,8 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSpinBox>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -439,6 +441,60 @@ private slots:
         m_input.key(9);
         QTRY_COMPARE(events.log, QStringList{"close"});
         QVERIFY(!capture);
+    }
+
+    // Catches: the overlay keeping the keyboard while a text field of the bar over it
+    // has the focus (a number could only be changed with the wheel), and not taking it
+    // back once the field is left (Escape no longer closed the selection).
+    void textFieldOfABarAbove_getsTheKeys()
+    {
+        Events events;
+        CBasePtr<CImageCaptureObject> capture = CreateImageCapture(&events);
+        QVERIFY(waitFrozen(capture));
+        m_input.drag(QPoint(100, 100), QPoint(700, 400));
+        QTRY_COMPARE(events.log.size(), 1);
+
+        // A bar as the screenshot dialog is: unmanaged, on top, shown over the overlay.
+        QWidget bar(nullptr, Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
+        auto* layout = new QVBoxLayout(&bar);
+        auto* number = new QSpinBox(&bar);
+        number->setRange(0, 999);
+        number->setValue(1);
+        auto* other = new QSpinBox(&bar);
+        layout->addWidget(number);
+        layout->addWidget(other);
+        bar.setGeometry(800, 450, 160, 90);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QTest::qWait(400); // the overlay goes below windows shown after it
+
+        const QPoint field = number->mapToGlobal(number->rect().center() - QPoint(10, 0));
+        m_input.click(field);
+        m_input.click(field);
+        QTRY_VERIFY(number->hasFocus());
+        // Select all, then type 4 2 (X keycodes of the tests' server: Control 37, A 38,
+        // 4 is 13, 2 is 11, Tab 23).
+        m_input.keyDown(37);
+        m_input.key(38);
+        m_input.keyUp(37);
+        m_input.key(13);
+        m_input.key(11);
+        QTRY_COMPARE(number->value(), 42);
+        QCOMPARE(events.log.size(), 1); // the selection saw none of it
+
+        // Moving between the bar's fields keeps the keys with the bar.
+        m_input.key(23);
+        QTRY_VERIFY(other->hasFocus());
+        m_input.key(14); // 5
+        QTRY_COMPARE(other->value(), 5);
+
+        // Back on the selection, the overlay has the keyboard again: Escape closes it.
+        m_input.click(QPoint(300, 250));
+        QTest::qWait(100);
+        m_input.key(9);
+        QTRY_COMPARE(events.log.last(), QString("close"));
+        QCOMPARE(number->value(), 42);
+        capture.reset();
     }
 
     void drawingWhileRecording()
