@@ -11,11 +11,17 @@
 //     "yes", "no", or "hold" (left open until the test writes "yes" or "no" into
 //     $OVTEST_E2E_DIR/answer); without it, with its escape answer like other boxes;
 //     with $OVTEST_E2E_PREVIEW=discard the preview is closed unsaved instead;
+//   - leaves the Preferences dialog to the test, which clicks it through the X server;
+//   - answers the file panels (through the application's file-panel hook) as a user
+//     does: a folder panel with the folder $OVTEST_E2E_FOLDER (cancelled without it), a
+//     save panel with the name and folder it proposes;
 //   - writes what a user would see, every 100 ms, to $OVTEST_E2E_DIR/state.json
 //     (atomically): the visible top-level windows with their named buttons, the
 //     main window's mode, the control bar's time, the region box, the status item's
 //     state and place,
-//     the output folder and the history;
+//     the output folder and the history; of each window also its named combo
+//     boxes (place, current text) and text fields, and in a list popup its rows;
+//     places are the part of a control its window shows (none when scrolled away);
 //   - writes $OVTEST_E2E_DIR/report.json when main_entry returns (exit code, every
 //     modal run).
 // Read by tests/mainwindow/e2eharness.h.
@@ -28,18 +34,23 @@
 #include "mainwindow/systemstatusbar.h"
 #include "mainwindow/videorecctlwdg.h"
 
+#include "engine/imagecapture/selectionoverlay.h"
 #include "engine/region/cropboxoverlay.h"
 #include "framework/ovtesthooks.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -65,26 +76,42 @@ QJsonArray rectJson(const QRect& r)
     return QJsonArray{r.x(), r.y(), r.width(), r.height()};
 }
 
-// Where a widget is on the screen as the X server has it, which is where a click must
-// go. Qt's own idea of a window's position comes from the configure events it has
-// seen, and on a busy machine one from before the window manager placed the window
-// could come last and leave it at 0,0 for good: the bar reported its Stop at the
-// screen's corner while it sat at the region's edge, and the click there did nothing.
-QRect globalRect(const QWidget* w)
+// Where the part of a widget its window shows (top-level coordinates) is on the screen
+// as the X server has it, which is where a click must go. Qt's own idea of a window's
+// position comes from the configure events it has seen, and on a busy machine one from
+// before the window manager placed the window could come last and leave it at 0,0 for
+// good: the bar reported its Stop at the screen's corner while it sat at the region's
+// edge, and the click there did nothing.
+QRect globalRect(const QWidget* top, const QRect& inTop)
 {
-    const QWidget* top = w->window();
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !top->internalWinId())
-        return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+        return inTop.translated(top->mapToGlobal(QPoint(0, 0)));
     xcb_connection_t* c = x11->connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
         c, xcb_translate_coordinates(c, xcb_window_t(top->internalWinId()), root, 0, 0), nullptr);
     if (!reply)
-        return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+        return inTop.translated(top->mapToGlobal(QPoint(0, 0)));
     const QPoint topLeft(reply->dst_x, reply->dst_y);
     std::free(reply);
-    return QRect(topLeft + w->mapTo(top, QPoint(0, 0)), w->size());
+    return inTop.translated(topLeft);
+}
+
+// The part of `r` (widget coordinates) that the widget's parents leave in view, in its
+// window's coordinates: a control scrolled out of a scroll area's view shows nothing.
+QRect shownInTop(const QWidget* w, const QRect& r)
+{
+    const QWidget* top = w->window();
+    QRect shown = r.translated(w->mapTo(top, QPoint(0, 0)));
+    for (const QWidget* p = w; p != top; p = p->parentWidget())
+        shown &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
+    return shown;
+}
+
+QRect globalRect(const QWidget* w)
+{
+    return globalRect(w->window(), shownInTop(w, w->rect()));
 }
 
 // What the preview looked like when it was run: "clip" (the preview a user trims and
@@ -92,6 +119,8 @@ QRect globalRect(const QWidget* w)
 QString g_lastPreviewPage;
 int g_previewRuns = 0;
 int g_historyRuns = 0;
+// The titles of the file panels answered, in order.
+QJsonArray g_panelTitles;
 
 const char* const kUnsavedText = "An unsaved recording was detected. Restore it now?";
 // The unsaved-recording box while it waits for the test's answer ("hold").
@@ -129,8 +158,8 @@ std::optional<int> answerModal(QDialog* dialog)
         }
         return std::nullopt;   // the dialog ends itself when the file is saved
     }
-    if (dialog->inherits("DlgHotKeyMessage"))
-        return std::nullopt;   // the test answers the hotkey reminder with its own clicks
+    if (dialog->inherits("DlgHotKeyMessage") || dialog->inherits("OptionDialog"))
+        return std::nullopt;   // the test answers the hotkey reminder and Preferences with its own clicks
     if (dialog->inherits("RecordHistoryDlg")) {
         ++g_historyRuns;   // shown after a save; closed as a user would after a look
         return 0;
@@ -153,14 +182,45 @@ QJsonObject topLevelJson(QWidget* w)
         if (clickable && !b->objectName().isEmpty() && b->isVisible())
             buttons.insert(b->objectName(), QJsonObject{{"rect", rectJson(globalRect(b))}, {"enabled", b->isEnabled()}});
     }
-    // The engine's region box has no meta-object of its own.
-    const bool regionBox = dynamic_cast<capengine::CropBoxOverlay*>(w) != nullptr;
-    return QJsonObject{{"class", regionBox ? QStringLiteral("CropBoxOverlay") : QString::fromLatin1(w->metaObject()->className())},
+    QJsonObject combos;
+    for (QComboBox* box : w->findChildren<QComboBox*>()) {
+        if (!box->objectName().isEmpty() && box->isVisible())
+            combos.insert(box->objectName(), QJsonObject{{"rect", rectJson(globalRect(box))},
+                                                         {"text", box->currentText()},
+                                                         {"enabled", box->isEnabled()}});
+    }
+    QJsonObject fields;
+    for (QLineEdit* edit : w->findChildren<QLineEdit*>()) {
+        if (!edit->objectName().isEmpty() && edit->isVisible())
+            fields.insert(edit->objectName(), edit->text());
+    }
+    // The rows of a list popup (a combo box's), where it shows them.
+    QJsonArray items;
+    for (QAbstractItemView* view : w->findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible() || w->windowType() != Qt::Popup || !view->model())
+            continue;
+        QWidget* port = view->viewport();
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+            const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+            const QRect shown = shownInTop(port, view->visualRect(index) & port->rect());
+            items.append(QJsonObject{{"text", index.data().toString()}, {"rect", rectJson(globalRect(w, shown))}});
+        }
+    }
+    // The engine's region box and screenshot selection have no meta-object of their own.
+    QString className = QString::fromLatin1(w->metaObject()->className());
+    if (dynamic_cast<capengine::CropBoxOverlay*>(w))
+        className = QStringLiteral("CropBoxOverlay");
+    else if (dynamic_cast<capengine::SelectionOverlay*>(w))
+        className = QStringLiteral("SelectionOverlay");
+    return QJsonObject{{"class", className},
                        {"objectName", w->objectName()},
                        {"title", w->windowTitle()},
                        {"rect", rectJson(w->frameGeometry())},
                        {"inner", rectJson(globalRect(w))},
-                       {"buttons", buttons}};
+                       {"buttons", buttons},
+                       {"combos", combos},
+                       {"fields", fields},
+                       {"items", items}};
 }
 
 QJsonObject stateJson()
@@ -195,6 +255,7 @@ QJsonObject stateJson()
     state.insert("previewRuns", g_previewRuns);
     state.insert("previewPage", g_lastPreviewPage);
     state.insert("historyRuns", g_historyRuns);
+    state.insert("panels", g_panelTitles);
     state.insert("unsavedBoxOpen", bool(g_heldBox) && g_heldBox->isVisible());
 
     SystemStatusBar* tray = SystemStatusBar::instance();
@@ -219,6 +280,25 @@ void writeJson(const QString& path, const QJsonObject& object)
         f.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
         f.commit();
     }
+}
+
+// A file panel answered as a user does: a folder panel with $OVTEST_E2E_FOLDER
+// (cancelled when it is not set), a save panel with the name and folder it proposes.
+bool answerFilePanel(QFileDialog* panel, QStringList& chosen)
+{
+    g_panelTitles.append(panel->windowTitle());
+    if (panel->fileMode() == QFileDialog::Directory) {
+        const QString folder = qEnvironmentVariable("OVTEST_E2E_FOLDER");
+        if (folder.isEmpty())
+            return false;
+        chosen << folder;
+        return true;
+    }
+    if (panel->acceptMode() == QFileDialog::AcceptSave) {
+        chosen = panel->selectedFiles();
+        return !chosen.isEmpty();
+    }
+    return false;
 }
 
 // The held unsaved-recording box is answered, as a click on its button, once the test
@@ -262,6 +342,7 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     OvTest::watchAllModals(true);
     OvTest::setExecHandler(answerModal);
+    Utils::setFileDialogHook(answerFilePanel);
     qAddPreRoutine(startStateWriter);
 
     const int exitCode = main_entry(argc, argv);

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +28,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
+
+#include <algorithm>
+#include <functional>
 
 
 #include "testtone.h"
@@ -204,21 +208,119 @@ public:
         }
     }
 
-    // Clicks a named control of any of the program's windows once it shows enabled.
+    // Where `where` puts a control once it stays there: a place read while a window still
+    // lays out or scrolls (a choice can resize a page, and the page then scrolls back to
+    // its group) would be stale by the time of the click. It counts once the state
+    // (written every 100 ms) has shown it unchanged for 300 ms; empty when it never did.
+    QRect settledRect(const std::function<QRect()>& where, int timeoutMs = 5000) const
+    {
+        QRect last;
+        QElapsedTimer unchanged;
+        unchanged.start();
+        const bool settled = QTest::qWaitFor([&] {
+            const QRect now = where();
+            if (now != last || now.isEmpty()) {
+                last = now;
+                unchanged.restart();
+                return false;
+            }
+            return unchanged.elapsed() >= 300;
+        }, timeoutMs);
+        return settled ? last : QRect();
+    }
+    // Where a named control of a kind ("buttons", "combos") shows enabled in any of the
+    // program's windows; empty when it does not.
+    QRect enabledPlace(const char* kind, const QString& name) const
+    {
+        QRect shown;
+        for (const QJsonValue& w : state().value("windows").toArray()) {
+            const QJsonObject c = w.toObject().value(kind).toObject().value(name).toObject();
+            if (c.value("enabled").toBool())
+                shown = rectOf(c.value("rect"));
+        }
+        return shown;
+    }
+    // Clicks a named control of any of the program's windows once it shows enabled and
+    // keeps its place (see settledRect: a window that has just opened may still lay out
+    // or scroll).
     bool clickControl(const QString& control)
     {
-        QPoint at;
-        const bool shown = QTest::qWaitFor([&] {
+        const QRect at = settledRect([&] { return enabledPlace("buttons", control); });
+        if (!at.isEmpty())
+            clickAt(at.center());
+        return !at.isEmpty();
+    }
+    // What a named combo box of a window of that class shows ("" when none shows).
+    QString comboText(const QString& className, const QString& combo) const
+    {
+        return window(className).value("combos").toObject().value(combo).toObject().value("text").toString();
+    }
+    // The text of a named text field of a window of that class.
+    QString fieldText(const QString& className, const QString& field) const
+    {
+        return window(className).value("fields").toObject().value(field).toString();
+    }
+    // Chooses a row of a named combo box of any window as a user does: a click on the box
+    // opens its list, a click on the row chooses it. Returns what went wrong, or "".
+    QString chooseInCombo(const QString& combo, const QString& row)
+    {
+        const auto rows = [&] {
+            QList<QPair<QString, QRect>> found;
             for (const QJsonValue& w : state().value("windows").toArray()) {
-                const QJsonObject b = w.toObject().value("buttons").toObject().value(control).toObject();
-                if (!b.isEmpty() && b.value("enabled").toBool())
-                    at = rectOf(b.value("rect")).center();
+                for (const QJsonValue& i : w.toObject().value("items").toArray())
+                    found << qMakePair(i.toObject().value("text").toString(), rectOf(i.toObject().value("rect")));
             }
-            return !at.isNull();
+            return found;
+        };
+        // No list open (the one of an earlier choice has gone), and the box in view.
+        if (!QTest::qWaitFor([&] { return rows().isEmpty(); }, 5000))
+            return "a list is still open before " + combo;
+        const QRect box = settledRect([&] { return enabledPlace("combos", combo); });
+        if (box.isEmpty())
+            return combo + " is not in view";
+        clickAt(box.center());
+        QElapsedTimer opened;
+        opened.start();
+        const QRect item = settledRect([&] {
+            for (const auto& r : rows()) {
+                if (r.first == row)
+                    return r.second;
+            }
+            return QRect();
+        });
+        if (item.isEmpty()) {
+            QStringList seen;
+            for (const auto& r : rows())
+                seen << QStringLiteral("%1 at %2,%3").arg(r.first).arg(r.second.x()).arg(r.second.y());
+            return "the list of " + combo + " shows no " + row + " but: " + seen.join(", ");
+        }
+        // A combo box's list takes a release within the double-click interval (400 ms by
+        // default) of its opening for the end of the click that opened it.
+        QTest::qWait(int(std::max<qint64>(0, 500 - opened.elapsed())));
+        clickAt(item.center());
+        QString shown;
+        const bool chosen = QTest::qWaitFor([&] {
+            for (const QJsonValue& w : state().value("windows").toArray()) {
+                const QJsonObject b = w.toObject().value("combos").toObject().value(combo).toObject();
+                if (!b.isEmpty())
+                    shown = b.value("text").toString();
+            }
+            return shown == row;
         }, 5000);
-        if (shown)
-            clickAt(at);
-        return shown;
+        return chosen ? QString() : combo + " shows " + shown + " after the click on " + row;
+    }
+    // A drag with the left button, in steps, as a hand makes it.
+    void drag(const QPoint& from, const QPoint& to) { m_input.drag(from, to, 10); }
+
+    // Back to the home page with the mode tiles (the title row's Home); false when the
+    // window never came back there.
+    bool goHome()
+    {
+        if (!clickControl("btnHome")
+            || !QTest::qWaitFor([&] { return state().value("mode").toInt() == 0; }, 5000))
+            return false;
+        QTest::qWait(600);   // the home page slides in
+        return true;
     }
     // A mode tile (frmChoseVideo: mode 1, frmChoseAudio: mode 2), and the wait for its
     // recorder page to slide in; false when the tile or the page never came.
