@@ -1,16 +1,11 @@
 #include "platform/otherwindows.h"
 
 #include "logging/ovlog.h"
-
-#include <QGuiApplication>
-#include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
+#include "platform/x11util.h"
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -19,52 +14,16 @@ const char* const kModule = "OtherWindows";
 constexpr uint32_t kAllDesktops = 0xFFFFFFFFu;
 constexpr uint32_t kIconicState = 3;
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using X11Util::atom;
+using X11Util::connection;
+using X11Util::Reply;
+using X11Util::rootOf;
+using X11Util::values;
 
 // Whether a set is held: a hide with nothing to minimise still counts, so a
 // second hide before the restore adds nothing.
 bool g_hidden = false;
 QList<quint32> g_minimized;
-
-xcb_connection_t* connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-xcb_window_t rootOf(xcb_connection_t* c)
-{
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    return it.rem ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
-}
-
-// The 32-bit values of a property; empty when it is missing (or the window is gone).
-QList<uint32_t> values(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type)
-{
-    QList<uint32_t> out;
-    xcb_generic_error_t* error = nullptr; // a window gone meanwhile: no reply, and no error event for Qt
-    Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, 4096), &error));
-    std::free(error);
-    if (!reply || reply->format != 32)
-        return out;
-    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-    const int n = xcb_get_property_value_length(reply.get()) / 4;
-    for (int i = 0; i < n; ++i)
-        out << data[i];
-    return out;
-}
 
 bool exists(xcb_connection_t* c, xcb_window_t w)
 {
@@ -78,16 +37,6 @@ bool exists(xcb_connection_t* c, xcb_window_t w)
 bool isHidden(xcb_connection_t* c, xcb_window_t w)
 {
     return values(c, w, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM).contains(atom(c, "_NET_WM_STATE_HIDDEN"));
-}
-
-// The windows this process shows, whatever their _NET_WM_PID says.
-QList<quint32> ownWindows()
-{
-    QList<quint32> own;
-    for (QWindow* w : QGuiApplication::allWindows())
-        if (w->handle())
-            own << quint32(w->winId());
-    return own;
 }
 
 bool shouldMinimize(xcb_connection_t* c, xcb_window_t w, uint32_t desktop, const QList<quint32>& keep)
@@ -107,17 +56,9 @@ bool shouldMinimize(xcb_connection_t* c, xcb_window_t w, uint32_t desktop, const
 }
 
 // The ICCCM request to iconify a client's window.
-void iconify(xcb_connection_t* c, xcb_window_t root, xcb_window_t w)
+void iconify(xcb_connection_t* c, xcb_window_t w)
 {
-    xcb_client_message_event_t ev;
-    std::memset(&ev, 0, sizeof ev);
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = w;
-    ev.type = atom(c, "WM_CHANGE_STATE");
-    ev.data.data32[0] = kIconicState;
-    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
+    X11Util::sendToRoot(c, w, atom(c, "WM_CHANGE_STATE"), {kIconicState, 0, 0, 0, 0});
 }
 
 } // namespace
@@ -141,12 +82,12 @@ void minimize(const QList<quint32>& keep)
         clients = values(c, root, atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
     const QList<uint32_t> current = values(c, root, atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
     const uint32_t desktop = current.isEmpty() ? 0 : current.first();
-    const QList<quint32> own = ownWindows();
+    const QList<quint32> own = X11Util::ownWindows();
     g_hidden = true;
     for (uint32_t w : clients) {
         if (own.contains(w) || !shouldMinimize(c, w, desktop, keep))
             continue;
-        iconify(c, root, w);
+        iconify(c, w);
         g_minimized << w;
     }
     xcb_flush(c);

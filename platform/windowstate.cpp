@@ -1,9 +1,10 @@
 #include "platform/windowstate.h"
 
+#include "platform/x11util.h"
+
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QtGui/qguiapplication_platform.h>
 #include <QPointer>
 #include <QTimer>
 #include <QVariant>
@@ -12,10 +13,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-
 namespace {
 
 constexpr uint32_t kStateRemove = 0;
@@ -23,45 +20,9 @@ constexpr uint32_t kStateAdd = 1;
 constexpr uint32_t kSourceApplication = 1;
 constexpr uint32_t kAllDesktops = 0xFFFFFFFFu;
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
-xcb_connection_t* connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(xcb_intern_atom_reply(c, cookie, nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-xcb_window_t rootOf(xcb_connection_t* c)
-{
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-    return it.rem ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
-}
-
-// A client message to the root window, as EWMH asks for state changes of
-// mapped windows.
-void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, const uint32_t (&data)[5])
-{
-    xcb_client_message_event_t ev;
-    std::memset(&ev, 0, sizeof ev);
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window;
-    ev.type = type;
-    std::memcpy(ev.data.data32, data, sizeof data);
-    xcb_send_event(c, 0, rootOf(c),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
-}
+using X11Util::atom;
+using X11Util::connection;
+using X11Util::sendToRoot;
 
 bool isPopup(const QWidget* w)
 {

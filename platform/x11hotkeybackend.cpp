@@ -1,6 +1,7 @@
 #include "platform/x11hotkeybackend.h"
 
 #include "logging/ovlog.h"
+#include "platform/x11util.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -31,11 +32,8 @@ X11HotkeyBackend::X11HotkeyBackend()
         m_connection = x11->connection();
         m_display = x11->display();
     }
-    if (m_connection) {
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-        if (it.rem)
-            m_root = it.data->root;
-    }
+    if (m_connection)
+        m_root = X11Util::rootOf(m_connection);
     if (m_display) {
         // Without it a held key sends release/press pairs, which cannot be
         // told from real presses; with it only presses repeat.

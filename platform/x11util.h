@@ -1,0 +1,39 @@
+// The xcb calls the X11 code of the program shares: Qt's own connection to the X server,
+// atoms, the root window, a window's 32-bit property values, client messages to the
+// window manager and the windows this process shows. GUI thread (Qt's connection and
+// windows).
+#pragma once
+
+#include <QList>
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace X11Util {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+// An xcb reply, released with free().
+template <class T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// Qt's connection; null when the application does not run on X11 (offscreen, Wayland).
+xcb_connection_t* connection();
+// XCB_ATOM_NONE when the server gives no answer.
+xcb_atom_t atom(xcb_connection_t* c, const char* name);
+// The first screen's root window; XCB_WINDOW_NONE without one.
+xcb_window_t rootOf(xcb_connection_t* c);
+// The 32-bit values of a window's property; empty when it is missing, of another format,
+// or the window has gone (that error is taken here and never reaches Qt).
+QList<uint32_t> values(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type);
+// A client message about `window` sent to the root window, as EWMH and ICCCM ask for
+// requests to the window manager (state changes, iconify).
+void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, const uint32_t (&data)[5]);
+// The native windows this process shows, whatever their _NET_WM_PID says.
+QList<quint32> ownWindows();
+
+} // namespace X11Util
