@@ -352,6 +352,16 @@ void Ui_MainWindow::retranslateUi(QMainWindow* window)
     btnSnapshot->setToolTip(tr("Screen Capture"));
     btnSnapshot->setText(QString());
     btnAroundMouse->setText(tr("Advanced Recorder"));
+    // Controls that show neither words nor a tool tip are named for accessibility tools
+    // by the words beside them (picture buttons with a tool tip take its words).
+    btnUseDisplay->setSwitchName(tr("Screen"));
+    btnUseCamera->setSwitchName(LblCamera->text());
+    btnUseAudio->setSwitchName(lblAudioName->text());
+    btnUseMic->setSwitchName(lblMicName->text());
+    btnCamera->setAccessibleName(LblCamera->text());
+    btnCameraNotUse->setAccessibleName(LblCamera->text());
+    btnPresetMenu->setAccessibleName(tr("Recorder mode"));
+    frmGif->setAccessibleName(tr("Record"));
 }
 
 // ---- MainWindow: recorder panel states

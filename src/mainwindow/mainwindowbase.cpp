@@ -13,6 +13,7 @@
 #include "feedback/feedbackdialog.h"
 #include "history/dlgvideoclip.h"
 #include "scheduler/taskmanage.h"
+#include "widgets/accessiblenames.h"
 
 #include "framework/ovdialogbase.h"
 #include "framework/ovmessagebox.h"
@@ -45,6 +46,9 @@ MainWindowBase::MainWindowBase(QWidget* parent)
     : OvMainWindowBase(parent)
     , m_pUi(new Ui_MainWindowBase)
 {
+    // Every window of the program comes with this one: their picture buttons are named
+    // for accessibility tools from here on.
+    AccessibleNames::nameApplicationControls();
     m_pUi->setupUi(this);
     m_pMainWindow = new MainWindow(nullptr);
     m_pMainWindow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);

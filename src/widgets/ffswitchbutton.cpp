@@ -47,6 +47,12 @@ FfSwitchButton::FfSwitchButton(QWidget* parent)
     ensurePolished();
 }
 
+void FfSwitchButton::setSwitchName(const QString& name)
+{
+    setAccessibleName(name);
+    ui->btnSwitch->setAccessibleName(name);
+}
+
 FfSwitchButton::~FfSwitchButton()
 {
     m_animation->stop();

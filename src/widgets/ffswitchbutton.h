@@ -64,6 +64,9 @@ public:
     void setDisablePanColor(const QColor& color);
 
     QToolButton* knob() const { return ui->btnSwitch; }
+    // What the switch turns on and off, as accessibility tools read it for the switch
+    // and for its knob (the part a click toggles); the words shown beside it.
+    void setSwitchName(const QString& name);
     QPropertyAnimation* animation() const { return m_animation; }
 
 signals:

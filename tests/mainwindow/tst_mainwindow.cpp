@@ -30,6 +30,7 @@
 #include "framework/ovsettings.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -175,6 +176,26 @@ private:
             }
         }
         return cut;
+    }
+
+    // The visible buttons and switches of a window (and its own children) that give
+    // accessibility tools no name with words in it: a screen reader could not tell
+    // them apart.
+    static QStringList unnamedControls(QWidget* root)
+    {
+        QStringList unnamed;
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<FfButtonGifBg*>(w)
+                || qobject_cast<FfSwitchButton*>(w);
+            if (!control || !w->isVisible())
+                continue;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
+            const QString name = accessible ? accessible->text(QAccessible::Name) : QString();
+            if (!name.contains(QRegularExpression(QStringLiteral("[\\p{L}\\p{N}]"))))
+                unnamed << QStringLiteral("%1 %2 \"%3\"").arg(QString::fromLatin1(w->metaObject()->className()),
+                                                               w->objectName(), name);
+        }
+        return unnamed;
     }
 
 private slots:
@@ -921,6 +942,52 @@ private slots:
         const QImage locked = form->btnStop->grab().toImage();
         form->btnStop->setEnabled(true);
         QVERIFY(form->btnStop->grab().toImage() != locked);
+    }
+
+    void accessibility_everyVisibleControlIsNamed_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("home") << "home";
+        QTest::newRow("video recorder, its bar and preview") << "video";
+        QTest::newRow("audio recorder") << "audio";
+    }
+    // Buttons that show a picture are named by their tool tip's words, as the program
+    // has them: the main window, the control bar of a recording and the preview after it.
+    void accessibility_everyVisibleControlIsNamed()
+    {
+        QFETCH(QString, page);
+        applySkin();
+        if (page != QLatin1String("home"))
+            openPage(page == QLatin1String("audio") ? ui()->frmChoseAudio : ui()->frmChoseVideo);
+        QTest::qWait(50);
+        QStringList unnamed = unnamedControls(m_base);
+        if (page == QLatin1String("home")) {
+            // The name follows the tool tip (as a translation changes it), in plain words;
+            // a name given in code stays.
+            const auto nameOf = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+            QCOMPARE(nameOf(ui()->btnHome), QStringLiteral("Home"));
+            ui()->btnHome->setToolTip(QStringLiteral("<b>Start</b>\npage"));
+            QCOMPARE(nameOf(ui()->btnHome), QStringLiteral("Start page"));
+            ui()->frmGif->setToolTip(QStringLiteral("Start"));
+            QCOMPARE(nameOf(ui()->frmGif), QStringLiteral("Record"));
+        }
+        if (page == QLatin1String("video")) {
+            recordUntilRunning();
+            unnamed += unnamedControls(mw()->videoRecCtl());
+            QStringList inPreview;
+            OvTest::setExecHandler([&](QDialog* dialog) -> std::optional<int> {
+                if (dialog->metaObject()->className() != QByteArray("DlgVideoClip"))
+                    return std::nullopt;
+                ++m_previews;
+                inPreview = unnamedControls(dialog);
+                inPreview.prepend(QStringLiteral("preview:"));
+                return 0;
+            });
+            stopAfterFiveSeconds();
+            QCOMPARE(inPreview.value(0), QStringLiteral("preview:"));
+            unnamed += inPreview.mid(1);
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
     }
 
     void skin_noVisibleTextIsCut_data()
