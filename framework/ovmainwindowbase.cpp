@@ -263,6 +263,25 @@ void OvMainWindowBase::insertTitleRow()
     m_titleRow->show();
 }
 
+namespace {
+
+// The skin styles the title row's menu and every menu under it as the window's own
+// (QMenu[ovTitleMenu="true"]); a menu polished before it was marked is polished again.
+void markTitleMenus(QMenu* menu)
+{
+    if (!menu->property("ovTitleMenu").toBool()) {
+        menu->setProperty("ovTitleMenu", true);
+        menu->style()->unpolish(menu);
+        menu->style()->polish(menu);
+    }
+    for (QAction* action : menu->actions()) {
+        if (QMenu* sub = action->menu())
+            markTitleMenus(sub);
+    }
+}
+
+} // namespace
+
 void OvMainWindowBase::popUpMenus()
 {
     auto* popup = findChild<QMenu*>(QStringLiteral("ovMenuPopup"), Qt::FindDirectChildrenOnly);
@@ -275,6 +294,7 @@ void OvMainWindowBase::popUpMenus()
         popup->addActions(m_menuBar->actions());
     if (!popup->actions().contains(m_pAppMenu->menuAction()))
         popup->addAction(m_pAppMenu->menuAction());
+    markTitleMenus(popup);
     popup->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
 }
 

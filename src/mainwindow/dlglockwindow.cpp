@@ -90,7 +90,8 @@ void Ui_DlgLockWindow::setupUi(QDialog* dialog)
     verticalLayout_6 = layout<QVBoxLayout>(frmPic, "verticalLayout_6", 0);
     lblPic = FormParts::label(frmPic, "lblPic");
     lblPic->setAlignment(Qt::AlignCenter);
-    verticalLayout_6->addWidget(lblPic);
+    // Centred: the skin gives the picture its own size.
+    verticalLayout_6->addWidget(lblPic, 0, Qt::AlignCenter);
     verticalLayout_5->addWidget(frmPic, 1);
     frmTip = FormParts::frame(pageTip, "frmTip");
     verticalLayout_7 = layout<QVBoxLayout>(frmTip, "verticalLayout_7", 0);
@@ -149,6 +150,9 @@ DlgLockWindow::DlgLockWindow(QWidget* parent)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // Titles are elided in the font the rows show, which is the skin's: before the
+    // polish the dialog's font is the application's default one.
+    ensurePolished();
     intiComposited();
     initWindowList();
     connect(ui->btnRecord, &QPushButton::clicked, this, &DlgLockWindow::onAccept);

@@ -9,8 +9,12 @@
 #include "framework/ovtesthooks.h"
 
 #include "fakeenginecheck.h"
+#include "labelfit.h"
+
+#include "framework/ovresourcemgr.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -50,6 +54,8 @@ private slots:
     void timer_redrawsOrRefills();
     void previousChoiceReturnsAfterRefill();
     void noCurrentItem_noEngineCall();
+    void skin_reachesTheDialog_data();
+    void skin_reachesTheDialog();
 
 private:
     std::unique_ptr<DlgLockWindow> open(WindowModle mode);
@@ -236,6 +242,64 @@ void DlgLockWindowTest::noCurrentItem_noEngineCall()
     QCOMPARE(shows().size(), drawn);
     QCOMPARE(m_dlg->selectedId(), 0);
     QCOMPARE(m_dlg->form()->stackedWidget->currentWidget(), m_dlg->form()->pageView);
+}
+
+void DlgLockWindowTest::skin_reachesTheDialog_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("single window, tip page") << int(WINDOW_MODLE_ONE);
+    QTest::newRow("multiple windows, ticks") << int(WINDOW_MODLE_ONLY_CHOSEN);
+}
+
+// The skin's rules reach the chooser: the chosen mode and OK in the skin's blue, the
+// tip page on white with its picture, and every text whole (also at scale 2, where the
+// case runs again); Qt's plain look has grey buttons on the dialog's grey.
+void DlgLockWindowTest::skin_reachesTheDialog()
+{
+    QFETCH(int, mode);
+    OvResourceMgr::setCurrentSkin(QStringLiteral("Elegance"));
+    m_dlg = open(WindowModle(mode));
+    // At its own size, as on a full-HD screen (the test's screen is smaller).
+    m_dlg->resize(1232, 822);
+    m_dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+    Ui_DlgLockWindow* ui = m_dlg->form();
+    const QColor blue(0x2f, 0x7c, 0xf6);
+    // The share of a widget's place in the dialog that shows a colour (with what its
+    // parents paint under it). Most of a button is its fill; its words and edge are the rest.
+    const auto share = [this](QWidget* w, const QColor& colour) {
+        const QImage img = m_dlg->grab(QRect(w->mapTo(m_dlg.get(), QPoint(0, 0)), w->size())).toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += QColor(img.pixel(x, y)) == colour;
+        return double(n) / (img.width() * img.height());
+    };
+    QPushButton* chosen = mode == WINDOW_MODLE_ONE ? ui->btnSingle : ui->btnInclude;
+    QVERIFY(chosen->isChecked());
+    QVERIFY2(share(chosen, blue) > 0.5, qPrintable(QString::number(share(chosen, blue))));
+    QVERIFY2(share(ui->btnExclude, blue) < 0.1, "a mode not chosen looks chosen");
+    QVERIFY2(share(ui->btnRecord, blue) > 0.5, qPrintable(QString::number(share(ui->btnRecord, blue))));
+    if (mode == WINDOW_MODLE_ONE) {
+        QCOMPARE(ui->stackedWidget->currentWidget(), ui->pageTip);
+        QVERIFY2(share(ui->frmTip, Qt::white) > 0.5, "the tip page is not on white");
+        // The picture above the tip: more than a background and its edge.
+        const QImage picture = ui->lblPic->grab().toImage();
+        QSet<QRgb> colours;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                colours.insert(picture.pixel(x, y));
+        QVERIFY2(colours.size() > 8, qPrintable(QString::number(colours.size())));
+    }
+    const QString shots = qEnvironmentVariable("WIDGET_SHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        m_dlg->grab().save(QStringLiteral("%1/dlglockwindow_mode%2_x%3.png").arg(shots).arg(mode).arg(m_dlg->devicePixelRatioF()));
+    }
+    const QStringList cut = LabelFit::cutLabels(m_dlg.get()) + LabelFit::narrowButtons(m_dlg.get());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    m_dlg->hide();
+    qApp->setStyleSheet(QString());
 }
 
 QTEST_MAIN(DlgLockWindowTest)

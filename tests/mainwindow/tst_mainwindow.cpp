@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -988,6 +989,42 @@ private slots:
             unnamed += inPreview.mid(1);
         }
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
+    }
+
+    // The title row's ≡ menu and the application menu under it take the skin's menu
+    // rules: white with the skin's edge, the row under the pointer in the skin's blue
+    // (Qt's plain menu is grey with another blue). Runs again at scale 2.
+    void skin_titleMenuTakesTheSkin()
+    {
+        applySkin();
+        auto* button = m_base->findChild<QToolButton*>(QStringLiteral("ovMenuButton"));
+        QVERIFY(button);
+        button->click();
+        QMenu* popup = m_base->findChild<QMenu*>(QStringLiteral("ovMenuPopup"));
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->isVisible());
+        auto* appMenu = m_base->findChild<QMenu*>(QStringLiteral("ovAppMenu"));
+        QVERIFY(appMenu);
+        const QString shots = qEnvironmentVariable("WIDGET_SHOT_DIR");
+        for (QMenu* menu : {popup, appMenu}) {
+            if (!menu->isVisible())
+                menu->popup(QPoint(0, 0));
+            QTRY_VERIFY(menu->isVisible());
+            QAction* row = menu->actions().constFirst();
+            menu->setActiveAction(row);
+            const QImage img = menu->grab().toImage();
+            const qreal dpr = img.devicePixelRatio();
+            const auto at = [&](qreal x, qreal y) { return QColor(img.pixel(int(x * dpr), int(y * dpr))); };
+            const QRect rowRect = menu->actionGeometry(row);
+            QCOMPARE(at(menu->width() / 2.0, 1.5), QColor(0xff, 0xff, 0xff));   // above the first row
+            QCOMPARE(at(0, menu->height() / 2.0), QColor(0xd3, 0xd8, 0xe0));    // the edge
+            QCOMPARE(at(rowRect.left() + 4, rowRect.center().y()), QColor(0x2f, 0x7c, 0xf6));
+            if (!shots.isEmpty()) {
+                QDir().mkpath(shots);
+                img.save(QStringLiteral("%1/%2_x%3.png").arg(shots, menu->objectName()).arg(dpr));
+            }
+            menu->hide();
+        }
     }
 
     void skin_noVisibleTextIsCut_data()
