@@ -23,7 +23,12 @@
 //     boxes (place, current text) and text fields, and in a list popup its rows;
 //     places are the part of a control its window shows (none when scrolled away);
 //   - writes $OVTEST_E2E_DIR/report.json when main_entry returns (exit code, every
-//     modal run).
+//     modal run);
+//   - for the scheduled-recording test: leaves the scheduler window to the test's clicks
+//     and accepts its name prompt with the suggested name; when the test has written
+//     $OVTEST_E2E_DIR/schedule.json, fills the editor with that task once it shows (the
+//     fields a user would type); with $OVTEST_COUNTDOWN_TICK_MS set, lets the
+//     end-of-recording countdown run out at that pace.
 // Read by tests/mainwindow/e2eharness.h.
 #include "core/recordparameter.h"
 #include "core/utils.h"
@@ -33,6 +38,8 @@
 #include "mainwindow/mainwindowbase.h"
 #include "mainwindow/systemstatusbar.h"
 #include "mainwindow/videorecctlwdg.h"
+#include "scheduler/dlgautoshutdowntips.h"
+#include "scheduler/dlgtaskscheduler.h"
 
 #include "engine/imagecapture/selectionoverlay.h"
 #include "engine/region/cropboxoverlay.h"
@@ -41,21 +48,27 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSaveFile>
 #include <QStackedWidget>
+#include <QTimeEdit>
 #include <QTimer>
 
 #include <xcb/xcb.h>
@@ -160,6 +173,13 @@ std::optional<int> answerModal(QDialog* dialog)
     }
     if (dialog->inherits("DlgHotKeyMessage") || dialog->inherits("OptionDialog"))
         return std::nullopt;   // the test answers the hotkey reminder and Preferences with its own clicks
+    if (dialog->inherits("dlgTaskScheduler"))
+        return std::nullopt;   // driven by the test's clicks
+    if (dialog->inherits("QInputDialog") && dialog->parentWidget()
+        && dialog->parentWidget()->inherits("dlgTaskScheduler"))
+        return 1;              // the new task's suggested name
+    if (dialog->inherits("DlgAutoShutdownTips") && qEnvironmentVariableIsSet("OVTEST_COUNTDOWN_TICK_MS"))
+        return std::nullopt;   // runs out by itself
     if (dialog->inherits("RecordHistoryDlg")) {
         ++g_historyRuns;   // shown after a save; closed as a user would after a look
         return 0;
@@ -223,6 +243,41 @@ QJsonObject topLevelJson(QWidget* w)
                        {"items", items}};
 }
 
+// The scheduler's editor filled from $OVTEST_E2E_DIR/schedule.json, once per file (it is
+// renamed when used): {"recwhat", "startInSeconds", "repeatToday", "stop", "length",
+// "completedtask"}.
+bool g_scheduleFilled = false;
+
+void fillSchedule(dlgTaskScheduler* dialog)
+{
+    Ui_dlgTaskScheduler* f = dialog->form();
+    if (f->stackedWidget->currentIndex() != dlgTaskScheduler::PageSetting)
+        return;
+    QFile file(e2eFile("schedule.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject task = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QFile::rename(file.fileName(), file.fileName() + QStringLiteral(".used"));
+
+    const int recwhat = task.value("recwhat").toInt(1);
+    f->cmbRecSet->setCurrentIndex(recwhat == 2 ? 1 : recwhat == 4 ? 2 : 0);
+    if (task.value("repeatToday").toBool()) {
+        f->chbRepeat->setChecked(true);
+        const int today = QDate::currentDate().dayOfWeek() % 7;   // 0 Sunday
+        QCheckBox* days[] = {f->chbSun, f->chbMon, f->chbTues, f->chbWed, f->chbThur, f->chbFri, f->chbSat};
+        for (int i = 0; i < 7; ++i)
+            days[i]->setChecked(i == today);
+    }
+    f->dtEdtStartTime->setDateTime(QDateTime::currentDateTime().addSecs(task.value("startInSeconds").toInt()));
+    const int stop = task.value("stop").toInt(2);
+    QRadioButton* rule = stop == 0 ? f->rdbManually : stop == 1 ? f->rdbTime : f->rdbDuration;
+    rule->click();
+    f->dtEdtStopDuraion->setTime(QTime(0, 0).addSecs(task.value("length").toInt(180)));
+    f->cbTaskStopEvent->setCurrentIndex(task.value("completedtask").toInt());
+    g_scheduleFilled = true;
+}
+
 QJsonObject stateJson()
 {
     QJsonObject state{{"pid", QCoreApplication::applicationPid()}};
@@ -238,6 +293,14 @@ QJsonObject stateJson()
             state.insert("mainVisible", base->isVisible());
             state.insert("mainRect", rectJson(base->frameGeometry()));
             state.insert("mainWinId", QString::number(base->winId()));
+        }
+        if (auto* scheduler = qobject_cast<dlgTaskScheduler*>(w); scheduler && scheduler->isVisible()) {
+            fillSchedule(scheduler);
+            QJsonArray rows;
+            for (int i = 0; i < scheduler->form()->taskList->count(); ++i)
+                rows.append(scheduler->form()->taskList->item(i)->data(Qt::UserRole).toString());
+            state.insert("schedulerPage", scheduler->form()->stackedWidget->currentIndex());
+            state.insert("schedulerRows", rows);
         }
         if (auto* bar = qobject_cast<VideoRecCtlWdg*>(w)) {
             state.insert("barVisible", bar->isVisible());
@@ -257,6 +320,7 @@ QJsonObject stateJson()
     state.insert("historyRuns", g_historyRuns);
     state.insert("panels", g_panelTitles);
     state.insert("unsavedBoxOpen", bool(g_heldBox) && g_heldBox->isVisible());
+    state.insert("scheduleFilled", g_scheduleFilled);
 
     SystemStatusBar* tray = SystemStatusBar::instance();
     state.insert("trayState", int(tray->state()));
@@ -341,6 +405,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     OvTest::watchAllModals(true);
+    if (const int tick = qEnvironmentVariableIntValue("OVTEST_COUNTDOWN_TICK_MS"); tick > 0)
+        DlgAutoShutdownTips::setTickIntervalForTest(tick);
     OvTest::setExecHandler(answerModal);
     Utils::setFileDialogHook(answerFilePanel);
     qAddPreRoutine(startStateWriter);
