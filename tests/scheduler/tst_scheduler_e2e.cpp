@@ -78,6 +78,21 @@ private:
         QVERIFY2(QTest::qWaitFor([&] { return !app.window("dlgTaskScheduler").isEmpty(); }, 10000),
                  "the scheduler never opened");
         QVERIFY(QTest::qWaitFor([&] { return app.state().value("schedulerPage").toInt() <= 1; }, 5000));
+        waitUntilPlaced(app);
+    }
+
+    // The window manager places a new window after it shows; a click aimed by an earlier
+    // state may land where the window was. Waits until the window stays put for 500 ms.
+    static void waitUntilPlaced(App& app)
+    {
+        QRect last;
+        int still = 0;
+        QVERIFY2(QTest::qWaitFor([&] {
+            const QRect now = E2e::rectOf(app.window("dlgTaskScheduler").value("inner"));
+            still = (now == last && now.isValid()) ? still + 1 : 0;
+            last = now;
+            return still >= 5;
+        }, 10000), "the scheduler window never settled");
     }
 
     void closeScheduler(App& app)
