@@ -16,7 +16,8 @@
 //     does: a folder panel with the folder $OVTEST_E2E_FOLDER (cancelled without it), a
 //     save panel with the name and folder it proposes;
 //   - writes what a user would see, every 100 ms, to $OVTEST_E2E_DIR/state.json
-//     (atomically): the visible top-level windows with their named buttons, the
+//     (atomically): the visible top-level windows with their named buttons and
+//     whether the X server shows each where Qt put it ("placed"), the
 //     main window's mode, the control bar's time, the region box, the status item's
 //     state and place,
 //     the output folder and the history; of each window also its named combo
@@ -125,6 +126,24 @@ QRect shownInTop(const QWidget* w, const QRect& r)
 QRect globalRect(const QWidget* w)
 {
     return globalRect(w->window(), shownInTop(w, w->rect()));
+}
+
+// Whether the window shows on the X server where Qt has put it: mapped with all its
+// ancestors, its top-left corner where Qt's geometry says. Until the window manager
+// has handled the window's map and move requests it stays unmapped where it was made
+// (0,0 for a window made before it was shown), and a click aimed by Qt's geometry or
+// by that spot lands elsewhere.
+bool placed(const QWidget* w)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !w->internalWinId())
+        return w->isVisible();
+    xcb_connection_t* c = x11->connection();
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        c, xcb_get_window_attributes(c, xcb_window_t(w->internalWinId())), nullptr);
+    const bool mapped = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return mapped && globalRect(w).topLeft() == w->geometry().topLeft();
 }
 
 // What the preview looked like when it was run: "clip" (the preview a user trims and
@@ -237,6 +256,7 @@ QJsonObject topLevelJson(QWidget* w)
                        {"title", w->windowTitle()},
                        {"rect", rectJson(w->frameGeometry())},
                        {"inner", rectJson(globalRect(w))},
+                       {"placed", placed(w)},
                        {"buttons", buttons},
                        {"combos", combos},
                        {"fields", fields},

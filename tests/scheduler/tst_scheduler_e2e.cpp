@@ -55,6 +55,8 @@ private:
     {
         writeSchedule(app, recipe);
         openScheduler(app);
+        if (QTest::currentTestFailed())
+            return;
         const QString add = app.state().value("schedulerPage").toInt() == 0 ? "btnAdd" : "btnNew";
         app.clickAt(app.buttonCenter("dlgTaskScheduler", add));
         QVERIFY2(QTest::qWaitFor([&] { return app.state().value("schedulerPage").toInt() == 2; }, 10000),
@@ -81,18 +83,22 @@ private:
         waitUntilPlaced(app);
     }
 
-    // The window manager places a new window after it shows; a click aimed by an earlier
-    // state may land where the window was. Waits until the window stays put for 500 ms.
+    // The window manager maps and places a new window some time after it shows; until
+    // then the X server holds it unmapped where it was made, and a click aimed at its
+    // buttons hits whatever lies there. Waits until the server shows it where Qt put
+    // it, and it has stayed there for 500 ms.
     static void waitUntilPlaced(App& app)
     {
         QRect last;
         int still = 0;
         QVERIFY2(QTest::qWaitFor([&] {
-            const QRect now = E2e::rectOf(app.window("dlgTaskScheduler").value("inner"));
-            still = (now == last && now.isValid()) ? still + 1 : 0;
+            const QJsonObject window = app.window("dlgTaskScheduler");
+            const QRect now = E2e::rectOf(window.value("inner"));
+            const bool placed = window.value("placed").toBool() && now.isValid();
+            still = (placed && now == last) ? still + 1 : 0;
             last = now;
             return still >= 5;
-        }, 10000), "the scheduler window never settled");
+        }, 20000), "the scheduler window was never shown where it was put");
     }
 
     void closeScheduler(App& app)
@@ -138,8 +144,11 @@ private slots:
     {
         App app;
         startApp(app);
+        QVERIFY(!QTest::currentTestFailed());
         addTask(app, {{"recwhat", 2}, {"startInSeconds", 8}, {"stop", 2}, {"length", 3}, {"completedtask", 2}});
+        QVERIFY(!QTest::currentTestFailed());
         waitForSavedRecording(app, 1, 3.0);
+        QVERIFY(!QTest::currentTestFailed());
         const MediaProbe::Probe probe = MediaProbe::probe(history(app).at(0)["path"].toString());
         QVERIFY(!probe.audio.isEmpty());
         QVERIFY(probe.video.isEmpty());
@@ -149,6 +158,7 @@ private slots:
 
         // A task that ends with "exit program" ends it with code 0.
         addTask(app, {{"recwhat", 2}, {"startInSeconds", 8}, {"stop", 2}, {"length", 3}, {"completedtask", 3}});
+        QVERIFY(!QTest::currentTestFailed());
         QVERIFY2(QTest::qWaitFor([&] { return !app.running(); }, 60000), "the program did not exit");
         QCOMPARE(app.exitCode(), 0);
         QCOMPARE(app.report().value("exitCode").toInt(), 0);
@@ -163,8 +173,10 @@ private slots:
         {
             App app;
             startApp(app);
+            QVERIFY(!QTest::currentTestFailed());
             addTask(app, {{"recwhat", 1}, {"startInSeconds", kLeadSeconds}, {"repeatToday", true}, {"stop", 2},
                           {"length", 3}, {"completedtask", 0}});
+            QVERIFY(!QTest::currentTestFailed());
             QVERIFY(app.closeMainWindow());
         }
         QCOMPARE(m_daemon.stop(), 0);
@@ -172,7 +184,9 @@ private slots:
 
         App app;
         startApp(app);
+        QVERIFY(!QTest::currentTestFailed());
         openScheduler(app);
+        QVERIFY(!QTest::currentTestFailed());
         const QJsonArray shown = app.state().value("schedulerRows").toArray();
         QVERIFY2(shown.size() >= 1, "no task after the restarts");
         const QJsonArray stored = daemonCall("test.tasks");
@@ -180,6 +194,7 @@ private slots:
         QCOMPARE(repeating["repeat"].toBool(), true);
         QCOMPARE(shown.at(shown.size() - 1).toString(), repeating["name"].toString());
         closeScheduler(app);
+        QVERIFY(!QTest::currentTestFailed());
 
         const int before = history(app).size();
         waitForSavedRecording(app, before + 1, 3.0);
