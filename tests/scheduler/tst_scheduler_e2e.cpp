@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <algorithm>
+
 using E2e::App;
 
 namespace {
@@ -117,8 +119,9 @@ private:
         return client.result(selector).toArray();
     }
 
-    // The newest history entry once there are `count`, checked against the file on disk.
-    void waitForSavedRecording(App& app, int count, double seconds)
+    // The newest history entry once there are `count`, checked against the file on disk:
+    // a recording of a task stopping after `taskLength` seconds.
+    void waitForSavedRecording(App& app, int count, int taskLength)
     {
         QVERIFY2(QTest::qWaitFor([&] { return history(app).size() >= count; }, 90000), "no recording was saved");
         const QJsonObject entry = history(app).at(0).toObject();
@@ -127,8 +130,13 @@ private:
         QCOMPARE(QFileInfo(path).absolutePath(), QDir(app.state().value("outputFolder").toString()).absolutePath());
         const MediaProbe::Probe probe = MediaProbe::probe(path);
         const double duration = MediaProbe::number(probe.format, "duration");
-        // The stop test runs once a second, on the control bar's tick.
-        QVERIFY2(duration >= seconds - 0.5 && duration <= seconds + 1.5, qPrintable(QString("%1 s").arg(duration)));
+        // The control bar refuses every stop but a forced one in a recording's first 4
+        // seconds, so a shorter task ends at the fourth second. The stop test runs on the
+        // bar's tick, on the whole seconds of the recording's clock, and a busy machine
+        // delays the tick and the stop.
+        const double seconds = std::max(taskLength, 4);
+        QVERIFY2(duration >= seconds - 0.5 && duration <= seconds + 1.5,
+                 qPrintable(QString("%1 s for a task of %2 s").arg(duration).arg(taskLength)));
         QCOMPARE(app.state().value("previewPage").toString() != "clip", true); // saved without the preview
     }
 
@@ -147,7 +155,7 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
         addTask(app, {{"recwhat", 2}, {"startInSeconds", 8}, {"stop", 2}, {"length", 3}, {"completedtask", 2}});
         QVERIFY(!QTest::currentTestFailed());
-        waitForSavedRecording(app, 1, 3.0);
+        waitForSavedRecording(app, 1, 3);
         QVERIFY(!QTest::currentTestFailed());
         const MediaProbe::Probe probe = MediaProbe::probe(history(app).at(0)["path"].toString());
         QVERIFY(!probe.audio.isEmpty());
@@ -197,7 +205,7 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
 
         const int before = history(app).size();
-        waitForSavedRecording(app, before + 1, 3.0);
+        waitForSavedRecording(app, before + 1, 3);
         QVERIFY(MediaProbe::probe(history(app).at(0)["path"].toString()).ok);
     }
 
