@@ -8,10 +8,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QJsonDocument>
 #include <QTimer>
 
 #include <atomic>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -151,12 +151,33 @@ int TaskClientCall::getTaskArrayCount()
         return 0;
     }
     setConnected(true);
-    const qint64 count = result.toInteger();
-    return int(qBound(qint64(0), count, qint64(std::numeric_limits<int>::max())));
+    // A daemon's store travels in single frames, so a count beyond what one frame could
+    // list is no real store: taken at its word, it would have start-up ask for billions
+    // of tasks before the main window shows.
+    const qint64 count = result.isDouble() ? result.toInteger(-1) : -1;
+    if (count < 0 || count > maxTaskCount()) {
+        Log("TaskClint", 1, "getTaskArrayCount refused: %s",
+            QJsonDocument(QJsonArray{result}).toJson(QJsonDocument::Compact).constData());
+        return 0;
+    }
+    return int(count);
 }
 
-TaskInfo TaskClientCall::getTaskInfo(int index)
+int TaskClientCall::maxTaskCount()
 {
+    static const int max = [] {
+        const QJsonObject smallest{{QStringLiteral("name"), QString()},    {QStringLiteral("enable"), false},
+                                   {QStringLiteral("repeat"), false},      {QStringLiteral("week"), QString()},
+                                   {QStringLiteral("date"), QString()},    {QStringLiteral("recinfo"), QString()}};
+        return int(TaskFrameCodec::kMaxFrameBytes / QJsonDocument(smallest).toJson(QJsonDocument::Compact).size());
+    }();
+    return max;
+}
+
+TaskInfo TaskClientCall::getTaskInfo(int index, bool* ok)
+{
+    if (ok)
+        *ok = false;
     QJsonValue result;
     QString error;
     if (!call("getTaskInfo:withReply:", QJsonArray{index}, &result, &error)) {
@@ -164,6 +185,8 @@ TaskInfo TaskClientCall::getTaskInfo(int index)
         return TaskInfo();
     }
     setConnected(true);
+    if (ok)
+        *ok = true;
 
     const QJsonObject obj = result.toObject();
     TaskInfo info;

@@ -34,8 +34,10 @@ public:
     bool isConnecting() const;
 
     bool checkVersion();                 // the daemon answers "6.0"
-    int getTaskArrayCount();             // 0 on failure
-    TaskInfo getTaskInfo(int index);     // a default task on failure
+    // 0 on failure; a count below 0 or above maxTaskCount() is refused (0, logged).
+    int getTaskArrayCount();
+    // A default task on failure, with *ok false when ok is given.
+    TaskInfo getTaskInfo(int index, bool* ok = nullptr);
     QString getbundleid();               // "" on failure or when nobody is registered
     bool getWaitTaskStart();             // false on failure
 
@@ -50,6 +52,10 @@ public:
     // Calls from the daemon.
     void sendPerformTaskRecInfo(const QString& recinfo);
     void checkActive();
+
+    // The most tasks a daemon can hold: as many as one frame could list, each with every
+    // text empty.
+    static int maxTaskCount();
 
     // Tests only: the connect and call deadlines (500 ms and 2000 ms otherwise) and the pause
     // before a lost connection is opened again (5 s otherwise). They apply to later calls.

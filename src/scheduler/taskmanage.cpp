@@ -69,8 +69,18 @@ void TaskManage::initTaskInfoList()
 {
     const int count = _tcall ? _tcall->getTaskArrayCount() : 0;
     Log("TaskManage", 1, "initTaskInfoList task count: %d", count);
-    for (int i = 0; i < count; ++i)
-        m_lstTaskInfo.append(_tcall ? _tcall->getTaskInfo(i) : TaskInfo());
+    for (int i = 0; i < count; ++i) {
+        bool ok = false;
+        const TaskInfo info = _tcall->getTaskInfo(i, &ok);
+        if (!ok) {
+            // A daemon that fails one task fails the next ones too (gone, hung, or its
+            // store changed under the count): asking on would repeat the error and its log
+            // line for every task it claimed.
+            Log("TaskManage", 1, "initTaskInfoList stopped at task %d of %d", i, count);
+            break;
+        }
+        m_lstTaskInfo.append(info);
+    }
 }
 
 bool TaskManage::isConnected()

@@ -9,12 +9,15 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <optional>
+
 // Shared between the test thread (settings, inspection) and the server thread.
 class FakeTaskDaemonState
 {
 public:
     mutable QMutex mutex;
     QList<QJsonObject> tasks;
+    std::optional<qint64> taskCount; // unset: the number of tasks
     QString version = QStringLiteral("6.0");
     bool registerReply = true;
     bool waitTaskStart = false;
@@ -144,7 +147,8 @@ private:
                                                            ? QJsonValue(m_state->bundleId)
                                                            : QJsonValue(QJsonValue::Null));
             } else if (sel == QLatin1String("getTaskArrayCount:")) {
-                reply.insert(QStringLiteral("result"), m_state->tasks.size());
+                reply.insert(QStringLiteral("result"),
+                             m_state->taskCount.value_or(m_state->tasks.size()));
             } else if (sel == QLatin1String("getTaskInfo:withReply:")) {
                 const qint64 index = args.at(0).toInteger(-1);
                 if (index >= 0 && index < m_state->tasks.size())
@@ -210,6 +214,12 @@ void FakeTaskDaemon::setTasks(const QList<QJsonObject>& tasks)
 {
     QMutexLocker lock(&m_state->mutex);
     m_state->tasks = tasks;
+}
+
+void FakeTaskDaemon::setTaskCount(qint64 count)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->taskCount = count;
 }
 
 void FakeTaskDaemon::setVersion(const QString& version)

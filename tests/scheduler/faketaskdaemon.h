@@ -29,6 +29,8 @@ public:
 
     // What the daemon answers; may change at any time.
     void setTasks(const QList<QJsonObject>& tasks);
+    // The count "getTaskArrayCount:" answers from now on, whatever the tasks are.
+    void setTaskCount(qint64 count);
     void setVersion(const QString& version);            // "6.0" unless set
     void setRegisterReply(bool accepted);               // true unless set
     void setWaitTaskStart(bool waiting);

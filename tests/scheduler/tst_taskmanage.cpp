@@ -6,6 +6,7 @@
 #include "core/recordparameter.h"
 #include "framework/ovresourcemgr.h"
 #include "core/signalstransfer.h"
+#include "logging/ovlog.h"
 #include "mainwindow/systemstatusbar.h"
 #include "scheduler/dlgautoshutdowntips.h"
 #include "scheduler/taskclientcall.h"
@@ -13,7 +14,9 @@
 #include "scheduler/taskmanage.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -32,6 +35,8 @@ private slots:
     void isOpenTask_needsAnEnabledTask();
     void connect_hungDaemon_startUpBounded_data();
     void connect_hungDaemon_startUpBounded();
+    void connect_absurdOrFailingAnswers_boundedWork_data();
+    void connect_absurdOrFailingAnswers_boundedWork();
     void getNoRepeatName_firstFreeName();
     void delete_sharedNameRemovesEveryEntry();
     void change_replacesAndSendsOldName();
@@ -199,6 +204,63 @@ void TaskManageTest::connect_hungDaemon_startUpBounded()
     QCOMPARE(TaskManage::instance()->isConnected(), false);
     for (const TaskInfo& t : TaskManage::instance()->getLstTaskInfo())
         QVERIFY(t.name.isEmpty() || t.name == "A"); // never a task out of place
+}
+
+void TaskManageTest::connect_absurdOrFailingAnswers_boundedWork_data()
+{
+    QTest::addColumn<qint64>("count");          // what the daemon says it holds
+    QTest::addColumn<bool>("taskErrors");       // every task answered with an error
+    QTest::addColumn<int>("taskCalls");         // task requests the client may make
+    QTest::addColumn<QStringList>("mirror");    // the names then known
+    QTest::addColumn<QString>("loggedOnce");
+
+    const qint64 max = TaskClientCall::maxTaskCount();
+    // The rows that end quickly whatever the client does come first.
+    QTest::newRow("more than it has") << qint64(5) << false << 3 << QStringList{"A", "B"}
+                                      << "getTaskInfo err: index out of range";
+    QTest::newRow("every task an error") << qint64(3000) << true << 1 << QStringList()
+                                         << "getTaskInfo err: broken";
+    QTest::newRow("as many as a frame holds") << max << true << 1 << QStringList()
+                                              << "getTaskInfo err: broken";
+    QTest::newRow("one more than a frame holds") << max + 1 << false << 0 << QStringList()
+                                                 << "getTaskArrayCount refused";
+    QTest::newRow("2,147,483,647") << qint64(2147483647) << false << 0 << QStringList()
+                                   << "getTaskArrayCount refused";
+    QTest::newRow("2,147,483,647, errors") << qint64(2147483647) << true << 0 << QStringList()
+                                           << "getTaskArrayCount refused";
+    QTest::newRow("beyond int") << (qint64(1) << 40) << false << 0 << QStringList() << "getTaskArrayCount refused";
+    QTest::newRow("negative") << qint64(-7) << false << 0 << QStringList() << "getTaskArrayCount refused";
+}
+
+void TaskManageTest::connect_absurdOrFailingAnswers_boundedWork()
+{
+    QFETCH(qint64, count);
+    QFETCH(bool, taskErrors);
+    QFETCH(int, taskCalls);
+    QFETCH(QStringList, mirror);
+    QFETCH(QString, loggedOnce);
+    FakeTaskDaemon daemon;
+    daemon.setTasks({wire(task("A")), wire(task("B"))});
+    daemon.setTaskCount(count);
+    if (taskErrors)
+        daemon.setError("getTaskInfo:withReply:", "broken");
+    QVERIFY(daemon.listen());
+
+    const QString logPath = QDir::temp().filePath("taskmanage-bounds.log");
+    QFile::remove(logPath);
+    SetLogfile(logPath.toLocal8Bit().constData());
+    TaskManage* tm = TaskManage::instance();
+    QVERIFY(tm->connectXPCServer());
+    QFile file(logPath);
+    const QString log = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    LogResetForTest();
+
+    QCOMPARE(daemon.received("getTaskInfo:withReply:").size(), taskCalls);
+    QStringList names;
+    for (const TaskInfo& t : tm->getLstTaskInfo())
+        names << t.name;
+    QCOMPARE(names, mirror);
+    QCOMPARE(log.count(loggedOnce), 1);
 }
 
 void TaskManageTest::getNoRepeatName_firstFreeName()
