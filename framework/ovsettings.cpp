@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaType>
 #include <QMutex>
 #include <QMutexLocker>
@@ -61,24 +62,43 @@ struct FileStamp
     bool operator!=(const FileStamp& o) const { return !(*this == o); }
 };
 
+// One INI file and its parsed contents, kept between calls: gets are answered
+// from memory, a set is written through (QSettings::sync takes the file's
+// cross-process lock and merges what other processes wrote), and the file is
+// parsed again only when it changed on disk since this process last read or
+// wrote it.
+struct Store
+{
+    std::unique_ptr<QSettings> settings;
+    FileStamp stamp;
+};
+
 struct Bookkeeping
 {
     QString loggedPath;
     bool syncFailureLogged = false;
+    bool bothHistoriesLogged = false;
     QStringList logPaths;
-    // The parsed file, kept between calls: gets are answered from memory, a
-    // set is written through (QSettings::sync takes the file's cross-process
-    // lock and merges what other processes wrote), and the file is parsed
-    // again only when it changed on disk since this process last read or
-    // wrote it.
-    std::unique_ptr<QSettings> settings;
-    FileStamp stamp;
+    Store main;
+    Store history;
 };
 
 Bookkeeping& bookkeeping() // guarded by fileMutex()
 {
     static Bookkeeping* b = new Bookkeeping; // never destroyed, as the store itself
     return *b;
+}
+
+// The history of saved files grows with every recording, without limit. Kept
+// in the settings file, every start-up would parse it with the other values,
+// and every small setting stored (the instance's pid at each start) would
+// decode and rewrite all of it: 100,000 entries made start-up take seconds.
+// It has a file of its own beside the settings file.
+const char kHistoryKey[] = "Path/SavefilesHistroy";
+
+bool isHistoryKey(const QString& key)
+{
+    return key == QLatin1String(kHistoryKey);
 }
 
 QString settingsPath()
@@ -90,9 +110,45 @@ QString settingsPath()
            + QStringLiteral("/settings.ini");
 }
 
+QString historyPath(const QString& settings)
+{
+    const QFileInfo info(settings);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("-history.ini");
+}
+
+// Caller holds fileMutex(). The store of path, up to date with the disk;
+// *fresh tells whether it was parsed anew.
+QSettings& openStore(Store& store, const QString& path, bool* fresh)
+{
+    *fresh = false;
+    if (!store.settings || store.settings->fileName() != path) {
+        store.settings.reset();
+        store.stamp = FileStamp::of(path);
+        store.settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        *fresh = true;
+    } else if (FileStamp::of(path) != store.stamp) {
+        store.stamp = FileStamp::of(path);
+        store.settings->sync();
+        *fresh = true;
+    }
+    return *store.settings;
+}
+
+// Caller holds fileMutex(). Writes the store to disk; false when it could not.
+bool syncStore(Store& store)
+{
+    store.settings->sync();
+    store.stamp = FileStamp::of(store.settings->fileName());
+    return store.settings->status() == QSettings::NoError;
+}
+
+QSettings& openHistoryLocked(const QString& settingsFile);
+
 // Caller holds fileMutex(). The store of the current file, up to date with
 // the disk. The first use of a file is logged, but only after the lock is
-// released (*note), so a log callback can never wait on the store.
+// released (*note), so a log callback can never wait on the store. A history
+// still kept in the settings file (as earlier versions did) moves to its own
+// file the first time the settings file is read.
 QSettings& openLocked(QString* note)
 {
     const QString path = settingsPath();
@@ -101,21 +157,53 @@ QSettings& openLocked(QString* note)
         b.loggedPath = path;
         *note = QStringLiteral("settings file %1").arg(QDir::toNativeSeparators(path));
     }
-    if (!b.settings || b.settings->fileName() != path) {
-        b.settings.reset();
-        b.stamp = FileStamp::of(path);
-        b.settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
-    } else if (FileStamp::of(path) != b.stamp) {
-        b.stamp = FileStamp::of(path);
-        b.settings->sync();
+    bool fresh = false;
+    QSettings& settings = openStore(b.main, path, &fresh);
+    if (fresh && settings.contains(QLatin1String(kHistoryKey))) {
+        QSettings& history = openHistoryLocked(path);
+        if (history.contains(QLatin1String(kHistoryKey))) {
+            // Both hold one (an earlier version ran since the move): the history's
+            // own file is the newer, but nothing is thrown away.
+            if (!b.bothHistoriesLogged) {
+                b.bothHistoriesLogged = true;
+                note->append(QStringLiteral("%1settings file %2 still holds a history; the history file's is used")
+                                 .arg(note->isEmpty() ? QString() : QStringLiteral("\n"),
+                                      QDir::toNativeSeparators(path)));
+            }
+        } else {
+            history.setValue(QLatin1String(kHistoryKey), settings.value(QLatin1String(kHistoryKey)));
+            if (syncStore(b.history)) {
+                settings.remove(QLatin1String(kHistoryKey));
+                syncStore(b.main);
+            }
+        }
     }
-    return *b.settings;
+    return settings;
+}
+
+QSettings& openHistoryLocked(const QString& settingsFile)
+{
+    bool fresh = false;
+    return openStore(bookkeeping().history, historyPath(settingsFile), &fresh);
+}
+
+// Caller holds fileMutex(). The store that keeps key.
+QSettings& openFor(const QString& key, QString* note)
+{
+    QSettings& settings = openLocked(note);
+    return isHistoryKey(key) ? openHistoryLocked(settings.fileName()) : settings;
+}
+
+Store& storeOf(const QSettings& settings)
+{
+    Bookkeeping& b = bookkeeping();
+    return b.history.settings.get() == &settings ? b.history : b.main;
 }
 
 void writeNote(const QString& note)
 {
-    if (!note.isEmpty())
-        OvFrameworkLog::write(note);
+    for (const QString& line : note.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        OvFrameworkLog::write(line);
 }
 
 } // namespace
@@ -147,7 +235,7 @@ QVariant OvSettings::applicationParam(const QString& key, const QVariant& def)
     QVariant value;
     {
         QMutexLocker locker(&fileMutex());
-        value = openLocked(&note).value(key, def);
+        value = openFor(key, &note).value(key, def);
     }
     writeNote(note);
     return value;
@@ -163,7 +251,7 @@ void OvSettings::setApplicationParam(const QString& key, const QVariant& value)
     QString failure;
     {
         QMutexLocker locker(&fileMutex());
-        QSettings& settings = openLocked(&note);
+        QSettings& settings = openFor(key, &note);
         // Writing rewrites the whole file: a value that is already stored
         // (the language and skin at each start, for instance) is left alone.
         if (settings.contains(key) && settings.value(key) == value) {
@@ -172,9 +260,7 @@ void OvSettings::setApplicationParam(const QString& key, const QVariant& value)
             return;
         }
         settings.setValue(key, value);
-        settings.sync();
-        bookkeeping().stamp = FileStamp::of(settings.fileName());
-        if (settings.status() != QSettings::NoError) {
+        if (!syncStore(storeOf(settings))) {
             // The value stays in Qt's per-file cache for this run; say once
             // that it will not reach the disk (a read-only home, a full disk).
             Bookkeeping& b = bookkeeping();

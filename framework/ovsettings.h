@@ -2,7 +2,9 @@
 // folder. Any thread may call (one process-wide lock). The parsed file stays
 // in memory: a get reads the file again only when another process changed it
 // since, and a set is on disk (merged under the file's lock with what other
-// processes wrote) before it returns.
+// processes wrote) before it returns. The history of saved files
+// ("Path/SavefilesHistroy") is kept in a file of its own beside it
+// ("<name>-history.ini"), so that start-up neither parses nor rewrites it.
 #pragma once
 
 #include <QString>

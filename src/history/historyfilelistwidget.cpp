@@ -96,11 +96,16 @@ HistoryFileListWidget::HistoryFileListWidget(QWidget* parent)
     connect(this, &QListWidget::itemDoubleClicked, this, &HistoryFileListWidget::onRequestPreview);
     // Made here, before anyone else can connect, so the row is on the list when later
     // receivers of the same save run.
+    // Before the store is read the entry needs no row: the read brings it (the save
+    // stores it before it says so, on this thread).
     connect(SignalsTransfer::instance(), &SignalsTransfer::onAddHistoryFile, this,
-            &HistoryFileListWidget::addHistoryFile);
+            [this](const HistoryFileUtils::HistoryFile& file) {
+                if (m_bRead)
+                    addHistoryFile(file);
+            });
 
-    refresh();
-    m_bLoaded = true;
+    // The store is read when the list is first needed, not here: the window is made
+    // with the main window at start-up, and a long history would hold that up.
     setSelectionMode(QAbstractItemView::SingleSelection);
     setMouseTracking(true);
 }
@@ -116,9 +121,15 @@ void HistoryFileListWidget::retranslateActions()
     m_pActDelete->setText(tr("Delete"));
 }
 
+void HistoryFileListWidget::ensureLoaded()
+{
+    if (!m_bRead)
+        refresh();
+}
+
 void HistoryFileListWidget::refresh()
 {
-    const bool loaded = m_bLoaded;
+    m_bRead = true;
     m_bLoaded = false; // stored order: each row goes below the previous one
     clear();
     const QList<HistoryFileUtils::HistoryFile> files = HistoryFileUtils::savefileHistroy();
@@ -126,7 +137,7 @@ void HistoryFileListWidget::refresh()
     for (const HistoryFileUtils::HistoryFile& file : files)
         addHistoryFile(file);
     setUpdatesEnabled(true);
-    m_bLoaded = loaded;
+    m_bLoaded = true;
 }
 
 void HistoryFileListWidget::addHistoryFile(const HistoryFileUtils::HistoryFile& file)
@@ -231,12 +242,14 @@ QIcon HistoryFileListWidget::iconOfType(int type)
 
 void HistoryFileListWidget::filterByType(int type)
 {
+    ensureLoaded();
     m_nType = type;
     filter();
 }
 
 void HistoryFileListWidget::search(const QString& text)
 {
+    ensureLoaded();
     m_strSearch = text;
     filter();
 }
@@ -431,6 +444,7 @@ void HistoryFileListWidget::onRequestRemove()
 
 void HistoryFileListWidget::removeAll()
 {
+    ensureLoaded();
     if (count() == 0)
         return;
     if (!confirmRemoval())
@@ -445,6 +459,7 @@ void HistoryFileListWidget::removeAll()
 
 void HistoryFileListWidget::refreshItemStatus()
 {
+    ensureLoaded();
     if (count() == 0)
         return;
     // Rows not made yet test their file when they are made.
@@ -517,6 +532,7 @@ void HistoryFileListWidget::changeEvent(QEvent* event)
 
 void HistoryFileListWidget::showEvent(QShowEvent* event)
 {
+    ensureLoaded();
     QListWidget::showEvent(event);
     makeVisibleRows();
 }

@@ -1,7 +1,9 @@
 // The list of the history window: one row per history entry, newest first, filtered by
 // kind and by a search text, with play, rename, open-folder, share and delete actions.
-// Rows' widgets are made when a row first comes into view, so a long history opens at
-// once; every operation works on all rows, made or not. Main thread only.
+// The store is read when the list is first shown or used (ensureLoaded), not when it is
+// made, and rows' widgets are made when a row first comes into view, so a long history
+// neither holds up start-up nor the window's opening; every operation works on all
+// rows, made or not. Main thread only.
 #pragma once
 
 #include "history/historyfileutils.h"
@@ -32,6 +34,9 @@ public:
     explicit HistoryFileListWidget(QWidget* parent = nullptr);
     ~HistoryFileListWidget() override;
 
+    // Reads the store into the list unless it has been read: the first show, filter,
+    // search or removal does it.
+    void ensureLoaded();
     // Empties the list and adds the stored history in stored order.
     void refresh();
     // Puts one entry on the list: at the top once the list is loaded. The row is not
@@ -116,7 +121,8 @@ private:
     QString m_strSearch;
     // Persistent indexes, so rows removed meanwhile leave nothing dangling.
     QList<QPersistentModelIndex> m_lastSelection;
-    bool m_bLoaded = false;
+    bool m_bRead = false;     // the store has been read into the list
+    bool m_bLoaded = false;   // and new entries go on top
     bool m_bInPaint = false;
     bool m_bMakingRows = false;
 

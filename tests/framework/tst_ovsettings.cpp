@@ -22,6 +22,8 @@
 #include <QTextStream>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(std::function<bool(const QVariant&)>)
 
 class TstOvSettings : public QObject
@@ -39,10 +41,35 @@ private:
     QVariant readInLaterRun(const QString& writtenFile, const QString& key, const QVariant& def = QVariant())
     {
         const QString copy = m_dir.filePath(QStringLiteral("copy%1.ini").arg(++m_fileNo));
-        if (!QFile::copy(writtenFile, copy))
+        // The history's own file goes with it; either may be missing, not both.
+        const QString history = historyFileOf(writtenFile);
+        if ((!QFile::exists(writtenFile) && !QFile::exists(history))
+            || (QFile::exists(writtenFile) && !QFile::copy(writtenFile, copy))
+            || (QFile::exists(history) && !QFile::copy(history, historyFileOf(copy))))
             return QStringLiteral("<copy failed>");
         OvTest::setSettingsFile(copy);
         return OvSettings::instance()->applicationParam(key, def);
+    }
+
+    static QString historyFileOf(const QString& settingsFile)
+    {
+        return QFileInfo(settingsFile).path() + QLatin1Char('/') + QFileInfo(settingsFile).completeBaseName()
+               + QStringLiteral("-history.ini");
+    }
+
+    static QByteArray rawText(const QString& file)
+    {
+        QFile raw(file);
+        return raw.open(QIODevice::ReadOnly) ? raw.readAll() : QByteArray();
+    }
+
+    // What tells a rewritten file from an untouched one: a save replaces it.
+    static QPair<qint64, qint64> identity(const QString& file)
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+            return {-1, -1};
+        return {qint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
     }
 
     // A copy of the file under a fresh path, read by nothing in this process yet.
@@ -162,6 +189,43 @@ private slots:
         QCOMPARE(reader.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(),
                  QStringLiteral("valid 2 /v/a.mp4 4"));
+    }
+
+    // The history lives in a file of its own: a small setting stored at start-up (the
+    // instance's pid) neither parses nor rewrites it, and a history an earlier version
+    // kept in the settings file moves there, whole, at the first read.
+    void history_keptBesideTheSettings_movedThereFromThem()
+    {
+        const QString file = freshFile();
+        const QString historyFile = historyFileOf(file);
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        const QVariantList history{QStringList{"a.mp4", "/v/a.mp4", "1", "1920*1080", "00:00:05", "1 MB"},
+                                   QStringList{"b.png", "/v/b.png", "0"}};
+        {
+            QSettings earlier(file, QSettings::IniFormat);
+            earlier.setValue(QStringLiteral("Path/SavefilesHistroy"), history);
+            earlier.setValue(QStringLiteral("Framework/Skin"), QStringLiteral("Elegance"));
+        }
+        OvTest::setSettingsFile(file);
+        QCOMPARE(OvSettings::instance()->applicationParam(QStringLiteral("Framework/Skin")).toString(),
+                 QStringLiteral("Elegance"));
+        QVERIFY2(!rawText(file).contains("SavefilesHistroy"), rawText(file).constData());
+        QVERIFY(rawText(file).contains("Skin=Elegance"));
+        QVERIFY(rawText(historyFile).contains("SavefilesHistroy"));
+        QCOMPARE(OvSettings::instance()->applicationParam(QStringLiteral("Path/SavefilesHistroy")).toList(), history);
+
+        const auto before = identity(historyFile);
+        OvSettings::instance()->setApplicationParam(QStringLiteral("pid"), 12345);
+        QVERIFY(rawText(file).contains("pid=12345"));
+        QCOMPARE(identity(historyFile), before);
+
+        // A history stored now goes to its own file only, and a later run reads it whole.
+        const QVariantList longer = QVariantList{QStringList{"c.mp3", "/v/c.mp3", "2"}} + history;
+        const auto settingsBefore = identity(file);
+        OvSettings::instance()->setApplicationParam(QStringLiteral("Path/SavefilesHistroy"), longer);
+        QCOMPARE(identity(file), settingsBefore);
+        QVERIFY(identity(historyFile) != before);
+        QCOMPARE(readInLaterRun(file, QStringLiteral("Path/SavefilesHistroy")).toList(), longer);
     }
 
     void absentKey_givesDefaultUnchanged()

@@ -54,7 +54,13 @@ private:
     void restart()
     {
         const QString copy = m_dir.filePath(QStringLiteral("later%1.ini").arg(++m_fileNo));
-        QVERIFY(QFile::copy(m_file, copy));
+        // The history has a file of its own beside the settings (which may not exist).
+        const auto historyOf = [](const QString& file) { return file.chopped(4) + QStringLiteral("-history.ini"); };
+        QVERIFY(QFile::exists(m_file) || QFile::exists(historyOf(m_file)));
+        if (QFile::exists(m_file))
+            QVERIFY(QFile::copy(m_file, copy));
+        if (QFile::exists(historyOf(m_file)))
+            QVERIFY(QFile::copy(historyOf(m_file), historyOf(copy)));
         m_file = copy;
         OvTest::setSettingsFile(copy);
     }

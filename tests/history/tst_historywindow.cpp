@@ -100,6 +100,7 @@ private slots:
     void languageChange_boxAgreesWithListAndTitleRestored();
 
     void lazyRows_longHistoryBehavesAsShortOne();
+    void storeReadWhenFirstShown_entryAddedBeforeIsThereOnce();
 
 private:
     void openWindow(const QList<Entry>& entries);
@@ -685,6 +686,38 @@ void HistoryWindowTest::languageChange_boxAgreesWithListAndTitleRestored()
     QCoreApplication::processEvents();
     QCOMPARE(m_dlg->form()->cmbType->itemText(0), QStringLiteral("Show all"));
     QCOMPARE(m_dlg->form()->cmbType->currentIndex(), 0);
+}
+
+// The window is made with the main window at start-up; the store is read when the list
+// is first shown, and a recording saved before that is on the list once.
+void HistoryWindowTest::storeReadWhenFirstShown_entryAddedBeforeIsThereOnce()
+{
+    m_paths = HistoryTest::writeStore({ { QStringLiteral("one.mp4"), HistoryFileType_Video },
+                                        { QStringLiteral("two.png"), HistoryFileType_Image },
+                                        { QStringLiteral("three.mp3"), HistoryFileType_Audio } });
+    m_dlg = std::make_unique<RecordHistoryDlg>();
+    RecordHistoryDlg* dlg = m_dlg.get();
+    connect(SignalsTransfer::instance(), &SignalsTransfer::onAddHistoryFile, dlg, [dlg] { dlg->isAddedHistory(); });
+    QCOMPARE(list()->count(), 0); // nothing read yet
+
+    const QString saved = HistoryTest::makeFile(QStringLiteral("saved.mp4"));
+    SignalsTransfer::instance()->addHistoryFile(saved, HistoryFileType_Video, QStringLiteral("1280*720"),
+                                                QStringLiteral("00:00:02"), QStringLiteral("1 MB"));
+    QCOMPARE(list()->count(), 0);
+
+    m_dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+    QCOMPARE(visibleNames(), (QStringList{ "saved.mp4", "one.mp4", "two.png", "three.mp3" }));
+    QCOMPARE(list()->item(0)->data(HistoryFileListWidget::PathRole).toString(), saved);
+    QCOMPARE(list()->item(1)->data(HistoryFileListWidget::TypeRole).toInt(), int(HistoryFileType_Video));
+    QCOMPARE(list()->item(3)->data(HistoryFileListWidget::TypeRole).toInt(), int(HistoryFileType_Audio));
+
+    // Once read, a save goes on top at once, and the store agrees with the list.
+    const QString next = HistoryTest::makeFile(QStringLiteral("next.mp3"));
+    SignalsTransfer::instance()->addHistoryFile(next, HistoryFileType_Audio, QString(), QStringLiteral("00:00:01"),
+                                                QStringLiteral("20 KB"));
+    QCOMPARE(visibleNames(), (QStringList{ "next.mp3", "saved.mp4", "one.mp4", "two.png", "three.mp3" }));
+    QCOMPARE(HistoryTest::storedPaths(), (QStringList{ next, saved, m_paths.at(0), m_paths.at(1), m_paths.at(2) }));
 }
 
 void HistoryWindowTest::lazyRows_longHistoryBehavesAsShortOne()
