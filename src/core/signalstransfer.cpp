@@ -1,5 +1,6 @@
 #include "core/signalstransfer.h"
 
+#include "core/utils.h"
 #include "logging/ovlog.h"
 
 #include <QCoreApplication>
@@ -82,6 +83,14 @@ void SignalsTransfer::release()
         g_released.store(true);
     }
     delete hub;
+}
+
+void SignalsTransfer::addPictureFile(const QString& path, const QSize& resolution)
+{
+    double sizeValue = 0;
+    const QString unit = Utils::getUtilOfSize(QFileInfo(path).size(), sizeValue);
+    addHistoryFile(path, 0, QString::asprintf("%d*%d", resolution.width(), resolution.height()), QString(),
+                   QStringLiteral("%1%2").arg(qint64(sizeValue)).arg(unit));
 }
 
 void SignalsTransfer::addHistoryFile(const QString& path, int type, const QString& resolution,

@@ -32,6 +32,9 @@ public:
     // so a receiver that reads the history again already finds the entry.
     void addHistoryFile(const QString& path, int type, const QString& resolution,
                         const QString& duration, const QString& size);
+    // A saved picture's entry: type 0, "width*height", no duration, and the file's size
+    // as the whole value and unit of Utils::getUtilOfSize ("35KB").
+    void addPictureFile(const QString& path, const QSize& resolution);
 
 signals:
     // Receivers and their connections (Q = queued, A = automatic):

@@ -14,6 +14,7 @@
 #include "widgets/ovcomboboxviewitemdelegate.h"
 
 #include "framework/ovsettings.h"
+#include "platform/windowstate.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -187,6 +188,11 @@ CameraDlg::CameraDlg(bool recorderWindow, QWidget* parent)
     Utils::setTopWindowLevel(this, false);
     Utils::setTopWindowLevel(ui->cmbCamera->view()->window(), false);
     Utils::setTopWindowLevel(ui->cmbMicrophone->view()->window(), false);
+    // Escape hides the recorder, so a press on its picture gives it the keyboard; its
+    // buttons leave the keyboard where it was. The overlay never takes it from the
+    // application being recorded.
+    if (m_bRecorderWindow)
+        WindowState::setKeysOnPress(this, true);
 }
 
 CameraDlg::~CameraDlg()
@@ -327,7 +333,10 @@ void CameraDlg::keyPressEvent(QKeyEvent* event)
 
 void CameraDlg::closeEvent(QCloseEvent* event)
 {
-    on_btnStop_clicked();
+    // The overlay has no recording of its own: a screen recording under it is the
+    // control bar's to stop.
+    if (m_bRecorderWindow)
+        on_btnStop_clicked();
     emit closes(false);
     OvDialogBase::closeEvent(event);
 }

@@ -91,8 +91,9 @@ public:
     // A screenshot of the camera picture is under way (its pin animation runs a loop).
     bool isSanping() const { return m_bSnapping; }
     // A recording of this window runs, or its stop was accepted and the engine has not
-    // yet reported the finished file, or its preview-and-trim dialog is open: deleting
-    // the window now would lose or cut the recording.
+    // yet reported the finished file, or its preview-and-trim dialog is open, or the end
+    // action after the save (the countdown over this window) is still to run: deleting
+    // the window now would lose or cut the recording or drop the end action.
     bool isBusyRecording() const;
     void changeStatus(bool idle);
 
@@ -136,6 +137,8 @@ private:
     void setupRecorder();
     void changeMicState();
     void showIdleView();
+    // The recorder window's own recording runs (pause, resume, the tick act only then).
+    bool isOwnRecordingRunning() const;
     // The stop itself; the forced stop after too little free space skips the lock.
     void stopRecording();
     QString timeCounter() const;
@@ -158,6 +161,8 @@ private:
     bool m_bAwaitingFinish = false;
     // The preview-and-trim dialog of this window's recording is open.
     bool m_bPreviewOpen = false;
+    // The end action after the save is scheduled or its countdown is open.
+    bool m_bEndActionPending = false;
 
     static std::function<qint64(const QString&)> s_freeDiskSource;
 };

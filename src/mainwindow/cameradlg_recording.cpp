@@ -69,7 +69,14 @@ bool CameraDlg::isBusyRecording() const
 {
     if (!m_bRecorderWindow)
         return false;
-    return RecordParameter::instance()->m_bRecording || m_bAwaitingFinish || m_bPreviewOpen;
+    return RecordParameter::instance()->m_bRecording || m_bAwaitingFinish || m_bPreviewOpen || m_bEndActionPending;
+}
+
+bool CameraDlg::isOwnRecordingRunning() const
+{
+    // The recorder window clears the flag when it is made; from then on only its own
+    // start sets it. Under the overlay the flag is a screen recording's.
+    return m_bRecorderWindow && RecordParameter::instance()->m_bRecording;
 }
 
 void CameraDlg::on_btnRec_clicked()
@@ -131,7 +138,7 @@ QString CameraDlg::timeCounter() const
 void CameraDlg::onUpdateInfo()
 {
     RecordParameter* rp = RecordParameter::instance();
-    if (!rp->m_bRecording)
+    if (!isOwnRecordingRunning())
         return;
     CameraManager* camera = CameraManager::instance();
     const qint64 size = camera->getVideoFileSize();
@@ -177,6 +184,10 @@ void CameraDlg::onUpdateInfo()
 
 void CameraDlg::onPause()
 {
+    // An idle window, or the overlay, has nothing to pause: the status item and the
+    // paused flag belong to whatever else records.
+    if (!isOwnRecordingRunning())
+        return;
     SystemStatusBar::instance()->setSysBarState(SysBarState_Pause);
     ui->btnPause->hide();
     ui->btnResume->show();
@@ -191,6 +202,8 @@ void CameraDlg::onPause()
 
 void CameraDlg::onResume()
 {
+    if (!isOwnRecordingRunning())
+        return;
     SystemStatusBar::instance()->setSysBarState(SysBarState_Recording);
     ui->btnPause->show();
     ui->btnResume->hide();
@@ -223,8 +236,9 @@ void CameraDlg::startOrStop()
 
 void CameraDlg::on_btnStop_clicked()
 {
-    // Every stop request comes here: none ends a recording in its first 4 seconds.
-    if (!ui->btnStop->isEnabled())
+    // Every stop request comes here: none ends a recording in its first 4 seconds. The
+    // overlay never stops anything: a screen recording under it is not its own.
+    if (!m_bRecorderWindow || !ui->btnStop->isEnabled())
         return;
     stopRecording();
 }
@@ -273,6 +287,8 @@ void CameraDlg::onRecordingError()
         return;
     m_bAwaitingFinish = false;
     RecordParameter::instance()->m_bRecording = false;
+    // Paused when it failed: the next recording must not start as paused.
+    RecordParameter::instance()->m_bPaused = false;
     SystemStatusBar::instance()->setSysBarState(SysBarState_Normal);
     TaskManage::instance()->m_bTaskRecording = false;
     showIdleView();
@@ -316,7 +332,12 @@ void CameraDlg::onRecordingFinish(bool failed)
     SystemStatusBar::instance()->setSysBarState(SysBarState_Normal);
     show();
 
-    tasks->runEndActionLater(this, this, kModule);
+    // Until the end action has run, the window is its ground (the countdown's parent):
+    // a close meanwhile waits for it.
+    m_bEndActionPending = tasks->runEndActionLater(this, this, kModule, [self] {
+        if (self)
+            self->m_bEndActionPending = false;
+    });
 }
 
 void CameraDlg::snapshot()
@@ -327,50 +348,23 @@ void CameraDlg::snapshot()
         m_bSnapping = false;
         return;
     }
-    const QString t = StampClock::fileStamp();
-    QString name;
-    if (t == m_strLastSnapTime) {
-        ++m_nSnapIndex;
-        name = QStringLiteral("/Camera_%1(%2)%3").arg(t).arg(m_nSnapIndex).arg(QStringLiteral(".jpg"));
-    } else {
-        m_strLastSnapTime = t;
-        m_nSnapIndex = 0;
-        name = QStringLiteral("/Camera_%1%2").arg(t, QStringLiteral(".jpg"));
-    }
     const QString folder = Utils::getSnapshotPath();
     Utils::ensureExists(folder);
-    const QString path = folder + name;
+    const QString path =
+        StampClock::numberedPath(folder, QStringLiteral("Camera_"), QStringLiteral(".jpg"), m_strLastSnapTime, m_nSnapIndex);
     const QImage picture = camera->capture(path) ? QImage(path) : QImage();
     if (picture.isNull()) {
+        // Nothing usable was made: no half-written or unreadable file stays behind.
+        QFile::remove(path);
         m_bSnapping = false;
         return;
     }
 
-    double sizeValue = 0;
-    const QString unit = Utils::getUtilOfSize(QFileInfo(path).size(), sizeValue);
-    SignalsTransfer::instance()->addHistoryFile(path, 0,
-                                                QString::asprintf("%d*%d", picture.width(), picture.height()),
-                                                QString(), QStringLiteral("%1%2").arg(qint64(sizeValue)).arg(unit));
+    SignalsTransfer::instance()->addPictureFile(path, picture.size());
 
     // The picture flies from the window to the screen's top-left corner and vanishes.
-    auto* pin = new DlgPaintToScreen(this);
-    pin->setImg(picture);
-    pin->setBaseSize(size());
-    pin->setShowClose(false);
     const QRect from = geometry();
-    auto* animation = new QPropertyAnimation(pin, "geometry", pin);
-    animation->setStartValue(from);
-    animation->setEndValue(QRect(from.bottomRight(), QPoint(0, 0)));
-    QEventLoop loop;
-    connect(animation, &QPropertyAnimation::finished, pin, &QWidget::close);
-    connect(animation, &QPropertyAnimation::finished, &loop, &QEventLoop::quit);
-    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    QPointer<CameraDlg> self(this);
-    pin->show();
-    animation->start();
-    loop.exec();
-    if (!self)
+    if (!DlgPaintToScreen::flyAway(this, picture, from, QRect(from.bottomRight(), QPoint(0, 0)), size()))
         return;
-    delete pin;
     m_bSnapping = false;
 }

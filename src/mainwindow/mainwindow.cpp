@@ -133,6 +133,9 @@ MainWindow::MainWindow(QWidget* parent)
         if (m_pVideoRecCtl && m_pVideoRecCtl->isHidden())
             m_pVideoRecCtl->show();
     });
+    // The hidden webcam recorder shown again from the status item is wanted again: a close
+    // left waiting by its Escape or close button is withdrawn, as a new open withdraws it.
+    connect(status, &SystemStatusBar::sigShowCamera, this, [this] { m_bCameraClosePending = false; });
     Utils::setTopWindowLevel(ui->cmbDisplay->view()->window(), false);
 
     // A long window title is elided to the width its label has once laid out.

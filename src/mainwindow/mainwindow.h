@@ -231,7 +231,7 @@ private:
     QString m_strWindowTitle;
     bool m_bCameraRecording = false;
     bool m_bNoCameraBoxShowing = false;
-    // A close of the webcam window waits for its recording, preview or screenshot; an
-    // open request meanwhile withdraws it.
+    // A close of the webcam window waits for its recording, preview, end action or
+    // screenshot; an open request, or the status item showing the window, withdraws it.
     bool m_bCameraClosePending = false;
 };

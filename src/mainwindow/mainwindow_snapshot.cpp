@@ -84,11 +84,7 @@ void MainWindow::onSaveSnapPic(QString tempPath, QString /*second*/)
         }
         const QImage picture(chosen);
         Utils::setSnapshotPath(folder);
-        double sizeValue = 0;
-        const QString unit = Utils::getUtilOfSize(QFileInfo(chosen).size(), sizeValue);
-        SignalsTransfer::instance()->addHistoryFile(chosen, 0,
-                                                    QString::asprintf("%d*%d", picture.width(), picture.height()),
-                                                    QString(), QStringLiteral("%1%2").arg(qint64(sizeValue)).arg(unit));
+        SignalsTransfer::instance()->addPictureFile(chosen, picture.size());
         return;
     }
 }

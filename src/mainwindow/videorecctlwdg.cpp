@@ -453,32 +453,13 @@ void VideoRecCtlWdg::onSnapshot()
     if (picture.isNull())
         return;
 
-    double sizeValue = 0;
-    const QString unit = Utils::getUtilOfSize(QFileInfo(path).size(), sizeValue);
-    const QString sizeText = QStringLiteral("%1%2").arg(qint64(sizeValue)).arg(unit);
-    const QString resolution = QString::asprintf("%d*%d", picture.width(), picture.height());
-    SignalsTransfer::instance()->addHistoryFile(path, 0, resolution, QString(), sizeText);
+    SignalsTransfer::instance()->addPictureFile(path, picture.size());
 
-    // The picture flies into the snapshot button and vanishes there.
+    // The picture flies into the snapshot button and vanishes there. A stop handled
+    // meanwhile may delete this bar, and the picture with it.
     const QPoint p = ui->btnSnapshot->mapToGlobal(QPoint(0, 0));
-    auto* pin = new DlgPaintToScreen(this);
-    pin->setShowClose(false);
-    pin->setImg(picture);
-    pin->setGeometry(QRect(QPoint(p.x() - 120, p.y() - 120), QPoint(p.x() - 1, p.y() - 1)));
-    pin->show();
-    auto* animation = new QPropertyAnimation(pin, "geometry", pin);
-    animation->setEndValue(QRect(p, QSize(1, 1)));
-    QEventLoop loop;
-    connect(animation, &QPropertyAnimation::finished, pin, &QWidget::close);
-    connect(animation, &QPropertyAnimation::finished, &loop, &QEventLoop::quit);
-    // A stop handled meanwhile may delete this bar, and the picture with it.
-    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    QPointer<VideoRecCtlWdg> self(this);
-    animation->start();
-    loop.exec();
-    if (!self)
-        return;
-    pin->deleteLater();
+    DlgPaintToScreen::flyAway(this, picture, QRect(QPoint(p.x() - 120, p.y() - 120), QPoint(p.x() - 1, p.y() - 1)),
+                              QRect(p, QSize(1, 1)));
 }
 
 void VideoRecCtlWdg::onBtnEditClicked()

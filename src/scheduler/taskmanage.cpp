@@ -295,23 +295,34 @@ void TaskManage::taskCompleted(QWidget* parent, RecStopEvent event)
     SystemStatusBar::instance()->setActionEnable(true);
 }
 
-void TaskManage::runEndActionLater(QObject* context, QWidget* parent, const char* module)
+bool TaskManage::runEndActionLater(QObject* context, QWidget* parent, const char* module,
+                                   std::function<void()> done)
 {
     QPointer<QWidget> owner(parent);
     if (m_bTaskRecording) {
-        QTimer::singleShot(500, context, [this, owner] { taskCompleted(owner, REC_STOP_NOTHING); });
-        return;
+        QTimer::singleShot(500, context, [this, owner, done] {
+            taskCompleted(owner, REC_STOP_NOTHING);
+            if (done)
+                done();
+        });
+        return true;
     }
     RecordParameter* rp = RecordParameter::instance();
     if (!rp->timerEnable())
-        return;
+        return false;
     Log(module, 1, "timerEnable:%d stopway:%d,repeat:%d", int(rp->timerEnable()), int(rp->timerStopEvent()),
         int(rp->TimerRepeat()));
     if (!rp->TimerRepeat())
         rp->setTimerEnable(false);
     const RecStopEvent event = rp->timerStopEvent();
-    if (event != REC_STOP_NOTHING)
-        QTimer::singleShot(500, context, [this, owner, event] { taskCompleted(owner, event); });
+    if (event == REC_STOP_NOTHING)
+        return false;
+    QTimer::singleShot(500, context, [this, owner, event, done] {
+        taskCompleted(owner, event);
+        if (done)
+            done();
+    });
+    return true;
 }
 
 void TaskManage::setMainWidBase(MainWindowBase* window)

@@ -65,8 +65,10 @@ public:
     void taskCompleted(QWidget* parent, RecStopEvent event);
     // What follows a saved recording: a scheduled task's own end action, or the recording
     // timer's stop event (the timer switched off unless it repeats), half a second later
-    // and bound to context. module names the log line's module.
-    void runEndActionLater(QObject* context, QWidget* parent, const char* module);
+    // and bound to context. module names the log line's module. Returns whether an action
+    // was scheduled; then done runs once it has returned (its countdown closed).
+    bool runEndActionLater(QObject* context, QWidget* parent, const char* module,
+                           std::function<void()> done = {});
 
     static QString convertRecInfo(const RecordInfo& info);
     static RecordInfo parseRecInfo(const QString& recinfo);

@@ -5,10 +5,13 @@
 
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QEventLoop>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -154,4 +157,32 @@ void DlgPaintToScreen::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     OvDialogBase::mouseReleaseEvent(event);
+}
+
+bool DlgPaintToScreen::flyAway(QWidget* owner, const QImage& picture, const QRect& from, const QRect& to,
+                               const QSize& baseSize)
+{
+    auto* pin = new DlgPaintToScreen(owner);
+    pin->setImg(picture);
+    if (baseSize.isValid())
+        pin->setBaseSize(baseSize);
+    pin->setShowClose(false);
+    pin->setGeometry(from);
+    auto* animation = new QPropertyAnimation(pin, "geometry", pin);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    QEventLoop loop;
+    connect(animation, &QPropertyAnimation::finished, pin, &QWidget::close);
+    connect(animation, &QPropertyAnimation::finished, &loop, &QEventLoop::quit);
+    // What the loop handles meanwhile (a stop, a close) may delete the owner, and the
+    // pin and its animation with it.
+    connect(owner, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QPointer<QWidget> ownerAlive(owner);
+    pin->show();
+    animation->start();
+    loop.exec();
+    if (!ownerAlive)
+        return false;
+    pin->deleteLater();
+    return true;
 }

@@ -42,6 +42,13 @@ public:
     void setShadowImg(const QImage& img);
     void setShowClose(bool show);
 
+    // Shows picture in a pin without a close button, a child of owner, over from (with
+    // baseSize as its base size when given), moves it to to and closes it there; a local
+    // event loop waits for the flight. Returns false when owner was deleted meanwhile,
+    // the pin with it.
+    static bool flyAway(QWidget* owner, const QImage& picture, const QRect& from, const QRect& to,
+                        const QSize& baseSize = QSize());
+
     Ui_DlgPaintToScreen* form() const { return ui; }
 
 protected:

@@ -1,12 +1,17 @@
 // The webcam window and the main window's sound and camera switches on the fake engine,
 // offscreen, every box answered through the seam.
-// Webcam window: its two roles, the camera list (elided names, choice by full name),
-// the microphone switch, what it stores when it closes, Escape and close, a recording
-// from start to the preview (the stop lock, the tick, pause and resume, the engine's
-// finish, its errors and a start the engine refuses), the free-space stop and the
-// screenshots with their history entry.
+// Webcam window: its two roles, the camera list (elided names, choice by full name,
+// the tool tip), the microphone switch, what it stores when it closes, Escape and close,
+// a new language, the move to a rectangle, a recording from start to the preview (the
+// stop lock, the tick and its stop rules, pause and resume, the engine's finish, its
+// errors and a start the engine refuses, with what each step shows and sets), pause and
+// resume that are not its own, the free-space stop and the screenshots with their
+// history entry and names that never replace a picture.
 // Main window: the microphone refused or missing, the overlay switched off during a
-// screenshot, closeCamera waiting for the preview and for a webcam recording, the
+// screenshot, closeCamera waiting for the preview and for a webcam recording, a close
+// or Escape while the recorder is busy (recording, finishing, previewing, its end
+// action) and one withdrawn when the status item shows it again, the overlay closed
+// during a screen recording that the control bar then stops, the
 // webcam-only recorder's mode given back, an overlay replaced by the recorder that
 // hotkey 3 then leaves alone, one no-camera box, the camera popup and its elided names.
 #include "mainwindowtestutil.h"
@@ -22,6 +27,8 @@
 #include "mainwindow/recordhistorytool.h"
 #include "watermark/dlgwatermarkmanage/dlgwatermarkmanage.h"
 #include "mainwindow/systemstatusbar.h"
+#include "mainwindow/videorecctlwdg.h"
+#include "snapshot/dlgpainttoscreen.h"
 #include "scheduler/recordinfo.h"
 #include "scheduler/dlgautoshutdowntips.h"
 #include "scheduler/taskmanage.h"
@@ -44,6 +51,9 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
+#include <QToolTip>
+#include <QTranslator>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
@@ -69,6 +79,30 @@ struct HistorySpy : QObject
     QList<HistoryFileUtils::HistoryFile> entries;
 };
 
+// Counts the pin windows that show (a screenshot's fly-away animation).
+struct PinWatch : QObject
+{
+    PinWatch() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<DlgPaintToScreen*>(watched))
+            ++shown;
+        return false;
+    }
+    int shown = 0;
+};
+
+// Translates every text of the webcam window to "T:" and the text, as a new language.
+class MarkingTranslator : public QTranslator
+{
+public:
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        return QByteArray(context) == "CameraDlg" ? QStringLiteral("T:") + QString::fromUtf8(source) : QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
 } // namespace
 
 // The scheduler's test door: a start request as the daemon's accepted one.
@@ -90,6 +124,10 @@ private:
     int m_previews = 0;
     int m_previewAnswer = 1;
     QString m_previewFile;
+    QString m_previewPage;          // the preview's page when it ran: pageWaiting = saved at once
+    int m_previewStatus = -1;       // the status item's state while the preview ran
+    std::function<void()> m_onPreview;   // run while the preview is open
+    qint64 m_nowMs = 0;             // the control bar's clock
 
     RecordParameter* rp() { return RecordParameter::instance(); }
     OvSettings* settings() { return OvSettings::instance(); }
@@ -142,6 +180,10 @@ private slots:
         m_previews = 0;
         m_previewAnswer = 1;
         m_previewFile.clear();
+        m_previewPage.clear();
+        m_previewStatus = -1;
+        m_onPreview = {};
+        m_nowMs = 0;
         settings()->setApplicationParam("HotkeyRemind", true);
         settings()->setApplicationParam("AutoSave", false);
         settings()->setApplicationParam("TimerEnable", false);
@@ -152,6 +194,11 @@ private slots:
             if (dialog->metaObject()->className() == QByteArray("DlgVideoClip")) {
                 ++m_previews;
                 m_previewFile = settings()->applicationParam("outputVideo", QString()).toString();
+                auto* pages = dialog->findChild<QStackedWidget*>("stackedWidget");
+                m_previewPage = pages && pages->currentWidget() ? pages->currentWidget()->objectName() : QString();
+                m_previewStatus = SystemStatusBar::instance()->state();
+                if (m_onPreview)
+                    m_onPreview();
                 return m_previewAnswer;
             }
             return std::nullopt;
@@ -161,6 +208,8 @@ private slots:
     void cleanup()
     {
         StampClock::setClockForTest({});
+        VideoRecCtlWdg::setClockForTest({});
+        m_onPreview = {};
         delete m_dlg;
         m_dlg = nullptr;
         if (m_base) {
@@ -526,6 +575,320 @@ private slots:
         m_dlg->snapshot();
         QCOMPARE(history.count(), names.size());
         QVERIFY(!m_dlg->isSanping());
+    }
+
+    // What each step of a webcam recording shows and sets: the view, the two flags, the
+    // status item and the window's place on top (set while it records, kept until the
+    // finished file's preview, dropped after it). An error while paused leaves nothing
+    // paused for the next recording.
+    void recording_stepsShowAndSet_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("recording");
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("onTop");
+        QTest::addColumn<bool>("recordingView");
+        QTest::newRow("start accepted") << "start" << true << false << int(SysBarState_Recording) << true << true;
+        QTest::newRow("start refused") << "refused" << false << false << int(SysBarState_Normal) << false << false;
+        QTest::newRow("pause") << "pause" << true << true << int(SysBarState_Pause) << true << true;
+        QTest::newRow("resume") << "resume" << true << false << int(SysBarState_Recording) << true << true;
+        QTest::newRow("stop") << "stop" << false << false << int(SysBarState_Normal) << true << false;
+        QTest::newRow("error 1001 while paused") << "error" << false << false << int(SysBarState_Normal) << true
+                                                 << false;
+        QTest::newRow("finish failed 1002") << "failed" << false << false << int(SysBarState_Normal) << true << false;
+        QTest::newRow("finish ok") << "finished" << false << false << int(SysBarState_Normal) << false << false;
+    }
+    void recording_stepsShowAndSet()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, recording);
+        QFETCH(bool, paused);
+        QFETCH(int, status);
+        QFETCH(bool, onTop);
+        QFETCH(bool, recordingView);
+        m_dlg = new CameraDlg(true, nullptr);
+        m_dlg->show();
+        if (step == "refused") {
+            OvTest::queueAnswers({QMessageBox::Cancel});
+            camera()->script("Record", 5);
+            m_dlg->on_btnRec_clicked();
+            QCOMPARE(boxesContaining("(error code: 1001)"), 1);
+        } else {
+            recordUntilRunning(m_dlg);
+        }
+        if (step == "pause" || step == "resume" || step == "error")
+            m_dlg->pauseOrResume();
+        if (step == "resume")
+            m_dlg->pauseOrResume();
+        if (step == "error") {
+            QVERIFY(rp()->m_bPaused);
+            OvTest::queueAnswers({QMessageBox::Cancel});
+            camera()->fire([](CCameraCallback* cb) { cb->OnRecordingErrorOccurred(); }, FakeDelivery::FromThread);
+            QTRY_COMPARE(boxesContaining("(error code: 1001)"), 1);
+        }
+        if (step == "stop" || step == "failed" || step == "finished") {
+            tickAt(m_dlg, 5);
+            m_dlg->on_btnStop_clicked();
+            QCOMPARE(camera()->callCount("StopRecord"), 1);
+        }
+        if (step == "failed") {
+            OvTest::queueAnswers({QMessageBox::Cancel});
+            camera()->fire([](CCameraCallback* cb) { cb->OnFinishRecording(true); }, FakeDelivery::FromThread);
+            QTRY_COMPARE(boxesContaining("(error code: 1002)"), 1);
+        }
+        if (step == "finished") {
+            camera()->fire([](CCameraCallback* cb) { cb->OnFinishRecording(false); }, FakeDelivery::FromThread);
+            QTRY_COMPARE(m_previews, 1);
+            QCOMPARE(m_previewStatus, int(SysBarState_Preview));
+        }
+        QCOMPARE(bool(rp()->m_bRecording), recording);
+        QCOMPARE(bool(rp()->m_bPaused), paused);
+        QCOMPARE(int(SystemStatusBar::instance()->state()), status);
+        QCOMPARE(bool(m_dlg->windowFlags() & Qt::WindowStaysOnTopHint), onTop);
+        QVERIFY(m_dlg->isVisible());
+        Ui_CameraDlg* f = m_dlg->form();
+        QCOMPARE(f->btnRec->isVisibleTo(m_dlg), !recordingView);
+        QCOMPARE(f->frmDevices->isVisibleTo(m_dlg), !recordingView);
+        QCOMPARE(f->frmMic->isVisibleTo(m_dlg), !recordingView);
+        QCOMPARE(f->btnStop->isVisibleTo(m_dlg), recordingView);
+        QCOMPARE(f->frmSize->isVisibleTo(m_dlg), recordingView);
+        QCOMPARE(f->frmPause->isVisibleTo(m_dlg), recordingView);
+        if (recordingView) {
+            QCOMPARE(f->btnPause->isVisibleTo(m_dlg), !paused);
+            QCOMPARE(f->btnResume->isVisibleTo(m_dlg), paused);
+        }
+    }
+
+    // The tick's stop rules stop through the tick itself: the timer's not before the
+    // stop lock ends at second 4, a task's at its length, and a free-space query that
+    // fails counts as no free space at the next 5-second check.
+    void recording_tickStopRules_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<double>("quietAt");   // a tick that must not stop
+        QTest::addColumn<double>("stopsAt");
+        QTest::newRow("timer of 2 s, locked until second 4") << "timer" << 3.9 << 4.0;
+        QTest::newRow("task of 5 s") << "task" << 4.9 << 5.2;
+        QTest::newRow("free-space query fails") << "disk" << 5.9 << 6.0;
+    }
+    void recording_tickStopRules()
+    {
+        QFETCH(QString, rule);
+        QFETCH(double, quietAt);
+        QFETCH(double, stopsAt);
+        if (rule == "timer") {
+            rp()->setTimerEnable(true);
+            rp()->setTimerDuration(QTime(0, 0, 2));
+            rp()->setTimerRepeat(false);
+            rp()->setTimerStopEvent(REC_STOP_NOTHING);
+        } else if (rule == "task") {
+            RecordInfo task;
+            task.recwhat = RecordInfo::RecWebcam;
+            task.stop = RecordInfo::StopAfterLength;
+            task.length = 5;
+            TaskManageTest::accept(TaskManage::convertRecInfo(task));
+            TaskManage::instance()->m_bTaskRecording = true;
+        } else {
+            // The engine's own answer, and it fails.
+            CameraDlg::setFreeDiskSourceForTest({});
+            m_fake->script("GetFileSystemFreeSize", qint64(-1));
+        }
+        m_dlg = new CameraDlg(true, nullptr);
+        recordUntilRunning(m_dlg);
+        tickAt(m_dlg, quietAt);
+        QCOMPARE(camera()->callCount("StopRecord"), 0);
+        QVERIFY(rp()->m_bRecording);
+        if (rule == "disk")
+            OvTest::queueAnswers({QMessageBox::Ok});
+        tickAt(m_dlg, stopsAt);
+        QCOMPARE(camera()->callCount("StopRecord"), 1);
+        QVERIFY(!rp()->m_bRecording);
+        QVERIFY(m_dlg->form()->btnRec->isVisibleTo(m_dlg));
+        QCOMPARE(boxesContaining("insufficient recording space"), rule == "disk" ? 1 : 0);
+        QCOMPARE(camera()->callCount("Pause"), rule == "disk" ? 1 : 0);
+    }
+
+    // "AutoSave" alone: the finished recording is saved without the preview's page and
+    // the history follows.
+    void recording_autoSaveSavesAtOnceThenHistory()
+    {
+        settings()->setApplicationParam("AutoSave", true);
+        m_dlg = new CameraDlg(true, nullptr);
+        m_dlg->show();
+        QSignalSpy showHistory(SignalsTransfer::instance(), &SignalsTransfer::showHistory);
+        recordUntilRunning(m_dlg);
+        tickAt(m_dlg, 5);
+        m_dlg->on_btnStop_clicked();
+        camera()->fire([](CCameraCallback* cb) { cb->OnFinishRecording(false); }, FakeDelivery::FromThread);
+        QTRY_COMPARE(m_previews, 1);
+        QCOMPARE(m_previewPage, QStringLiteral("pageWaiting"));
+        QCOMPARE(showHistory.count(), 1);
+    }
+
+    // Pause and resume (the hotkey, the status item) on a recorder that records nothing,
+    // or on the overlay over a screen recording, change nothing: neither the status item
+    // nor the paused flag the next recording starts from.
+    void pauseResume_notItsOwnRecording_changeNothing_data()
+    {
+        QTest::addColumn<bool>("recorder");
+        QTest::newRow("idle recorder") << true;
+        QTest::newRow("overlay over a screen recording") << false;
+    }
+    void pauseResume_notItsOwnRecording_changeNothing()
+    {
+        QFETCH(bool, recorder);
+        m_dlg = new CameraDlg(recorder, nullptr);
+        m_dlg->show();
+        if (!recorder) {
+            rp()->m_bRecording = true;
+            SystemStatusBar::instance()->setSysBarState(SysBarState_Recording);
+        }
+        const SysBarState before = SystemStatusBar::instance()->state();
+        Ui_CameraDlg* f = m_dlg->form();
+        for (int i = 0; i < 3; ++i) {
+            if (i == 0)
+                m_dlg->pauseOrResume();
+            else if (i == 1)
+                m_dlg->onPause();
+            else
+                m_dlg->onResume();
+            QCOMPARE(SystemStatusBar::instance()->state(), before);
+            QVERIFY(!rp()->m_bPaused);
+            QVERIFY(!f->btnPause->isVisibleTo(m_dlg) && !f->btnResume->isVisibleTo(m_dlg));
+        }
+        QCOMPARE(camera()->callCount("Pause") + camera()->callCount("Resume"), 0);
+        QCOMPARE(bool(rp()->m_bRecording), !recorder);
+    }
+
+    // Closing the overlay leaves the screen recording under it alone.
+    void overlay_closeLeavesTheScreenRecording()
+    {
+        m_dlg = new CameraDlg(false, nullptr);
+        m_dlg->show();
+        rp()->m_bRecording = true;
+        rp()->m_bPaused = true;
+        SystemStatusBar::instance()->setSysBarState(SysBarState_Pause);
+        QSignalSpy closes(m_dlg, &CameraDlg::closes);
+        m_dlg->close();
+        QCOMPARE(closes.count(), 1);
+        QVERIFY(rp()->m_bRecording);
+        QVERIFY(rp()->m_bPaused);
+        QCOMPARE(SystemStatusBar::instance()->state(), SysBarState_Pause);
+        QCOMPARE(camera()->callCount("StopRecord"), 0);
+        rp()->m_bRecording = false;
+        rp()->m_bPaused = false;
+    }
+
+    // A new language reaches the tool tips and the note; the title stays as made.
+    void language_changesTipsAndNote_notTheTitle()
+    {
+        m_dlg = new CameraDlg(true, nullptr);
+        m_dlg->show();
+        Ui_CameraDlg* f = m_dlg->form();
+        MarkingTranslator translator;
+        QVERIFY(qApp->installTranslator(&translator));
+        QTRY_COMPARE(f->btnPause->toolTip(), QStringLiteral("T:Pause"));
+        QCOMPARE(f->btnResume->toolTip(), QStringLiteral("T:Resume"));
+        QCOMPARE(f->btnStop->toolTip(), QStringLiteral("T:Stop"));
+        QCOMPARE(f->btnMic->toolTip(), QStringLiteral("T:Turn on Microphone"));
+        QCOMPARE(f->btnSnapshot->toolTip(), QStringLiteral("T:Screen  Capture"));
+        QVERIFY2(f->lblTip->text().startsWith(QStringLiteral("T:Note: MOV format")), qPrintable(f->lblTip->text()));
+        QCOMPARE(m_dlg->windowTitle(), QStringLiteral("Webcam Recorder"));
+        qApp->removeTranslator(&translator);
+        QTRY_COMPARE(f->btnPause->toolTip(), QStringLiteral("Pause"));
+    }
+
+    // The camera list's tool tip is its current, elided text.
+    void cameraList_toolTipIsTheCurrentText()
+    {
+        m_fake->setCameras({{kLongName, "cam-long"}, {"Front", "cam-front"}});
+        m_dlg = new CameraDlg(true, nullptr);
+        m_dlg->show();
+        QComboBox* list = m_dlg->form()->cmbCamera;
+        QVERIFY(list->currentText() != kLongName);
+        QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), list->mapToGlobal(QPoint(4, 4)));
+        QVERIFY(QApplication::sendEvent(list, &help));   // consumed by the window
+        QTRY_COMPARE(QToolTip::text(), list->currentText());
+        QToolTip::hideText();
+    }
+
+    // Moved to a rectangle only while the webcam alone is recorded.
+    void moveSize_onlyInTheWebcamOnlyMode()
+    {
+        m_dlg = new CameraDlg(true, nullptr);
+        m_dlg->show();
+        m_dlg->resize(500, 400);
+        m_dlg->move(20, 30);
+        const QRect before = m_dlg->geometry();
+        rp()->setOnlyRecordCamera(false);
+        m_dlg->onMoveSize(QRect(200, 150, 640, 480));
+        QCOMPARE(m_dlg->geometry(), before);
+        rp()->setOnlyRecordCamera(true);
+        m_dlg->onMoveSize(QRect(200, 150, 640, 480));
+        QCOMPARE(m_dlg->size(), QSize(640, 480));
+        QCOMPARE(m_dlg->pos(), QPoint(200, 150));
+    }
+
+    // Pictures of either window never replace one another: within a second they are
+    // numbered, past a picture already there (an earlier window's); a capture that says
+    // it worked but left no readable picture, or one that failed, leaves no file, no
+    // entry and no animation.
+    void snapshot_neverReplacesAPicture_data()
+    {
+        QTest::addColumn<bool>("recorder");
+        QTest::newRow("overlay") << false;
+        QTest::newRow("recorder") << true;
+    }
+    void snapshot_neverReplacesAPicture()
+    {
+        QFETCH(bool, recorder);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        Utils::setSnapshotPath(folder.path());
+        m_dlg = new CameraDlg(recorder, nullptr);
+        m_dlg->show();
+        captureWritesPictures();
+        HistorySpy history;
+        PinWatch pins;
+        QDateTime now(QDate(2031, 1, 2), QTime(3, 4, 5, 100));
+        StampClock::setClockForTest([&now] { return now; });
+        {
+            QFile earlier(folder.filePath("Camera_31-01-02_03-04-05(1).jpg"));
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("an earlier picture");
+        }
+        for (int i = 0; i < 3; ++i)
+            m_dlg->snapshot();
+        now = now.addSecs(1);
+        m_dlg->snapshot();
+        QStringList names;
+        for (const HistoryFileUtils::HistoryFile& entry : history.entries)
+            names << QFileInfo(entry.path).fileName();
+        QCOMPARE(names, (QStringList{"Camera_31-01-02_03-04-05.jpg", "Camera_31-01-02_03-04-05(2).jpg",
+                                     "Camera_31-01-02_03-04-05(3).jpg", "Camera_31-01-02_03-04-06.jpg"}));
+        QCOMPARE(pins.shown, 4);
+        QFile earlier(folder.filePath("Camera_31-01-02_03-04-05(1).jpg"));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("an earlier picture"));
+        const QStringList filesBefore = QDir(folder.path()).entryList(QDir::Files);
+        QCOMPARE(filesBefore.size(), 5);
+
+        // Reported as taken, but what it wrote is no picture; then a failure that left
+        // half a file.
+        for (int result : {0, 1}) {
+            camera()->onCall("Capture", [result](const QVariantList& args) -> QVariant {
+                QFile f(args.value(0).toString());
+                f.open(QIODevice::WriteOnly);
+                f.write("not a picture");
+                return result;
+            });
+            m_dlg->snapshot();
+            QVERIFY(!m_dlg->isSanping());
+        }
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), filesBefore);
+        QCOMPARE(history.count(), 4);
+        QCOMPARE(pins.shown, 4);
     }
 
     // ---- The main window's switches.
@@ -908,6 +1271,133 @@ private slots:
             if (row->toolTip() == kLongName)
                 mw()->onCameraMenu(row);
         QCOMPARE(camera()->uid(), QStringLiteral("cam-long"));
+    }
+
+    // A close or Escape while the webcam recorder is busy waits: the recording goes on,
+    // the engine's finish, the preview and the end action after the save (here the
+    // recording timer's countdown, over the window) all run, and only then does the
+    // window go.
+    void switches_busyRecorder_closeWaitsUntilAllHaveRun_data()
+    {
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("recording, Escape") << "recording" << "escape";
+        QTest::newRow("recording, close button") << "recording" << "close";
+        QTest::newRow("awaiting the finish, Escape") << "awaiting" << "escape";
+        QTest::newRow("preview open, close asked") << "preview" << "request";
+        QTest::newRow("end action pending, Escape") << "endAction" << "escape";
+    }
+    void switches_busyRecorder_closeWaitsUntilAllHaveRun()
+    {
+        QFETCH(QString, phase);
+        QFETCH(QString, how);
+        setExitTimer();
+        makeBase();
+        PersetMenu::instance()->getButtonByName("Webcam Recorder")->click();
+        QPointer<CameraDlg> recorder(webcam());
+        QVERIFY(recorder && recorder->isRecorderWindow());
+        auto act = [&] {
+            if (how == "escape")
+                QTest::keyClick(recorder.data(), Qt::Key_Escape);
+            else if (how == "close")
+                recorder->close();
+            else
+                mw()->closeCamera();
+        };
+        ShutdownTipsCatcher tips;
+        // What had run when the window went.
+        int previewsAtDeletion = -1;
+        bool tipsAtDeletion = false;
+        QObject scope;
+        connect(recorder.data(), &QObject::destroyed, &scope, [&] {
+            previewsAtDeletion = m_previews;
+            tipsAtDeletion = tips.caught();
+        });
+
+        recordUntilRunning(recorder);
+        if (phase == "recording") {
+            act();
+            QTest::qWait(1200);   // past a retry of the close
+            QVERIFY(recorder);
+            QVERIFY(rp()->m_bRecording);
+            QVERIFY(recorder->isHidden());
+        }
+        tickAt(recorder, 5);
+        recorder->startOrStop();
+        QCOMPARE(camera()->callCount("StopRecord"), 1);
+        if (phase == "awaiting") {
+            act();
+            QTest::qWait(1200);
+            QVERIFY(recorder);
+        }
+        if (phase == "preview")
+            m_onPreview = act;
+        if (phase == "endAction") {
+            // Right after the save, before the end action half a second later.
+            m_onPreview = [&] { QTimer::singleShot(0, recorder.data(), act); };
+        }
+        tips.start();
+        camera()->fire([](CCameraCallback* cb) { cb->OnFinishRecording(false); }, FakeDelivery::FromThread);
+        QTRY_COMPARE(m_previews, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(tips.caught(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.isNull(), 3000);
+        QCOMPARE(previewsAtDeletion, 1);
+        QVERIFY(tipsAtDeletion);
+        QCOMPARE(m_previewFile, Utils::getRecorderTmpRoot() + "/.CaptureCamera.mov");
+        QVERIFY(m_base->isVisible());
+    }
+
+    // Escape hides the recording recorder and leaves its close waiting; the status item
+    // showing the window again withdraws that close, so the saved recording's window stays.
+    void switches_recorderShownAgainFromStatusItem_staysAfterTheSave()
+    {
+        makeBase();
+        PersetMenu::instance()->getButtonByName("Webcam Recorder")->click();
+        QPointer<CameraDlg> recorder(webcam());
+        QVERIFY(recorder && recorder->isRecorderWindow());
+        recordUntilRunning(recorder);
+        QTest::keyClick(recorder.data(), Qt::Key_Escape);
+        QVERIFY(recorder->isHidden());
+        QTest::qWait(100);   // the queued close request runs and waits for the recording
+        QVERIFY(recorder);
+        emit SystemStatusBar::instance()->sigShowCamera();
+        QVERIFY(recorder->isVisible());
+        tickAt(recorder, 5);
+        recorder->startOrStop();
+        camera()->fire([](CCameraCallback* cb) { cb->OnFinishRecording(false); }, FakeDelivery::FromThread);
+        QTRY_COMPARE(m_previews, 1);
+        QTest::qWait(1300);   // past the last retry the close would have made
+        QVERIFY(recorder);
+        QVERIFY(recorder->isVisible());
+        QCOMPARE(mw()->currentMode(), 4);
+    }
+
+    // Closing the overlay during a screen recording leaves that recording running, and
+    // the control bar still stops it.
+    void switches_overlayClosedDuringScreenRecording_barStillStops()
+    {
+        VideoRecCtlWdg::setClockForTest([this] { return m_nowMs; });
+        seedNewUserSettings();
+        makeBase();
+        PersetMenu::instance()->getButtonByName("Video Recorder")->click();
+        ui()->btnUseCamera->setBtnChecked(true);
+        QPointer<CameraDlg> overlay(webcam());
+        QVERIFY(overlay && !overlay->isRecorderWindow());
+        mw()->onBtnRecClicked();
+        QTRY_VERIFY(mw()->videoRecCtl() && !mw()->videoRecCtl()->isHidden());
+        QVERIFY(rp()->m_bRecording);
+        QVERIFY(overlay);
+        overlay->close();
+        QTRY_VERIFY(overlay.isNull());
+        QVERIFY(rp()->m_bRecording);
+        QCOMPARE(SystemStatusBar::instance()->state(), SysBarState_Recording);
+        QVERIFY(mw()->videoRecCtl());
+        m_nowMs = 5020;
+        mw()->videoRecCtl()->onShowMessage();
+        mw()->videoRecCtl()->onBtnStopClicked();
+        QTRY_COMPARE(m_previews, 1);
+        QTRY_VERIFY(!mw()->videoRecCtl());
+        QVERIFY(!rp()->m_bRecording);
     }
 };
 
