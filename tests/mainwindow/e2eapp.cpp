@@ -16,13 +16,13 @@
 //     does: a folder panel with the folder $OVTEST_E2E_FOLDER (cancelled without it), a
 //     save panel with the name and folder it proposes;
 //   - writes what a user would see, every 100 ms, to $OVTEST_E2E_DIR/state.json
-//     (atomically): the visible top-level windows with their named buttons and
-//     whether the X server shows each where Qt put it ("placed"), the
-//     main window's mode, the control bar's time, the region box, the status item's
-//     state and place,
-//     the output folder and the history; of each window also its named combo
-//     boxes (place, current text) and text fields, and in a list popup its rows;
-//     places are the part of a control its window shows (none when scrolled away);
+//     (atomically): the visible top-level windows with their X window and named
+//     buttons and whether the X server shows each where Qt put it ("placed"), the
+//     main window's mode, the control bar's time, the region box, the recording and
+//     paused flags, the status item's state and place, the output folder and the
+//     history; of each window also its named combo boxes (place, current text) and
+//     text fields, and in a list popup its rows; places are the part of a control its
+//     window shows (none when scrolled away); "seq" counts the writes;
 //   - writes $OVTEST_E2E_DIR/report.json when main_entry returns (exit code, every
 //     modal run);
 //   - for the scheduled-recording test: leaves the scheduler window to the test's clicks
@@ -71,6 +71,7 @@
 #include <QStackedWidget>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -213,11 +214,11 @@ std::optional<int> answerModal(QDialog* dialog)
 QJsonObject topLevelJson(QWidget* w)
 {
     QJsonObject buttons;
-    // Buttons, the status item's and the main window's record controls and the mode
-    // tiles (clickable frames).
+    // Buttons, the status item's and the main window's record controls, the switches
+    // and the mode tiles (clickable frames).
     for (QWidget* b : w->findChildren<QWidget*>()) {
         const bool clickable = qobject_cast<QAbstractButton*>(b) || b->inherits("FfButtonGifBg")
-            || b->objectName().startsWith(QLatin1String("frmChose"));
+            || b->inherits("FfSwitchButton") || b->objectName().startsWith(QLatin1String("frmChose"));
         if (clickable && !b->objectName().isEmpty() && b->isVisible())
             buttons.insert(b->objectName(), QJsonObject{{"rect", rectJson(globalRect(b))}, {"enabled", b->isEnabled()}});
     }
@@ -257,6 +258,9 @@ QJsonObject topLevelJson(QWidget* w)
                        {"rect", rectJson(w->frameGeometry())},
                        {"inner", rectJson(globalRect(w))},
                        {"placed", placed(w)},
+                       // The platform window's: a change of flags makes a new X window, and the
+                       // widget's own id can go on naming the old one.
+                       {"winId", QString::number(w->windowHandle() ? w->windowHandle()->winId() : 0)},
                        {"buttons", buttons},
                        {"combos", combos},
                        {"fields", fields},
@@ -300,7 +304,9 @@ void fillSchedule(dlgTaskScheduler* dialog)
 
 QJsonObject stateJson()
 {
-    QJsonObject state{{"pid", QCoreApplication::applicationPid()}};
+    // Counts the writes, so a reader can tell a fresh state from one that stands still.
+    static int written = 0;
+    QJsonObject state{{"pid", QCoreApplication::applicationPid()}, {"seq", ++written}};
     QJsonArray windows;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible())
@@ -334,6 +340,7 @@ QJsonObject stateJson()
 
     RecordParameter* rp = RecordParameter::instance();
     state.insert("recording", bool(rp->m_bRecording));
+    state.insert("paused", bool(rp->m_bPaused));
     state.insert("previewing", bool(rp->m_bPreviewing));
     state.insert("previewRuns", g_previewRuns);
     state.insert("previewPage", g_lastPreviewPage);
@@ -351,8 +358,8 @@ QJsonObject stateJson()
     state.insert("outputFolder", Utils::getVideoOutputPath());
     QJsonArray history;
     for (const HistoryFileUtils::HistoryFile& f : HistoryFileUtils::savefileHistroy())
-        history.append(QJsonObject{{"name", f.name}, {"path", f.path}, {"resolution", f.resolution},
-                                   {"duration", f.duration}});
+        history.append(QJsonObject{{"name", f.name}, {"path", f.path}, {"type", f.type},
+                                   {"resolution", f.resolution}, {"duration", f.duration}});
     state.insert("history", history);
     return state;
 }

@@ -211,20 +211,32 @@ public:
     // Where `where` puts a control once it stays there: a place read while a window still
     // lays out or scrolls (a choice can resize a page, and the page then scrolls back to
     // its group) would be stale by the time of the click. It counts once the state
-    // (written every 100 ms) has shown it unchanged for 300 ms; empty when it never did.
+    // (written every 100 ms) has shown it unchanged for 300 ms and three fresh writes;
+    // empty when it never did. The program writes its state on its GUI thread: while
+    // that thread is busy (a camera opening, the first start's set-up) the last state
+    // stands still, and a window moved meanwhile only seemed settled.
     QRect settledRect(const std::function<QRect()>& where, int timeoutMs = 5000) const
     {
         QRect last;
         QElapsedTimer unchanged;
         unchanged.start();
+        int lastWrite = -1;
+        int freshWrites = 0;
         const bool settled = QTest::qWaitFor([&] {
             const QRect now = where();
+            const int write = state().value("seq").toInt();
             if (now != last || now.isEmpty()) {
                 last = now;
                 unchanged.restart();
+                lastWrite = write;
+                freshWrites = 0;
                 return false;
             }
-            return unchanged.elapsed() >= 300;
+            if (write != lastWrite) {
+                lastWrite = write;
+                ++freshWrites;
+            }
+            return unchanged.elapsed() >= 300 && freshWrites >= 3;
         }, timeoutMs);
         return settled ? last : QRect();
     }
