@@ -3,6 +3,7 @@
 #include "logging/ovlog.h"
 #include "platform/hotkeybackend.h"
 #include "platform/systemsettings.h"
+#include "preferences/maputils.h"
 
 #include <QAction>
 #include <QApplication>
@@ -364,7 +365,7 @@ bool MASShortcut::isTakenError(MASShortcutError* error) const
             *error = MASShortcutError();
             error->localizedDescription =
                 tr("This combination (%1) cannot be used because it is already used by a system-wide keyboard shortcut.")
-                    .arg(description());
+                    .arg(MapUtils::keyCombinationText(*this));
             error->localizedRecoverySuggestion =
                 tr("If you really want to use this key combination, most shortcuts can be changed in the Keyboard & Mouse panel in System Preferences.");
             error->localizedRecoveryOptions = QStringList{tr("OK"), tr("Change in System Preferences")};

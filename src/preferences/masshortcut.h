@@ -81,8 +81,8 @@ public:
     // upper-cased (empty when it holds anything but letters, digits,
     // punctuation or symbols); empty for no key.
     QString keyCodeString() const;
-    // modifierFlagsString() + keyCodeString(), e.g. ⌃⌘R. Also the identity of
-    // a registered hotkey.
+    // modifierFlagsString() + keyCodeString(), e.g. ⌃⌘R: the identity of a
+    // registered hotkey. Windows show MapUtils::keyCombinationText instead.
     QString description() const;
     // The key as a menu would name it, for the menu conflict check.
     QString keyCodeStringForKeyEquivalent() const;
@@ -120,7 +120,8 @@ public:
     bool operator!=(const MASShortcut& o) const { return !(*this == o); }
 
     // Live global hotkeys by description. Add answers the monitor text, or an
-    // empty text when the combination is already active or was refused.
+    // empty text when the combination is already active, is not isValid() (the
+    // rule of the hotkey field; logged) or its grab was refused.
     static QString addGlobalHotkeyMonitorWithShortcut(const MASShortcut& shortcut, std::function<void()> handler);
     static void removeGlobalHotkeyMonitor(const QString& monitor);
 

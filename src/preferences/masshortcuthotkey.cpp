@@ -1,6 +1,8 @@
 #include "preferences/masshortcuthotkey.h"
 
+#include "logging/ovlog.h"
 #include "platform/hotkeybackend.h"
+#include "preferences/maputils.h"
 
 #include <QMap>
 
@@ -81,6 +83,14 @@ quint32 MASShortcutHotKey::lastHotKeyId()
 
 QString MASShortcut::addGlobalHotkeyMonitorWithShortcut(const MASShortcut& shortcut, std::function<void()> handler)
 {
+    // The hotkey field refuses these combinations, and so does the grab: a
+    // stored bare letter (an edited or an old hotkeys.ini) would otherwise take
+    // that key from every application for the whole session.
+    if (!shortcut.isValid()) {
+        Log("MASShortcut", 2, "hotkey %s not registered: a hotkey needs Ctrl or Super, or Alt with Space or Esc, "
+            "or a function key", qUtf8Printable(MapUtils::keyCombinationText(shortcut)));
+        return QString();
+    }
     const QString monitor = shortcut.description();
     QMap<QString, MASShortcutHotKey*>& hotKeys = MASRegisteredHotKeys();
     if (hotKeys.contains(monitor))

@@ -4,6 +4,7 @@
 #include "platform/hotkeybackend.h"
 #include "platform/hotkeystore.h"
 #include "platform/windowstate.h"
+#include "preferences/maputils.h"
 #include "preferences/masshortcutdefaultsobserver.h"
 
 #include <QApplication>
@@ -190,7 +191,7 @@ QString NsViewWidget::title() const
 {
     if (m_shortcutValue) {
         if (!m_recording)
-            return m_shortcutValue->description();
+            return MapUtils::keyCombinationText(*m_shortcutValue);
         if (m_hinting)
             return m_strArray.at(UseOld);
         return m_shortcutPlaceholder.isEmpty() ? m_strArray.at(TypeNew) : m_shortcutPlaceholder;
@@ -305,9 +306,8 @@ bool NsViewWidget::handleKey(QKeyEvent* event)
     if (event->type() == QEvent::KeyRelease) {
         // Only a modifier's release changes what is shown.
         if (own != Qt::NoModifier)
-            m_shortcutPlaceholder =
-                MASShortcut(MASShortcut::kNotFound, MASShortcut::modifierFlagsForQt(event->modifiers() & ~own))
-                    .modifierFlagsString();
+            m_shortcutPlaceholder = MapUtils::keyCombinationText(
+                MASShortcut(MASShortcut::kNotFound, MASShortcut::modifierFlagsForQt(event->modifiers() & ~own)));
         update();
         return true;
     }
@@ -330,7 +330,8 @@ bool NsViewWidget::handleKey(QKeyEvent* event)
     }
     if (shortcut.keyCodeString().isEmpty()) {
         // Only modifiers so far, or a key that cannot be a hotkey here.
-        m_shortcutPlaceholder = shortcut.modifierFlagsString();
+        m_shortcutPlaceholder =
+            MapUtils::keyCombinationText(MASShortcut(MASShortcut::kNotFound, shortcut.modifierFlags()));
         update();
         return true;
     }

@@ -97,7 +97,7 @@ void HotkeyRecordingX11Test::typedIntoNonActivatingDialog_becomesTheHotkey()
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QCoreApplication::processEvents();
     NsViewWidget* view = dlg.form()->frmMASShortcut->form()->viewStop;
-    QCOMPARE(view->title(), QString::fromUtf8("\u2303\u2318T"));
+    QCOMPARE(view->title(), QStringLiteral("Ctrl+Super+T"));
     QTRY_VERIFY(view->isVisible() && !view->visibleRegion().isEmpty());
 
     QSignalSpy fired(SignalsTransfer::instance(), &SignalsTransfer::hotKeyPressed);
@@ -106,7 +106,7 @@ void HotkeyRecordingX11Test::typedIntoNonActivatingDialog_becomesTheHotkey()
     QCOMPARE(input.inputFocus(), otherWindow); // the dialog did not take the focus
     input.chord({ctrl, super, keyS});
     QTRY_VERIFY(!view->isRecording());
-    QCOMPARE(view->title(), QString::fromUtf8("\u2303\u2318S"));
+    QCOMPARE(view->title(), QStringLiteral("Ctrl+Super+S"));
     QCOMPARE(HotkeyStore::instance()->read(QStringLiteral("keysStop"))->keyCode, 1);
     QTest::qWait(200);
     QCOMPARE(fired.count(), 0);

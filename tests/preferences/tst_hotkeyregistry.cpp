@@ -5,6 +5,7 @@
 // default coming back at the next frame).
 #include "core/signalstransfer.h"
 #include "framework/ovsettings.h"
+#include "logging/ovlog.h"
 #include "platform/fakehotkeybackend.h"
 #include "platform/hotkeystore.h"
 #include "platform/nullhotkeybackend.h"
@@ -14,6 +15,7 @@
 #include "preferences/nsviewwidget.h"
 #include "preferences/testmasshotcutpriv.h"
 
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -56,6 +58,8 @@ private slots:
     void storeChange_followedAtOnce();
     void deletingHolder_ungrabsAllAndNewHolderGrabsAgain();
     void heldElsewhere_staysUnregisteredOthersWork();
+    void storedCombinationTheFieldRefuses_isNotGrabbed_data();
+    void storedCombinationTheFieldRefuses_isNotGrabbed();
     void restoreDefaults_forcesEveryRow();
     void idOutsideRange_bindsEmptyKey();
     void suspendedBackend_deliversNoPress();
@@ -108,11 +112,11 @@ void HotkeyRegistryTest::emptyStore_defaultsStoredAndGrabbedAfterOneTurn()
     // The rows show the defaults at once; they are stored, and grabbed once
     // the store's notice has come round.
     Ui_FrameMASShotcut* ui = frame->form();
-    QCOMPARE(ui->viewStop->title(), QString::fromUtf8("\u2303\u2318S"));
-    QCOMPARE(ui->viewPause->title(), QString::fromUtf8("\u2303\u2318R"));
-    QCOMPARE(ui->viewSnapshot->title(), QString::fromUtf8("\u2303\u2318C"));
-    QCOMPARE(ui->viewWebCam->title(), QString::fromUtf8("\u2303\u2318W"));
-    QCOMPARE(ui->viewFloat->title(), QString::fromUtf8("\u2303\u2318K"));
+    QCOMPARE(ui->viewStop->title(), QStringLiteral("Ctrl+Super+S"));
+    QCOMPARE(ui->viewPause->title(), QStringLiteral("Ctrl+Super+R"));
+    QCOMPARE(ui->viewSnapshot->title(), QStringLiteral("Ctrl+Super+C"));
+    QCOMPARE(ui->viewWebCam->title(), QStringLiteral("Ctrl+Super+W"));
+    QCOMPARE(ui->viewFloat->title(), QStringLiteral("Ctrl+Super+K"));
     const QList<QPair<QString, int>> stored = {{QStringLiteral("keysPause"), 15}, {QStringLiteral("keysStop"), 1},
                                                {QStringLiteral("keysSnapshot"), 8}, {QStringLiteral("keysWebCam"), 13},
                                                {QStringLiteral("keysFloat"), 40}};
@@ -230,10 +234,81 @@ void HotkeyRegistryTest::storeChange_followedAtOnce()
     turn();
     HotkeyStore::instance()->write(QStringLiteral("keysStop"), HotkeyRecord{17, int(kCtrlCmd)}); // ⌃⌘T
     turn();
-    QCOMPARE(frame->form()->viewStop->title(), QString::fromUtf8("\u2303\u2318T"));
+    QCOMPARE(frame->form()->viewStop->title(), QStringLiteral("Ctrl+Super+T"));
     QCOMPARE(pressesOf(XKB_KEY_t, kCtrlSuper), QList<int>{1});
     QCOMPARE(pressesOf(XKB_KEY_s, kCtrlSuper), QList<int>{});
     QCOMPARE(m_backend->grabs().size(), 5);
+}
+
+void HotkeyRegistryTest::storedCombinationTheFieldRefuses_isNotGrabbed_data()
+{
+    QTest::addColumn<int>("keyCode");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<int>("qtModifiers");
+    QTest::addColumn<quint32>("keysym");
+    QTest::addColumn<quint32>("x11Modifiers");
+    QTest::addColumn<QString>("refused"); // the combination as logged; "" when it is grabbed
+    constexpr int kShift = int(MASShortcut::kShiftKeyMask);
+    constexpr int kOpt = int(MASShortcut::kAlternateKeyMask);
+    constexpr int kCmd = int(MASShortcut::kCommandKeyMask);
+    QTest::newRow("bare letter") << 1 << 0 << int(Qt::Key_S) << 0 << quint32(XKB_KEY_s) << 0u << "S";
+    QTest::newRow("shift+letter") << 0 << kShift << int(Qt::Key_A) << int(Qt::ShiftModifier) << quint32(XKB_KEY_a)
+                                  << HotkeyBackend::kShift << "Shift+A";
+    QTest::newRow("alt+letter") << 0 << kOpt << int(Qt::Key_A) << int(Qt::AltModifier) << quint32(XKB_KEY_a)
+                                << HotkeyBackend::kMod1 << "Alt+A";
+    QTest::newRow("alt+space") << 49 << kOpt << int(Qt::Key_Space) << int(Qt::AltModifier)
+                               << quint32(XKB_KEY_space) << HotkeyBackend::kMod1 << "";
+    QTest::newRow("F5 alone") << 96 << 0 << int(Qt::Key_F5) << 0 << quint32(XKB_KEY_F5) << 0u << "";
+    QTest::newRow("ctrl+letter") << 1 << kCmd << int(Qt::Key_S) << int(Qt::ControlModifier) << quint32(XKB_KEY_s)
+                                 << HotkeyBackend::kControl << "";
+}
+
+// A value in hotkeys.ini that the hotkey field would never take (an edited or
+// an old file) is not grabbed, so it cannot take its key from every other
+// application; the log says which. The field and the registration refuse by
+// the same rule: the same combination typed into a recording field beeps
+// exactly when the stored one is not grabbed.
+void HotkeyRegistryTest::storedCombinationTheFieldRefuses_isNotGrabbed()
+{
+    QFETCH(int, keyCode);
+    QFETCH(int, flags);
+    QFETCH(int, qtKey);
+    QFETCH(int, qtModifiers);
+    QFETCH(quint32, keysym);
+    QFETCH(quint32, x11Modifiers);
+    QFETCH(QString, refused);
+
+    QTemporaryDir logDir;
+    LogResetForTest();
+    SetLogfile(qPrintable(logDir.filePath("qz.log")));
+    HotkeyStore::instance()->write(QStringLiteral("keysSnapshot"), HotkeyRecord{keyCode, flags});
+    turn();
+    auto frame = std::make_unique<FrameMASShotcut>();
+    turn();
+    QCOMPARE(bool(m_backend->idOf(keysym, x11Modifiers)), refused.isEmpty());
+    QCOMPARE(pressesOf(keysym, x11Modifiers), refused.isEmpty() ? QList<int>{2} : QList<int>{});
+    // The other four are grabbed as usual, and the stored value stays as it was.
+    QCOMPARE(m_backend->grabs().size(), refused.isEmpty() ? 5 : 4);
+    QCOMPARE(*HotkeyStore::instance()->read(QStringLiteral("keysSnapshot")), (HotkeyRecord{keyCode, flags}));
+    LogResetForTest();
+    QFile log(logDir.filePath("qz.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    if (refused.isEmpty())
+        QVERIFY2(!text.contains("not registered"), qPrintable(text));
+    else
+        QVERIFY2(text.contains("E [MASShortcut] hotkey " + refused + " not registered"), qPrintable(text));
+
+    int beeps = 0;
+    NsViewWidget::setBeepForTest([&beeps] { ++beeps; });
+    NsViewWidget* field = frame->form()->viewPause;
+    field->setRecording(true);
+    QTest::keyClick(field, Qt::Key(qtKey), Qt::KeyboardModifiers(qtModifiers));
+    NsViewWidget::setBeepForTest({});
+    QCOMPARE(beeps, refused.isEmpty() ? 0 : 1);
+    QCOMPARE(field->isRecording(), !refused.isEmpty());
+    field->setRecording(false);
 }
 
 void HotkeyRegistryTest::deletingHolder_ungrabsAllAndNewHolderGrabsAgain()
@@ -266,7 +341,7 @@ void HotkeyRegistryTest::heldElsewhere_staysUnregisteredOthersWork()
     QCOMPARE(m_backend->grabs().size(), 4);
     QVERIFY(!m_backend->idOf(XKB_KEY_c, kCtrlSuper));
     QVERIFY(MASShortcutHotKey::lastHotKeyId() > idBefore + 4); // the refused attempt used an id too
-    QCOMPARE(frame->form()->viewSnapshot->title(), QString::fromUtf8("\u2303\u2318C")); // value kept
+    QCOMPARE(frame->form()->viewSnapshot->title(), QStringLiteral("Ctrl+Super+C")); // value kept
     QCOMPARE(pressesOf(XKB_KEY_r, kCtrlSuper), QList<int>{0});
     m_backend->setHeldElsewhere(XKB_KEY_c, kCtrlSuper, false);
 }
@@ -279,11 +354,11 @@ void HotkeyRegistryTest::restoreDefaults_forcesEveryRow()
     frame.form()->viewStop->setShortcutValue(std::nullopt);
     turn();
     frame.setDefaulKeyCode(false); // keeps both
-    QCOMPARE(frame.form()->viewPause->title(), QString::fromUtf8("\u2303\u2318T"));
+    QCOMPARE(frame.form()->viewPause->title(), QStringLiteral("Ctrl+Super+T"));
     QVERIFY(!frame.form()->viewStop->shortcutValue());
     frame.setDefaulKeyCode(true);
     turn();
-    QCOMPARE(frame.form()->viewPause->title(), QString::fromUtf8("\u2303\u2318R"));
+    QCOMPARE(frame.form()->viewPause->title(), QStringLiteral("Ctrl+Super+R"));
     QCOMPARE(HotkeyStore::instance()->read(QStringLiteral("keysStop"))->keyCode, 1);
     QCOMPARE(pressesOf(XKB_KEY_r, kCtrlSuper), QList<int>{0});
     QCOMPARE(pressesOf(XKB_KEY_s, kCtrlSuper), QList<int>{1});

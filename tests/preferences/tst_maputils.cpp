@@ -1,7 +1,9 @@
 // The key-name table: the codes of named keys, of the keystroke class and
 // modifier names, of digits and letters; the names it must not hold (lower
-// case, Qt's own arrow and page names); its size; a rebuild after release().
+// case, Qt's own arrow and page names); its size; a rebuild after release();
+// and a hotkey named in the desktop's words.
 #include "preferences/maputils.h"
+#include "preferences/masshortcut.h"
 
 #include <QtTest>
 
@@ -17,6 +19,8 @@ private slots:
     void absentNames();
     void entryCount();
     void instance_isSharedUntilRelease();
+    void keyCombinationText_data();
+    void keyCombinationText();
 };
 
 void MapUtilsTest::cleanupTestCase()
@@ -131,6 +135,48 @@ void MapUtilsTest::instance_isSharedUntilRelease()
     QVERIFY(!second->m_keyMap.contains(QStringLiteral("Probe")));
     QCOMPARE(second->m_keyMap.size(), 78);
     QCOMPARE(second->m_keyMap.value(QStringLiteral("F1")), 0x6B737A00);
+}
+
+void MapUtilsTest::keyCombinationText_data()
+{
+    constexpr uint kCmd = MASShortcut::kCommandKeyMask;
+    constexpr uint kCtrl = MASShortcut::kControlKeyMask;
+    constexpr uint kOpt = MASShortcut::kAlternateKeyMask;
+    constexpr uint kShift = MASShortcut::kShiftKeyMask;
+    constexpr uint kNone = MASShortcut::kNotFound;
+    QTest::addColumn<uint>("keyCode");
+    QTest::addColumn<uint>("flags");
+    QTest::addColumn<QString>("text");
+    // The stored Command is the desktop's Ctrl and the stored Control its Super.
+    QTest::newRow("start/stop default") << 1u << (kCtrl | kCmd) << "Ctrl+Super+S";
+    QTest::newRow("all four, fixed order") << 15u << (kShift | kCtrl | kOpt | kCmd) << "Ctrl+Alt+Shift+Super+R";
+    QTest::newRow("shift alone") << kNone << kShift << "Shift";
+    QTest::newRow("alt alone") << kNone << kOpt << "Alt";
+    QTest::newRow("nothing") << kNone << 0u << "";
+    QTest::newRow("alt+space") << 49u << kOpt << "Alt+Space";
+    QTest::newRow("return") << 36u << kCmd << "Ctrl+Return";
+    QTest::newRow("escape") << 53u << kOpt << "Alt+Esc";
+    QTest::newRow("backspace") << 51u << kCmd << "Ctrl+Backspace";
+    QTest::newRow("forward delete") << 117u << kCmd << "Ctrl+Del";
+    QTest::newRow("arrow") << 123u << kCtrl << "Super+Left";
+    QTest::newRow("page down") << 121u << kCmd << "Ctrl+PgDown";
+    QTest::newRow("F5 alone") << 96u << 0u << "F5";
+    QTest::newRow("F17 has no character") << 64u << kShift << "Shift+F17";
+    QTest::newRow("keypad minus") << 78u << kCmd << "Ctrl+Num+-";
+    QTest::newRow("digit") << 18u << kCmd << "Ctrl+1";
+    QTest::newRow("punctuation") << 43u << kCmd << "Ctrl+,";
+}
+
+void MapUtilsTest::keyCombinationText()
+{
+    QFETCH(uint, keyCode);
+    QFETCH(uint, flags);
+    QFETCH(QString, text);
+    const MASShortcut shortcut(keyCode, flags);
+    QCOMPARE(MapUtils::keyCombinationText(shortcut), text);
+    // Shown differently, stored and identified as before.
+    QCOMPARE(shortcut.data().keyCode, keyCode == MASShortcut::kNotFound ? -1 : int(keyCode));
+    QCOMPARE(shortcut.data().modifierFlags, int(flags));
 }
 
 QTEST_GUILESS_MAIN(MapUtilsTest)

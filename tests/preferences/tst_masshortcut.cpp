@@ -267,8 +267,8 @@ void MASShortcutTest::taken_byAnotherClient()
     QVERIFY(s.isTakenError(&error));
     QCOMPARE(error.code, 0);
     QCOMPARE(error.localizedDescription,
-             QString::fromUtf8("This combination (\u2303\u2318R) cannot be used because it is already used by a "
-                               "system-wide keyboard shortcut."));
+             QStringLiteral("This combination (Ctrl+Super+R) cannot be used because it is already used by a "
+                            "system-wide keyboard shortcut."));
     QCOMPARE(error.localizedRecoverySuggestion,
              QStringLiteral("If you really want to use this key combination, most shortcuts can be changed in "
                             "the Keyboard & Mouse panel in System Preferences."));

@@ -121,22 +121,25 @@ void NsViewWidgetTest::keys_whileRecording_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("beeps");
     QTest::addColumn<int>("passed"); // keys that went on to the widget they were typed into
+    // value: the stored identity; title: the desktop's words.
     const QString keep = QString::fromUtf8("\u2303\u2318S");
-    QTest::newRow("shift alone") << "+Shift" << keep << true << QString::fromUtf8("\u21E7") << 0 << 0;
+    const QString keepTitle = QStringLiteral("Ctrl+Super+S");
+    QTest::newRow("shift alone") << "+Shift" << keep << true << "Shift" << 0 << 0;
     QTest::newRow("shift released") << "+Shift -Shift" << keep << true << "Type New Shortcut" << 0 << 0;
-    QTest::newRow("super alone") << "+Meta" << keep << true << QString::fromUtf8("\u2303") << 0 << 0;
+    QTest::newRow("super alone") << "+Meta" << keep << true << "Super" << 0 << 0;
     QTest::newRow("option+A beeps") << "Alt+A" << keep << true << "Type New Shortcut" << 1 << 0;
     QTest::newRow("shift+A beeps") << "Shift+A" << keep << true << "Type New Shortcut" << 1 << 0;
     QTest::newRow("backspace clears") << "Backspace" << "" << false << "No Shortcut" << 0 << 0;
     QTest::newRow("delete clears") << "Del" << "" << false << "No Shortcut" << 0 << 0;
-    QTest::newRow("escape cancels") << "Esc" << keep << false << keep << 0 << 0;
+    QTest::newRow("escape cancels") << "Esc" << keep << false << keepTitle << 0 << 0;
     QTest::newRow("ctrl+super+X") << "Ctrl+Meta+X" << QString::fromUtf8("\u2303\u2318X") << false
-                                  << QString::fromUtf8("\u2303\u2318X") << 0 << 0;
+                                  << "Ctrl+Super+X" << 0 << 0;
+    QTest::newRow("ctrl+shift+left") << "Ctrl+Shift+Left" << QString::fromUtf8("\u21E7\u2318\u2190") << false
+                                     << "Ctrl+Shift+Left" << 0 << 0;
     QTest::newRow("F5 alone") << "F5" << "F5" << false << "F5" << 0 << 0;
-    QTest::newRow("key outside the table") << "+Ctrl+Meta+Print" << keep << true
-                                           << QString::fromUtf8("\u2303\u2318") << 0 << 0;
-    QTest::newRow("ctrl+W passes on") << "Ctrl+W" << keep << false << keep << 0 << 1;
-    QTest::newRow("ctrl+Q passes on") << "Ctrl+Q" << keep << false << keep << 0 << 1;
+    QTest::newRow("key outside the table") << "+Ctrl+Meta+Print" << keep << true << "Ctrl+Super" << 0 << 0;
+    QTest::newRow("ctrl+W passes on") << "Ctrl+W" << keep << false << keepTitle << 0 << 1;
+    QTest::newRow("ctrl+Q passes on") << "Ctrl+Q" << keep << false << keepTitle << 0 << 1;
 }
 
 void NsViewWidgetTest::keys_whileRecording()
@@ -184,8 +187,8 @@ void NsViewWidgetTest::takenCombination_boxThenRecordingGoesOn()
     m_view->setRecording(true);
     type(m_target, QStringLiteral("Ctrl+Meta+T"));
     QCOMPARE(OvTest::execLog().size(), 1);
-    QCOMPARE(text, QString::fromUtf8("This combination (\u2303\u2318T) cannot be used because it is already used by a "
-                                     "system-wide keyboard shortcut."));
+    QCOMPARE(text, QStringLiteral("This combination (Ctrl+Super+T) cannot be used because it is already used by a "
+                                  "system-wide keyboard shortcut."));
     QVERIFY(informative.startsWith(QLatin1String("If you really want to use this key combination")));
     buttons.sort();
     QCOMPARE(buttons, (QStringList{QStringLiteral("Change in System Preferences"), QStringLiteral("OK")}));

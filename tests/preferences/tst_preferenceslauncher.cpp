@@ -277,8 +277,12 @@ void PreferencesLauncherTest::pictures_arriveFromSkin()
     QVERIFY(QTest::qWaitForWindowExposed(&reminder));
     const QPixmap icon = reminder.form()->lblWarningIcon->pixmap();
     QVERIFY(!icon.isNull());
-    // Every row shows its combination in full.
+    // Every row shows its combination in full, in the desktop's words.
     Ui_FrameMASShotcut* rows = reminder.form()->frmMASShortcut->form();
+    QCOMPARE(rows->viewStop->title(), QStringLiteral("Ctrl+Super+S"));
+    QCOMPARE(rows->viewPause->title(), QStringLiteral("Ctrl+Super+R"));
+    QCOMPARE(rows->viewSnapshot->title(), QStringLiteral("Ctrl+Super+C"));
+    QCOMPARE(rows->viewFloat->title(), QStringLiteral("Ctrl+Super+K"));
     for (NsViewWidget* view : {rows->viewStop, rows->viewPause, rows->viewSnapshot, rows->viewFloat}) {
         const QFontMetrics fm(view->font());
         QVERIFY2(fm.horizontalAdvance(view->title()) + 2 * 32 <= view->width(), qPrintable(view->objectName()));
