@@ -3,6 +3,7 @@
 // the task daemon, shows the top-level window and runs the event loop, then
 // tears everything down again. Main thread only.
 #include "app/applog.h"
+#include "app/instancechannel.h"
 #include "app/relaunch.h"
 #include "core/recordparameter.h"
 #include "core/unsavedrecording.h"
@@ -184,6 +185,11 @@ bool anotherInstanceRuns(QSharedMemory& segment)
     startLock.unlock();
 
     if (running) {
+        // The user is looking for the program: the running one comes forward
+        // (it may sit hidden or behind other windows), then says why no
+        // second one starts.
+        if (!InstanceChannel::askToShow(InstanceChannel::socketPath(segment.key())))
+            qDebug() << "the running instance did not answer";
         const QString product = OvProductInfo::instance()->productName(QString());
         QMessageBox::warning(nullptr, product,
                              QCoreApplication::translate("FrameworkExt", "%1 is running").arg(product),
@@ -297,6 +303,11 @@ extern "C" __attribute__((visibility("default"))) int main_entry(int argc, char*
         OVGA::instance()->CEIP(QStringLiteral("main_entry"), QStringLiteral("main_window_show"), 2, QString(), 0);
         window.startM1CrashCommit();
         openProductPage("previewPostUrl");
+
+        // Only the guard's holder answers a second start.
+        InstanceChannel channel;
+        if (segment.isAttached() && channel.listen(InstanceChannel::socketPath(segment.key())))
+            QObject::connect(&channel, &InstanceChannel::showRequested, &window, &MainWindowBase::bringToFront);
 
         window.setAppEventLoopStarted();
         QGuiApplication::setQuitOnLastWindowClosed(false);

@@ -113,19 +113,40 @@ void MainWindowBase::fillTitle()
     m_pTitleUi->btnTopHint->setToolTip(tr("Set/Cancel interface always in front"));
     m_pTitleUi->btnMiniBar->setToolTip(QString());
 
-    connect(SystemStatusBar::instance(), &SystemStatusBar::sigShowMain, this, [this] {
-        if (m_pMainWindow->isWindowChooserOpen())
-            return;
-        QWidget* target = nullptr;
-        if (OvDialogBase::getPopupDialogCount() == 0) {
-            target = this;
-        } else {
-            const QList<QDialog*> running = OvDialogBase::getAllExecDialogs();
-            if (running.size() == 1)
-                target = running.first();
-        }
-        if (target && (target->isHidden() || target->isMinimized()))
-            target->showNormal();
+    connect(SystemStatusBar::instance(), &SystemStatusBar::sigShowMain, this, [this] { showMainOrItsDialog(); });
+}
+
+QWidget* MainWindowBase::showMainOrItsDialog()
+{
+    if (m_pMainWindow->isWindowChooserOpen())
+        return nullptr;
+    QWidget* target = nullptr;
+    if (OvDialogBase::getPopupDialogCount() == 0) {
+        target = this;
+    } else {
+        const QList<QDialog*> running = OvDialogBase::getAllExecDialogs();
+        if (running.size() == 1)
+            target = running.first();
+    }
+    if (target && (target->isHidden() || target->isMinimized()))
+        target->showNormal();
+    return target;
+}
+
+void MainWindowBase::bringToFront()
+{
+    dockIconClicked();
+    // While recording the windows stay out of the picture; the bar is back.
+    if (RecordParameter::instance()->m_bRecording)
+        return;
+    QWidget* target = showMainOrItsDialog();
+    if (!target)
+        return;
+    // Once the window system has taken the show: a window just mapped
+    // cannot be raised or activated before.
+    QTimer::singleShot(0, target, [target] {
+        target->raise();
+        target->activateWindow();
     });
 }
 

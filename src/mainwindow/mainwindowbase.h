@@ -40,6 +40,12 @@ public:
     // Emits the dock signal; Linux has no dock, so only callers that want the
     // dock's reaction (show the window again) use it.
     static void dockIconClicked();
+    // A start of the program while this one runs (there is no dock icon to
+    // click): the dock click's reaction (a hidden control bar comes back, a
+    // minimised window is restored), and unless a recording runs, the window
+    // the status item's "show main window" would show (this one, or the one
+    // dialog running over it) is shown, raised and activated.
+    void bringToFront();
     static QString appFontConf(const QString& language);
     static bool fontExist(const QString& family);
 
@@ -67,6 +73,9 @@ protected:
 
 private:
     void fillTitle();
+    // Shows this window again, or the one modal dialog running over it; the
+    // window shown, or none (the window chooser is open, several dialogs run).
+    QWidget* showMainOrItsDialog();
     // True while a recording, a webcam recording, a due task or the window chooser
     // must not be covered by the framework's About or update dialog.
     bool isBusy() const;

@@ -11,6 +11,13 @@
 //   OVTEST_RELAUNCH_FILE   when this file exists, it is removed and a restart is
 //                          asked for as the permission guide's restart link does
 //                          (a restart request, then the event loop ends with 0)
+//   OVTEST_WINDOW_FILE     when this file exists, its word is done to the top-level
+//                          window and the file removed: "hide" (closed to the
+//                          tray), "minimize", or "cover" (left as it is); then
+//                          another window is shown and activated, as if the
+//                          user went on in another program
+//   OVTEST_STATE_FILE      kept up to date with the top-level window's state:
+//                          "visible=0|1 minimized=0|1 active=0|1"
 // The report also lists the arguments the process got ("arguments"), and
 // whether a restart was started and whether the single-instance segment still
 // existed at that moment ("relaunch").
@@ -26,6 +33,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSaveFile>
 #include <QSharedMemory>
 #include <QThread>
 #include <QTimer>
@@ -63,7 +71,22 @@ void watchTopLevelWindow()
     QObject::connect(timer, &QTimer::timeout, [] {
         static bool ready = false;
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible() || !w->inherits("MainWindowBase"))
+            if (!w->inherits("MainWindowBase"))
+                continue;
+            const QString stateFile = env("OVTEST_STATE_FILE");
+            if (ready && !stateFile.isEmpty()) {
+                static QByteArray written;
+                const QByteArray state = QByteArray("visible=") + (w->isVisible() ? "1" : "0") + " minimized="
+                                         + (w->isMinimized() ? "1" : "0") + " active="
+                                         + (QApplication::activeWindow() == w ? "1" : "0");
+                QSaveFile f(stateFile); // whole or not at all: the test reads it meanwhile
+                if (state != written && f.open(QIODevice::WriteOnly)) {
+                    f.write(state);
+                    if (f.commit())
+                        written = state;
+                }
+            }
+            if (!w->isVisible())
                 continue;
             if (!ready) {
                 ready = true;
@@ -74,6 +97,22 @@ void watchTopLevelWindow()
             const QString quit = env("OVTEST_QUIT_FILE");
             if (!quit.isEmpty() && QFile::exists(quit))
                 w->close();
+            QFile action(env("OVTEST_WINDOW_FILE"));
+            if (!action.fileName().isEmpty() && action.open(QIODevice::ReadOnly)) {
+                const QByteArray word = action.readAll().trimmed();
+                action.remove();
+                // The user goes on in another window; hidden or minimised,
+                // the window is then not the active one either.
+                if (word == "hide")
+                    w->hide();
+                else if (word == "minimize")
+                    w->showMinimized();
+                static QWidget* cover = nullptr;
+                if (!cover)
+                    cover = new QWidget;
+                cover->show();
+                cover->activateWindow();
+            }
             const QString relaunch = env("OVTEST_RELAUNCH_FILE");
             if (!relaunch.isEmpty() && QFile::remove(relaunch)) {
                 Relaunch::request();

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
@@ -183,6 +184,113 @@ private slots:
 
         first.askToQuit();
         QCOMPARE(first.finish().value("exitCode").toInt(), 0);
+    }
+
+    // There is no dock icon to click: a start while the program runs keeps its
+    // warning, and the running instance comes forward, told through its local
+    // socket, wherever its window was.
+    void secondStart_bringsTheRunningWindowForward_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("before");   // a part of the state once the action is done
+        QTest::newRow("closed to the tray") << "hide" << "visible=0 minimized=0 active=0";
+        QTest::newRow("minimised") << "minimize" << "minimized=1 active=0";
+        QTest::newRow("behind another window") << "cover" << "visible=1 minimized=0 active=0";
+    }
+    void secondStart_bringsTheRunningWindowForward()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, before);
+        QTemporaryDir dir;
+        const QString windowFile = dir.filePath("window");
+        const QString stateFile = dir.filePath("state");
+        const auto state = [&stateFile] {
+            QFile f(stateFile);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        Child first(dir, "first", {{"OVTEST_WINDOW_FILE", windowFile}, {"OVTEST_STATE_FILE", stateFile}});
+        QVERIFY(first.waitReady());
+        {
+            QFile f(windowFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(action.toUtf8());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(windowFile), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(state().contains(before), qPrintable(state()), 10000);
+
+        Child second(dir, "second", {{"OVTEST_ANSWERS", QString::number(kOk)}});
+        const QJsonObject report = second.finish();
+        QCOMPARE(report.value("exitCode").toInt(), 0);
+        QVERIFY(!QFile::exists(second.ready));
+        const QJsonArray execs = report.value("execs").toArray();
+        QCOMPARE(execs.size(), 1);
+        QCOMPARE(execs[0].toObject().value("text").toString(), QString("Screen Recorder is running"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(state(), QString("visible=1 minimized=0 active=1"), 10000);
+        QVERIFY(first.process.state() == QProcess::Running);
+        first.askToQuit();
+        QCOMPARE(first.finish().value("exitCode").toInt(), 0);
+        QFile log(logFile());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("I [MAIN] a second start asked for the window"));
+    }
+
+    // The socket answers only its own request, and a leftover socket of a
+    // killed instance does not keep the next one from listening.
+    void instanceSocket_isTheUsersAlone()
+    {
+        QTemporaryDir dir;
+        Child crashed(dir, "crashed");
+        QVERIFY(crashed.waitReady());
+        crashed.crash();
+        const QStringList sockets = QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+                                        .entryList({"*.show"}, QDir::System);
+        QCOMPARE(sockets.size(), 1);
+        const QString path = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/" + sockets.first();
+
+        const QString stateFile = dir.filePath("state");
+        const QString windowFile = dir.filePath("window");
+        Child next(dir, "next", {{"OVTEST_WINDOW_FILE", windowFile}, {"OVTEST_STATE_FILE", stateFile}});
+        QVERIFY(next.waitReady());
+        QFileInfo info(path);
+        QVERIFY(info.exists());
+        QCOMPARE(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+        QCOMPARE(QFileInfo(info.absolutePath()).permissions()
+                     & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                        | QFile::WriteOther | QFile::ExeOther),
+                 QFile::Permissions());
+        {
+            QFile f(windowFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("hide");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(windowFile), 10000);
+        const auto state = [&stateFile] {
+            QFile f(stateFile);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(state().startsWith("visible=0"), 10000);
+        // Anything but the request is ignored.
+        for (const QByteArray& junk : {QByteArray("hide\n"), QByteArray("sho"), QByteArray(4096, 'x')}) {
+            QLocalSocket socket;
+            socket.connectToServer(path);
+            QVERIFY(socket.waitForConnected(5000));
+            socket.write(junk);
+            socket.waitForBytesWritten(5000);
+            socket.disconnectFromServer();
+        }
+        QTest::qWait(500);
+        QVERIFY2(state().startsWith("visible=0"), qPrintable(state()));
+        // The request itself is answered.
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("show\n");
+        QVERIFY(socket.waitForBytesWritten(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(state(), QString("visible=1 minimized=0 active=1"), 10000);
+        next.askToQuit();
+        QCOMPARE(next.finish().value("exitCode").toInt(), 0);
     }
 
     // Programs started at the same moment: exactly one shows its window, every
