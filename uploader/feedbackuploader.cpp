@@ -1,7 +1,10 @@
 // Feedback <job file>: posts one feedback job written by the feedback form.
 // It logs into the application's qz.log, reads the job, sends it, and after a
 // success deletes the job file and its log archive. Exit 0 on success; on
-// failure both files are kept and the exit code is 1. The only log archive it
+// failure both files are kept and the exit code is 1, and the form offers the
+// job again at its next submission. While it works it holds "<job>.lock", so
+// the form tells a job being sent from one left behind, and a second
+// uploader on the same job gives up instead of sending it twice. The only log archive it
 // deletes is the one the form makes for the job, beside it: a job file naming
 // any other file as its log must not make it delete that file.
 #include "feedback/feedbacktask.h"
@@ -13,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -36,6 +40,12 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString jobPath = args.at(1);
+    QLockFile upload(jobPath + QStringLiteral(".lock"));
+    // A folder where no lock can be made does not stop the upload.
+    if (!upload.tryLock(0) && upload.error() == QLockFile::LockFailedError) {
+        Log("Feedback", 2, "the feedback job %s is already being sent", qUtf8Printable(jobPath));
+        return 1;
+    }
     QFile job(jobPath);
     if (!job.open(QIODevice::ReadOnly)) {
         Log("Feedback", 2, "cannot read the feedback job %s: %s", qUtf8Printable(jobPath),

@@ -4,6 +4,7 @@
 #include "feedback/feedbacktask.h"
 
 #include "core/utils.h"
+#include "framework/ovmessagebox.h"
 #include "framework/ovproductinfo.h"
 #include "framework/ovsettings.h"
 #include "logging/ovlog.h"
@@ -19,10 +20,14 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
+#include <QMap>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace {
 
@@ -35,8 +40,69 @@ constexpr int kLauncherWaitMs = 10000;
 
 QString g_applicationDirForTest;
 int g_archiverTimeoutForTest = 0;
+int g_launcherTimeoutForTest = 0;
 
 const char kModule[] = "FeedBack";
+
+QString feedbackFolder()
+{
+    return Utils::getAppDataLocation() + QStringLiteral("/feedback");
+}
+
+QString feedbackUrl()
+{
+    return OvProductInfo::instance()->extendParam(QStringLiteral("feedbackUrl"), QString()).trimmed();
+}
+
+// The archive the form makes for a job, and the lock the uploader holds on a
+// job while it sends it.
+QString archiveOf(const QString& jobPath)
+{
+    return jobPath + QStringLiteral(".log.7z");
+}
+
+QString uploadLockOf(const QString& jobPath)
+{
+    return jobPath + QStringLiteral(".lock");
+}
+
+QString launcherPath()
+{
+    return QDir::toNativeSeparators(FeedBackDialog::applicationDir() + QStringLiteral("/Launcher"));
+}
+
+QString uploaderPath()
+{
+    return QDir::toNativeSeparators(FeedBackDialog::applicationDir() + QStringLiteral("/Feedback"));
+}
+
+// A program run without input, its output thrown away.
+QProcess* quietProcess()
+{
+    auto* process = new QProcess;
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    return process;
+}
+
+// An earlier job is sent to the address the product has now: a job kept
+// without one would otherwise fail again.
+void pointJobAt(const QString& jobPath, const QString& url)
+{
+    QFile file(jobPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    FeedbackTask job;
+    if (!job.loadFrom(file.readAll()) || job.feedbackUrl() == url)
+        return;
+    file.close();
+    job.setFeedbackUrl(url);
+    QByteArray bytes;
+    job.saveTo(bytes);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
 
 } // namespace
 
@@ -79,13 +145,37 @@ FeedBackDialog::FeedBackDialog(QWidget* parent)
     connect(ui->btnSubmit, &QPushButton::clicked, this, &FeedBackDialog::onSubmit);
     connect(ui->chkAttachLog, &QCheckBox::stateChanged, this, &FeedBackDialog::onLogStateChanged);
     m_task = new FeedbackTask;
+    m_wait = new QTimer(this);
+    m_wait->setSingleShot(true);
+    connect(m_wait, &QTimer::timeout, this, [this] {
+        if (m_stage == Packing) {
+            // A half-written archive is worse than none: the uploader skips a missing one.
+            Log(kModule, 2, "archiver did not finish within %d ms", m_wait->interval());
+            disconnect(m_archiver, nullptr, this, nullptr);
+            m_archiver->kill();
+            QFile::remove(m_archivePath);
+            onArchiverDone();
+        } else if (m_stage == Launching) {
+            Log(kModule, 2, "the launcher did not answer within %d ms", m_wait->interval());
+            onLauncherDone(false);
+        }
+    });
     postCreateDerivedDialog(true, false, nullptr);
     Utils::setTopWindowLevel(this, false);
 }
 
 FeedBackDialog::~FeedBackDialog()
 {
-    delete m_archiver;
+    for (QProcess* process : {m_archiver, m_launcher}) {
+        if (!process)
+            continue;
+        disconnect(process, nullptr, this, nullptr);
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(1000);
+        }
+        delete process;
+    }
     delete m_task;
     delete ui;
 }
@@ -98,6 +188,11 @@ void FeedBackDialog::setApplicationDirForTest(const QString& dir)
 void FeedBackDialog::setArchiverTimeoutForTest(int ms)
 {
     g_archiverTimeoutForTest = ms;
+}
+
+void FeedBackDialog::setLauncherTimeoutForTest(int ms)
+{
+    g_launcherTimeoutForTest = ms;
 }
 
 QString FeedBackDialog::applicationDir()
@@ -151,6 +246,8 @@ void FeedBackDialog::onAddAttachment()
 
 void FeedBackDialog::onSubmit()
 {
+    if (isWorking())
+        return;
     if (!isEmailValid()) {
         ui->lblEmailError->setText(tr("Invalid email address!"));
         return;
@@ -176,6 +273,10 @@ void FeedBackDialog::onLogStateChanged(int state)
 
 void FeedBackDialog::submit()
 {
+    if (isWorking())
+        return;
+    offerUnsentJobs();
+
     // A fresh job each time, so a submission tried again after a failure
     // carries nothing of the first attempt.
     *m_task = FeedbackTask();
@@ -193,24 +294,107 @@ void FeedBackDialog::submit()
     m_task->setEmail(ui->leFeedbackEmail->text());
     m_task->setContent(ui->txtFeedbackContentsEdit->toPlainText());
 
-    QList<QString> nodes = {QStringLiteral("brand_id"),     QStringLiteral("product_id"),
-                            QStringLiteral("product_version"), QStringLiteral("product_name"),
-                            QStringLiteral("affiliate_id"), QStringLiteral("os"),
-                            QStringLiteral("type"),         QStringLiteral("level"),
-                            QStringLiteral("email"),        QStringLiteral("content")};
+    m_nodes = {QStringLiteral("brand_id"),     QStringLiteral("product_id"),
+               QStringLiteral("product_version"), QStringLiteral("product_name"),
+               QStringLiteral("affiliate_id"), QStringLiteral("os"),
+               QStringLiteral("type"),         QStringLiteral("level"),
+               QStringLiteral("email"),        QStringLiteral("content")};
 
     m_feedbackFilePath = getFeedbackFilePath();
+    m_archivePath.clear();
+    m_closeRequested = false;
+    setWorking(Packing);
 
-    QString archivePath;
     if (ui->chkAttachLog->isChecked() || ui->cmbAttachs->count() > 0) {
-        archivePath = m_feedbackFilePath + QStringLiteral(".log.7z");
-        make7zFile(archivePath);
-        m_task->setLogFile(archivePath);
-        nodes.append(QStringLiteral("log_file"));
-        Log(kModule, 1, "LogFileSeted : %s", qUtf8Printable(archivePath));
+        m_archivePath = archiveOf(m_feedbackFilePath);
+        m_task->setLogFile(m_archivePath);
+        m_nodes.append(QStringLiteral("log_file"));
+        Log(kModule, 1, "LogFileSeted : %s", qUtf8Printable(m_archivePath));
+        make7zFile(m_archivePath);
+        return;
     }
+    writeJobAndSend();
+}
 
-    m_task->setNeedSendNodes(nodes);
+void FeedBackDialog::offerUnsentJobs()
+{
+    const QStringList jobs = unsentJobs();
+    if (jobs.isEmpty())
+        return;
+    const QString url = feedbackUrl();
+    OvMessageBox box(this);
+    box.setWindowModality(Qt::WindowModal);
+    box.setIcon(4);
+    box.setText((jobs.size() == 1 ? tr("An earlier report could not be sent.")
+                                  : tr("%1 earlier reports could not be sent.").arg(jobs.size()))
+                + QLatin1Char(' ')
+                + tr("They are kept in \"%1\".").arg(QDir::toNativeSeparators(feedbackFolder())));
+    box.setInformativeText(url.isEmpty() ? tr("There is no address to send reports to. Remove them, or keep them?")
+                                         : tr("Send them again with this report, remove them, or keep them?"));
+    box.setButtons(QMessageBox::NoButton);
+    if (!url.isEmpty())
+        box.addButton(tr("Send Again"), QMessageBox::Retry);
+    box.addButton(tr("Remove"), QMessageBox::Discard);
+    box.addButton(tr("Keep"), QMessageBox::Cancel);
+    box.setDefaultButton(url.isEmpty() ? QMessageBox::Cancel : QMessageBox::Retry);
+    box.setEscapeButton(QMessageBox::Cancel);
+    const int answer = box.exec();
+    if (answer == QMessageBox::Retry && !url.isEmpty()) {
+        for (const QString& job : jobs)
+            pointJobAt(job, url);
+        m_resend = jobs;
+    } else if (answer == QMessageBox::Discard) {
+        for (const QString& job : jobs) {
+            removeJob(job);
+            Log(kModule, 1, "unsent job %s removed", qUtf8Printable(job));
+        }
+    }
+}
+
+QStringList FeedBackDialog::unsentJobs()
+{
+    static const QRegularExpression jobName(QStringLiteral("^fb(?:_([0-9]+))?\\.cnf$"));
+    // In the order they were written: fb.cnf, fb_1.cnf, fb_2.cnf...
+    QMap<qint64, QString> numbered;
+    for (const QFileInfo& entry : QDir(feedbackFolder()).entryInfoList(QDir::Files)) {
+        const QRegularExpressionMatch match = jobName.match(entry.fileName());
+        if (match.hasMatch())
+            numbered.insert(match.captured(1).toLongLong(), entry.absoluteFilePath());
+    }
+    QStringList jobs;
+    for (const QString& job : std::as_const(numbered)) {
+        // An uploader holds the lock while it sends the job; a lock of one that
+        // died is stale and taken over here.
+        QLockFile upload(uploadLockOf(job));
+        if (!upload.tryLock(0))
+            continue;
+        upload.unlock();
+        jobs.append(job);
+    }
+    return jobs;
+}
+
+void FeedBackDialog::removeJob(const QString& jobPath)
+{
+    QFile::remove(jobPath);
+    // Only the form's own archive, never what a link in its place points to.
+    const QFileInfo archive(archiveOf(jobPath));
+    if (archive.isSymLink() || archive.isFile())
+        QFile::remove(archive.absoluteFilePath());
+}
+
+void FeedBackDialog::onArchiverDone()
+{
+    if (m_stage != Packing)
+        return;
+    m_wait->stop();
+    disconnect(m_archiver, nullptr, this, nullptr);
+    writeJobAndSend();
+}
+
+void FeedBackDialog::writeJobAndSend()
+{
+    m_task->setNeedSendNodes(m_nodes);
     QByteArray bytes;
     m_task->saveTo(bytes);
 
@@ -222,34 +406,87 @@ void FeedBackDialog::submit()
     if (!written) {
         Log(kModule, 2, "cannot write the feedback job %s: %s", qUtf8Printable(m_feedbackFilePath),
             qUtf8Printable(error));
-        abandonSubmission(archivePath, tr("Your feedback could not be saved in \"%1\". Please make sure that "
-                                          "the folder can be written and try again.")
-                                           .arg(QFileInfo(m_feedbackFilePath).absolutePath()));
+        abandonSubmission(tr("Your feedback could not be saved in \"%1\". Please make sure that "
+                             "the folder can be written and try again.")
+                              .arg(QFileInfo(m_feedbackFilePath).absolutePath()));
+        finishCloseRequest();
+        return;
+    }
+
+    if (m_task->feedbackUrl().trimmed().isEmpty()) {
+        // Nothing can take the report anywhere: say so, and where it is.
+        Log(kModule, 2, "no feedback address is set up; the job %s is kept", qUtf8Printable(m_feedbackFilePath));
+        setWorking(Idle);
+        QString text = tr("Your report could not be sent: no address to send reports to is set up.") + QLatin1Char(' ');
+        if (!m_archivePath.isEmpty() && QFileInfo::exists(m_archivePath))
+            text += tr("The report was kept in \"%1\", with its logs and attachments in the archive \"%2\".")
+                        .arg(QDir::toNativeSeparators(m_feedbackFilePath), QDir::toNativeSeparators(m_archivePath));
+        else
+            text += tr("The report was kept in \"%1\".").arg(QDir::toNativeSeparators(m_feedbackFilePath));
+        Utils::showMacWindowMessage(MsgWarning, this, text, MsgBtnOk);
+        accept();
         return;
     }
 
     Log(kModule, 1, "startProcess");
-    if (!startProcess()) {
-        abandonSubmission(archivePath, tr("The feedback could not be sent because the uploader did not start. "
-                                          "Please try again."));
-        return;
-    }
-    accept();
+    startProcess();
 }
 
-void FeedBackDialog::abandonSubmission(const QString& archivePath, const QString& message)
+void FeedBackDialog::abandonSubmission(const QString& message)
 {
     // Nothing will upload this job: leave no job or archive behind for a
     // later attempt to trip over, and keep the form with the user's text.
     QFile::remove(m_feedbackFilePath);
-    if (!archivePath.isEmpty())
-        QFile::remove(archivePath);
+    if (!m_archivePath.isEmpty())
+        QFile::remove(m_archivePath);
+    m_resend.clear();
+    setWorking(Idle);
     Utils::showMacWindowMessage(MsgWarning, this, message, MsgBtnOk);
+}
+
+void FeedBackDialog::finishCloseRequest()
+{
+    if (m_closeRequested && m_stage == Idle) {
+        m_closeRequested = false;
+        OvDialogBase::reject();
+    }
+}
+
+void FeedBackDialog::setWorking(Stage stage)
+{
+    m_stage = stage;
+    const bool idle = stage == Idle;
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->leFeedbackEmail, ui->txtFeedbackContentsEdit,
+                                                      ui->chkAttachLog, ui->lblAddAttach, ui->cmbAttachs,
+                                                      ui->btnSubmit})
+        w->setEnabled(idle);
+    ui->btnSubmit->setText(idle ? tr("Submit") : tr("Sending..."));
+}
+
+void FeedBackDialog::reject()
+{
+    if (m_stage == Packing) {
+        // Nothing is written yet: the submission ends here, as if not made.
+        Log(kModule, 1, "submission cancelled while packing");
+        m_wait->stop();
+        disconnect(m_archiver, nullptr, this, nullptr);
+        m_archiver->kill();
+        m_archiver->waitForFinished(1000);
+        if (!m_archivePath.isEmpty())
+            QFile::remove(m_archivePath);
+        m_resend.clear();
+        setWorking(Idle);
+    } else if (m_stage == Launching) {
+        // The uploader may be on its way with the job: its answer decides.
+        m_closeRequested = true;
+        return;
+    }
+    OvDialogBase::reject();
 }
 
 QString FeedBackDialog::getFeedbackFilePath() const
 {
-    const QString folder = Utils::getAppDataLocation() + QStringLiteral("/feedback");
+    const QString folder = feedbackFolder();
     Utils::ensureExists(folder);
     QString candidate = folder + QStringLiteral("/fb.cnf");
     for (qint64 n = 1; QFileInfo::exists(candidate); ++n)
@@ -285,40 +522,64 @@ void FeedBackDialog::make7zFile(const QString& archivePath)
     for (const QString& arg : std::as_const(args))
         Log(kModule, 1, "lst Args:%s", qUtf8Printable(arg));
 
-    delete m_archiver;
-    m_archiver = new QProcess;
-    m_archiver->setStandardInputFile(QProcess::nullDevice());
-    m_archiver->setStandardOutputFile(QProcess::nullDevice());
-    m_archiver->setStandardErrorFile(QProcess::nullDevice());
+    if (m_archiver)
+        m_archiver->deleteLater();
+    m_archiver = quietProcess();
+    // Whatever the archiver made, or failed to make, the job goes on; the
+    // uploader leaves out an archive that is not there.
+    connect(m_archiver, &QProcess::finished, this, &FeedBackDialog::onArchiverDone);
+    connect(m_archiver, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            Log(kModule, 2, "the archiver did not start");
+            onArchiverDone();
+        }
+    });
+    m_wait->start(g_archiverTimeoutForTest > 0 ? g_archiverTimeoutForTest : kArchiverWaitMs);
     m_archiver->start(program, args);
-    const int wait = g_archiverTimeoutForTest > 0 ? g_archiverTimeoutForTest : kArchiverWaitMs;
-    if (!m_archiver->waitForFinished(wait) && m_archiver->state() != QProcess::NotRunning) {
-        // A half-written archive is worse than none: the uploader skips a missing one.
-        Log(kModule, 2, "archiver did not finish within %d ms", wait);
-        m_archiver->kill();
-        m_archiver->waitForFinished(1000);
-        QFile::remove(archivePath);
-    }
 }
 
-bool FeedBackDialog::startProcess()
+void FeedBackDialog::startProcess()
 {
-    const QString launcher = QDir::toNativeSeparators(applicationDir() + QStringLiteral("/Launcher"));
-    const QString uploader = QDir::toNativeSeparators(applicationDir() + QStringLiteral("/Feedback"));
-
+    setWorking(Launching);
     // The launcher detaches the uploader into its own session and exits at
     // once, 0 when the uploader runs; its exit code is what tells success.
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(launcher, {uploader, m_feedbackFilePath});
-    const bool started = process.waitForFinished(kLauncherWaitMs) && process.exitStatus() == QProcess::NormalExit
-                         && process.exitCode() == 0;
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(1000);
-    }
+    if (m_launcher)
+        m_launcher->deleteLater();
+    m_launcher = quietProcess();
+    connect(m_launcher, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        onLauncherDone(status == QProcess::NormalExit && code == 0);
+    });
+    connect(m_launcher, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            onLauncherDone(false);
+    });
+    // The launcher exits as soon as the uploader runs; the wait only bounds a stuck start.
+    m_wait->start(g_launcherTimeoutForTest > 0 ? g_launcherTimeoutForTest : kLauncherWaitMs);
+    m_launcher->start(launcherPath(), {uploaderPath(), m_feedbackFilePath});
+}
+
+void FeedBackDialog::onLauncherDone(bool started)
+{
+    if (m_stage != Launching)
+        return;
+    m_wait->stop();
+    disconnect(m_launcher, nullptr, this, nullptr);
+    if (m_launcher->state() != QProcess::NotRunning)
+        m_launcher->kill();
     Log(kModule, 1, "startDetached : %d", started ? 1 : 0);
-    return started;
+    if (!started) {
+        abandonSubmission(tr("The feedback could not be sent because the uploader did not start. "
+                             "Please try again."));
+        finishCloseRequest();
+        return;
+    }
+    // The earlier jobs the user wants sent again go the same way, each with
+    // an uploader of its own.
+    for (const QString& job : std::as_const(m_resend)) {
+        const bool resent = QProcess::startDetached(launcherPath(), {uploaderPath(), job});
+        Log(kModule, 1, "resend %s : %d", qUtf8Printable(job), resent ? 1 : 0);
+    }
+    m_resend.clear();
+    setWorking(Idle);
+    accept();
 }

@@ -1,16 +1,21 @@
 // The feedback form, offscreen, with a fake archiver and a fake launcher in
 // an injected application folder that record their arguments: one form at a
 // time, address cleaning and checking, job numbering, what goes into the
-// archive, the 15 MiB limit, and that a failed write or start keeps the form
-// and the user's text instead of closing as if it had worked.
+// archive, the 15 MiB limit, that a failed write or start keeps the form
+// and the user's text instead of closing as if it had worked, that without
+// an address the report is kept and the user told where, that the waits for
+// the archiver and the launcher leave the form working and answerable, and
+// that jobs left unsent are offered again, removed or kept.
 #include "feedback/feedbackdialog.h"
 #include "feedback/feedbackdialog_ui.h"
 #include "feedback/feedbacktask.h"
 
 #include "core/utils.h"
+#include "framework/ovproductinfo.h"
 #include "framework/ovsettings.h"
 #include "framework/ovtesthooks.h"
 #include "logging/ovlog.h"
+#include "productfile.h"
 #include "scheduler/taskdaemonpaths.h"
 #include "widgets/customcombox.h"
 #include "widgets/customfeedbacklineedit.h"
@@ -22,6 +27,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLockFile>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -53,6 +60,14 @@ private slots:
     void fault_unwritableFolder_keepsFormAndText();
     void fault_failingLauncher_keepsFormAndRemovesJob();
     void fault_missingLauncher_keepsForm();
+    void noAddress_reportKeptAndUserToldWhere_data();
+    void noAddress_reportKeptAndUserToldWhere();
+    void waits_formWorksAndAnswersMeanwhile();
+    void closeWhileWorking_data();
+    void closeWhileWorking();
+    void stuckLauncher_stoppedAfterItsWait();
+    void unsentJobs_offeredAtNextSubmission_data();
+    void unsentJobs_offeredAtNextSubmission();
 
 private:
     QString feedbackFolder() const { return Utils::getAppDataLocation() + "/feedback"; }
@@ -61,6 +76,14 @@ private:
     void setLauncherExit(int code) const;
     static void fill(FeedBackDialog* dialog, const QString& email, const QString& text);
     static QStringList elementNames(const QByteArray& xml);
+    // The shipped product file with "feedbackUrl" set to url.
+    void useFeedbackUrl(const QString& url);
+    // A program in a folder of its own, beside links to the fake archiver and
+    // launcher, that waits until the file "gate" exists in that folder; the
+    // form then runs it in place of name.
+    void useGated(QTemporaryDir& dir, const QString& name) const;
+    static void waitIdle(FeedBackDialog* dialog);
+    static QString logText();
 
     QTemporaryDir m_appDir;
     QTemporaryDir m_files;
@@ -74,11 +97,13 @@ void FeedbackDialogTest::initTestCase()
     const QString archiver = m_appDir.filePath("7z");
     QFile a(archiver);
     QVERIFY(a.open(QIODevice::WriteOnly));
-    a.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/7z.args\"\n: > \"$2\"\n");
+    a.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$(readlink -f \"$0\")\")/7z.args\"\n: > \"$2\"\n");
     a.close();
     QFile l(m_appDir.filePath("Launcher"));
     QVERIFY(l.open(QIODevice::WriteOnly));
-    l.write("#!/bin/sh\nd=$(dirname \"$0\")\nprintf '%s\\n' \"$@\" > \"$d/launcher.args\"\n"
+    // Every start is also appended to launcher.calls, one line each.
+    l.write("#!/bin/sh\nd=$(dirname \"$(readlink -f \"$0\")\")\nprintf '%s\\n' \"$@\" > \"$d/launcher.args\"\n"
+            "echo \"$*\" >> \"$d/launcher.calls\"\n"
             "exit $(cat \"$d/launcher.exit\" 2>/dev/null || echo 0)\n");
     l.close();
     for (const QString& name : {QString("7z"), QString("Launcher")})
@@ -93,6 +118,8 @@ void FeedbackDialogTest::init()
     QFile::remove(m_appDir.filePath("7z.args"));
     QFile::remove(m_appDir.filePath("launcher.args"));
     QFile::remove(m_appDir.filePath("launcher.exit"));
+    QFile::remove(m_appDir.filePath("launcher.calls"));
+    useFeedbackUrl("https://feedback.invalid/post");
     QDir(feedbackFolder()).removeRecursively();
     QFile::remove(feedbackFolder());
     OvSettings::instance()->setApplicationParam("Recover/attachmentDir", QVariant());
@@ -104,6 +131,8 @@ void FeedbackDialogTest::cleanup()
 {
     Utils::setFileDialogHook(nullptr);
     FeedBackDialog::setApplicationDirForTest(QString());
+    FeedBackDialog::setArchiverTimeoutForTest(0);
+    FeedBackDialog::setLauncherTimeoutForTest(0);
     OvTest::reset();
     LogResetForTest();
 }
@@ -138,6 +167,42 @@ void FeedbackDialogTest::fill(FeedBackDialog* dialog, const QString& email, cons
 {
     dialog->form()->leFeedbackEmail->setText(email);
     dialog->form()->txtFeedbackContentsEdit->setPlainText(text);
+}
+
+void FeedbackDialogTest::useFeedbackUrl(const QString& url)
+{
+    QVERIFY(ProductFile::useExtendValues(m_appDir.path(), {{"feedbackUrl", url}}));
+    QCOMPARE(OvProductInfo::instance()->extendParam("feedbackUrl", QString()), url);
+}
+
+void FeedbackDialogTest::useGated(QTemporaryDir& dir, const QString& name) const
+{
+    QFile gated(dir.filePath(name));
+    QVERIFY(gated.open(QIODevice::WriteOnly));
+    // Records that it runs, then waits for the gate (at most a minute) and
+    // does what the fake it stands for does.
+    gated.write(QString("#!/bin/sh\nd=$(dirname \"$0\")\n: > \"$d/%1.running\"\n"
+                        "i=0; while [ ! -e \"$d/gate\" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                        "exec \"%2\" \"$@\"\n")
+                    .arg(name, m_appDir.filePath(name))
+                    .toUtf8());
+    gated.close();
+    gated.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const QString& other : {QString("7z"), QString("Launcher")})
+        if (other != name)
+            QVERIFY(QFile::link(m_appDir.filePath(other), dir.filePath(other)));
+    FeedBackDialog::setApplicationDirForTest(dir.path());
+}
+
+void FeedbackDialogTest::waitIdle(FeedBackDialog* dialog)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isWorking(), 20000);
+}
+
+QString FeedbackDialogTest::logText()
+{
+    QFile f(Utils::getAppLogPath());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 QStringList FeedbackDialogTest::elementNames(const QByteArray& xml)
@@ -273,6 +338,7 @@ void FeedbackDialogTest::email_validity()
     QCOMPARE(dialog.isEmailValid(), valid);
 
     dialog.onSubmit();
+    waitIdle(&dialog);
     if (valid) {
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(QFileInfo::exists(feedbackFolder() + "/fb.cnf"));
@@ -291,7 +357,11 @@ void FeedbackDialogTest::submit_numbersJobBesideExistingOnes()
     FeedBackDialog dialog;
     fill(&dialog, "user@example.org", "It & <it> broke");
     QCOMPARE(dialog.getFeedbackFilePath(), feedbackFolder() + "/fb_2.cnf");
+    OvTest::queueAnswers({QMessageBox::Cancel}); // the two earlier ones are kept
     dialog.onSubmit();
+    waitIdle(&dialog);
+    QCOMPARE(OvTest::execLog().size(), 1);
+    QVERIFY(OvTest::execLog().first().text.startsWith("2 earlier reports could not be sent."));
 
     const QString job = feedbackFolder() + "/fb_2.cnf";
     const QString archive = job + ".log.7z";
@@ -375,6 +445,7 @@ void FeedbackDialogTest::submit_archiveArguments()
         QFile::remove(path);
 
     dialog.onSubmit();
+    waitIdle(&dialog);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
     QStringList expected = {"a", feedbackFolder() + "/fb.cnf.log.7z"};
@@ -393,6 +464,7 @@ void FeedbackDialogTest::submit_withoutArchive_hasNoLogFileNode()
     fill(&dialog, "a@b.c", "text");
     dialog.form()->chkAttachLog->setChecked(false);
     dialog.onSubmit();
+    waitIdle(&dialog);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(recorded("7z.args").isEmpty());
     QVERIFY(!QFileInfo::exists(feedbackFolder() + "/fb.cnf.log.7z"));
@@ -423,9 +495,10 @@ void FeedbackDialogTest::submit_stuckArchiverStoppedAfterItsWait()
     QElapsedTimer timer;
     timer.start();
     dialog.onSubmit();
-    FeedBackDialog::setArchiverTimeoutForTest(0);
+    waitIdle(&dialog);
     QVERIFY2(timer.elapsed() < 10000, "the form waited for the archiver past its time");
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(logText().contains("E [FeedBack] archiver did not finish within 300 ms"));
     QVERIFY(!QFileInfo::exists(feedbackFolder() + "/fb.cnf.log.7z"));
     QVERIFY(QFileInfo::exists(feedbackFolder() + "/fb.cnf"));
 }
@@ -523,11 +596,13 @@ void FeedbackDialogTest::fault_unwritableFolder_keepsFormAndText()
             return 0x400; // the message box: OK
         fill(form, "a@b.c", "my long report");
         form->form()->btnSubmit->click();
+        waitIdle(form);
         stayedOpen = form->isVisible() && form->form()->txtFeedbackContentsEdit->toPlainText() == "my long report"
-                     && form->form()->leFeedbackEmail->text() == "a@b.c";
+                     && form->form()->leFeedbackEmail->text() == "a@b.c" && form->form()->btnSubmit->isEnabled();
         // Submit again once the folder can be written: now it goes through.
         QFile::remove(feedbackFolder());
         form->form()->btnSubmit->click();
+        waitIdle(form);
         return std::nullopt;
     });
     FeedBackDialog::showFeedBack(nullptr);
@@ -550,6 +625,7 @@ void FeedbackDialogTest::fault_failingLauncher_keepsFormAndRemovesJob()
     fill(&dialog, "a@b.c", "please keep me");
     OvTest::queueAnswers({0x400});
     dialog.onSubmit();
+    waitIdle(&dialog);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(dialog.form()->txtFeedbackContentsEdit->toPlainText(), QString("please keep me"));
     QCOMPARE(OvTest::execLog().size(), 1);
@@ -561,6 +637,7 @@ void FeedbackDialogTest::fault_failingLauncher_keepsFormAndRemovesJob()
     // Trying again once the launcher works writes the job as fb.cnf.
     setLauncherExit(0);
     dialog.onSubmit();
+    waitIdle(&dialog);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(QDir(feedbackFolder()).entryList(QDir::Files), QStringList({"fb.cnf", "fb.cnf.log.7z"}));
 }
@@ -574,12 +651,249 @@ void FeedbackDialogTest::fault_missingLauncher_keepsForm()
     dialog.form()->chkAttachLog->setChecked(false);
     OvTest::queueAnswers({0x400});
     dialog.onSubmit();
+    waitIdle(&dialog);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(OvTest::execLog().size(), 1);
     QVERIFY(QDir(feedbackFolder()).entryList(QDir::Files).isEmpty());
     QFile log(Utils::getAppLogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.readAll().contains("[FeedBack] startDetached : 0"));
+}
+
+void FeedbackDialogTest::noAddress_reportKeptAndUserToldWhere_data()
+{
+    QTest::addColumn<bool>("logBox");
+    QTest::newRow("with the logs") << true;
+    QTest::newRow("text only") << false;
+}
+
+// The product file ships no address: the form must not pretend. It starts no
+// uploader, keeps the job (and its archive) and says so, naming where.
+void FeedbackDialogTest::noAddress_reportKeptAndUserToldWhere()
+{
+    QFETCH(bool, logBox);
+    useFeedbackUrl("");
+    FeedBackDialog dialog;
+    fill(&dialog, "a@b.c", "the report");
+    dialog.form()->chkAttachLog->setChecked(logBox);
+    OvTest::queueAnswers({QMessageBox::Ok});
+    dialog.onSubmit();
+    waitIdle(&dialog);
+
+    const QString job = feedbackFolder() + "/fb.cnf";
+    const QString archive = job + ".log.7z";
+    QVERIFY(recorded("launcher.args").isEmpty());
+    QCOMPARE(OvTest::execLog().size(), 1);
+    const OvTest::ExecRecord told = OvTest::execLog().first();
+    QVERIFY2(told.text.startsWith("Your report could not be sent: no address to send reports to is set up."),
+             qPrintable(told.text));
+    QVERIFY2(told.text.contains("\"" + job + "\""), qPrintable(told.text));
+    QCOMPARE(told.text.contains("\"" + archive + "\""), logBox);
+    QCOMPARE(told.icon, 2);
+    QVERIFY(QFileInfo::exists(job));
+    QCOMPARE(QFileInfo::exists(archive), logBox);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(logText().contains("E [FeedBack] no feedback address is set up; the job " + job + " is kept"));
+    // The kept job is what the next submission offers.
+    QCOMPARE(FeedBackDialog::unsentJobs(), QStringList{job});
+}
+
+// The archiver and the launcher each get their full wait, but the event loop
+// goes on meanwhile: onSubmit returns at once, the form shows that it works
+// and takes no second submission, and it finishes when each program ends.
+void FeedbackDialogTest::waits_formWorksAndAnswersMeanwhile()
+{
+    for (const QString& program : {QString("7z"), QString("Launcher")}) {
+        QTemporaryDir gatedDir;
+        useGated(gatedDir, program);
+        QFile::remove(m_appDir.filePath("launcher.args"));
+        QDir(feedbackFolder()).removeRecursively();
+        FeedBackDialog dialog;
+        dialog.show();
+        fill(&dialog, "a@b.c", "text");
+        dialog.onSubmit();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(gatedDir.filePath(program + ".running")), 20000);
+        // Still waiting for the program, and the loop turns: a timer fires.
+        bool fired = false;
+        QTimer::singleShot(0, &dialog, [&fired] { fired = true; });
+        QTRY_VERIFY(fired);
+        QVERIFY2(dialog.isWorking(), qPrintable(program));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected)); // not done yet
+        QVERIFY(!dialog.form()->btnSubmit->isEnabled());
+        QCOMPARE(dialog.form()->btnSubmit->text(), QString("Sending..."));
+        QVERIFY(!dialog.form()->txtFeedbackContentsEdit->isEnabled());
+        dialog.onSubmit(); // ignored while working
+        QVERIFY(recorded("launcher.args").isEmpty());
+
+        QFile(gatedDir.filePath("gate")).open(QIODevice::WriteOnly);
+        waitIdle(&dialog);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(recorded("launcher.args").value(1), feedbackFolder() + "/fb.cnf");
+        QCOMPARE(dialog.form()->btnSubmit->text(), QString("Submit"));
+        QVERIFY(dialog.form()->btnSubmit->isEnabled());
+    }
+}
+
+void FeedbackDialogTest::closeWhileWorking_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("packing: the submission is cancelled") << "7z";
+    QTest::newRow("launching: closes once the launcher answered") << "Launcher";
+}
+
+// Closing the form while the archiver packs ends the submission: the archiver
+// is stopped and nothing is written or started. While the launcher is asked,
+// the job may already be on its way: the close waits for its answer.
+void FeedbackDialogTest::closeWhileWorking()
+{
+    QFETCH(QString, program);
+    const bool packing = program == "7z";
+    QTemporaryDir gatedDir;
+    useGated(gatedDir, program);
+    FeedBackDialog dialog;
+    dialog.show();
+    fill(&dialog, "a@b.c", "text");
+    dialog.onSubmit();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(gatedDir.filePath(program + ".running")), 20000);
+    dialog.close();
+    QCOMPARE(dialog.isWorking(), !packing);
+    QCOMPARE(dialog.isVisible(), !packing);
+    // Opening the gate now lets a live program go on.
+    QFile(gatedDir.filePath("gate")).open(QIODevice::WriteOnly);
+    waitIdle(&dialog);
+    QVERIFY(!dialog.isVisible());
+    if (packing) {
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QTest::qWait(500); // time enough for a surviving archiver to write its arguments
+        QVERIFY(recorded("7z.args").isEmpty());
+        QVERIFY(recorded("launcher.args").isEmpty());
+        QVERIFY(QDir(feedbackFolder()).entryList(QDir::Files).isEmpty());
+        QVERIFY(logText().contains("submission cancelled while packing"));
+    } else {
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(recorded("launcher.args").value(1), feedbackFolder() + "/fb.cnf");
+    }
+}
+
+// A launcher that never answers is given its wait and then counts as failed:
+// the user is told, the form and its text stay, and no job is left behind.
+void FeedbackDialogTest::stuckLauncher_stoppedAfterItsWait()
+{
+    QTemporaryDir gatedDir;
+    useGated(gatedDir, "Launcher");
+    FeedBackDialog::setLauncherTimeoutForTest(300);
+    FeedBackDialog dialog;
+    fill(&dialog, "a@b.c", "keep this");
+    OvTest::queueAnswers({QMessageBox::Ok});
+    dialog.onSubmit();
+    waitIdle(&dialog);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(OvTest::execLog().size(), 1);
+    QVERIFY(OvTest::execLog().first().text.contains("uploader did not start"));
+    QCOMPARE(dialog.form()->txtFeedbackContentsEdit->toPlainText(), QString("keep this"));
+    QVERIFY(QDir(feedbackFolder()).entryList(QDir::Files).isEmpty());
+    QVERIFY(logText().contains("E [FeedBack] the launcher did not answer within 300 ms"));
+    QVERIFY(logText().contains("[FeedBack] startDetached : 0"));
+}
+
+void FeedbackDialogTest::unsentJobs_offeredAtNextSubmission_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QList<int>>("buttons");
+    const QList<int> all = {int(QMessageBox::Retry), int(QMessageBox::Cancel), int(QMessageBox::Discard)};
+    const QList<int> noSend = {int(QMessageBox::Cancel), int(QMessageBox::Discard)};
+    QTest::newRow("send again") << "https://feedback.invalid/post" << int(QMessageBox::Retry) << all;
+    QTest::newRow("remove") << "https://feedback.invalid/post" << int(QMessageBox::Discard) << all;
+    QTest::newRow("keep") << "https://feedback.invalid/post" << int(QMessageBox::Cancel) << all;
+    QTest::newRow("no address: remove") << "" << int(QMessageBox::Discard) << noSend;
+}
+
+// Jobs the uploader kept (it failed to send them) or that were kept without
+// an address wait in the feedback folder. The next submission offers them:
+// sent again with it (to the address the product has now), removed, or kept.
+// A job an uploader is sending right now is not offered.
+void FeedbackDialogTest::unsentJobs_offeredAtNextSubmission()
+{
+    QFETCH(QString, url);
+    QFETCH(int, answer);
+    QFETCH(QList<int>, buttons);
+    QDir().mkpath(feedbackFolder());
+    const QString first = feedbackFolder() + "/fb.cnf";
+    const QString second = feedbackFolder() + "/fb_1.cnf";
+    const QString sending = feedbackFolder() + "/fb_2.cnf";
+    for (const QString& job : {first, second, sending}) {
+        FeedbackTask task;
+        task.setEmail("earlier@example.org");
+        task.setNeedSendNodes({"email"});
+        QByteArray bytes;
+        task.saveTo(bytes);
+        QFile f(job);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        writeFile(job + ".log.7z", 10);
+    }
+    QLockFile upload(sending + ".lock"); // an uploader at work on it
+    QVERIFY(upload.tryLock(0));
+    QCOMPARE(FeedBackDialog::unsentJobs(), (QStringList{first, second}));
+
+    useFeedbackUrl(url);
+    FeedBackDialog dialog;
+    fill(&dialog, "a@b.c", "the new one");
+    dialog.form()->chkAttachLog->setChecked(false);
+    OvTest::queueAnswers({answer, QMessageBox::Ok});
+    dialog.onSubmit();
+    waitIdle(&dialog);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+    const OvTest::ExecRecord offer = OvTest::execLog().first();
+    QVERIFY2(offer.text.startsWith("2 earlier reports could not be sent."), qPrintable(offer.text));
+    QVERIFY(offer.text.contains(feedbackFolder()));
+    QCOMPARE(offer.buttons, buttons);
+    // Removed, the earlier ones make room: the new job takes the first name.
+    const bool kept = answer != QMessageBox::Discard;
+    const QString newJob = kept ? feedbackFolder() + "/fb_3.cnf" : first;
+    const auto emailOf = [](const QString& job) {
+        QFile f(job);
+        FeedbackTask task;
+        if (f.open(QIODevice::ReadOnly))
+            task.loadFrom(f.readAll());
+        return task.email();
+    };
+    QCOMPARE(emailOf(newJob), QString("a@b.c"));
+    QCOMPARE(emailOf(first), kept ? QString("earlier@example.org") : QString("a@b.c"));
+    QCOMPARE(QFileInfo::exists(second), kept);
+    QCOMPARE(QFileInfo::exists(first + ".log.7z"), kept);
+    QCOMPARE(QFileInfo::exists(second + ".log.7z"), kept);
+    QVERIFY(QFileInfo::exists(sending));
+    QVERIFY(QFileInfo::exists(sending + ".log.7z"));
+
+    if (url.isEmpty())
+        return;
+    const QString uploader = QDir::toNativeSeparators(m_appDir.filePath("Feedback"));
+    QStringList expected = {uploader + " " + newJob};
+    if (answer == QMessageBox::Retry)
+        expected << uploader + " " + first << uploader + " " + second;
+    // The new job's launcher has answered before the earlier ones are handed
+    // on; those each start on their own, so they may record in either order.
+    const auto calls = [this] {
+        QStringList lines = recorded("launcher.calls");
+        if (lines.size() > 1)
+            std::sort(lines.begin() + 1, lines.end());
+        return lines;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(calls(), expected, 10000);
+    if (answer == QMessageBox::Retry) {
+        // Sent again to the address the product has now.
+        QFile f(first);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        FeedbackTask task;
+        QVERIFY(task.loadFrom(f.readAll()));
+        QCOMPARE(task.feedbackUrl(), url);
+        QCOMPARE(task.email(), QString("earlier@example.org"));
+    }
 }
 
 QTEST_MAIN(FeedbackDialogTest)

@@ -1,11 +1,13 @@
 // The programs of the feedback path, run for real: Launcher detaches a
 // program into its own session and reports whether it started; the form,
 // the real 7z, Launcher and Feedback together post a job to a loopback
-// endpoint, and the job and its archive are removed only after a success.
+// endpoint, the job and its archive are removed only after a success, and a
+// job whose upload failed is offered at the next submission and sent then.
 #include "feedback/feedbackdialog.h"
 #include "feedback/feedbackdialog_ui.h"
 #include "feedback/feedbacktask.h"
 #include "loopbackserver.h"
+#include "productfile.h"
 
 #include "core/utils.h"
 #include "framework/ovproductinfo.h"
@@ -19,8 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -44,6 +45,7 @@ private slots:
     void uploader_removesOnlyItsOwnArchive();
     void endToEnd_postedArchiveAndCleanup_data();
     void endToEnd_postedArchiveAndCleanup();
+    void endToEnd_failedJobSentAgainAtNextSubmission();
 
 private:
     QString program(const QString& name) const { return QCoreApplication::applicationDirPath() + "/" + name; }
@@ -79,19 +81,7 @@ void FeedbackProgramsTest::cleanup()
 // The shipped product file with the upload address pointing at the test's endpoint.
 void FeedbackProgramsTest::useEndpoint(const QString& url)
 {
-    QFile shipped(":/product/product.json");
-    QVERIFY(shipped.open(QIODevice::ReadOnly));
-    QJsonObject root = QJsonDocument::fromJson(shipped.readAll()).object();
-    QJsonObject extend = root.value("extend").toObject();
-    QJsonObject defaults = extend.value("").toObject();
-    defaults.insert("feedbackUrl", url);
-    extend.insert("", defaults);
-    root.insert("extend", extend);
-    QFile product(m_dir.filePath("product.json"));
-    QVERIFY(product.open(QIODevice::WriteOnly));
-    product.write(QJsonDocument(root).toJson());
-    product.close();
-    OvTest::setProductFile(product.fileName());
+    QVERIFY(ProductFile::useExtendValues(m_dir.path(), {{"feedbackUrl", url}}));
 }
 
 void FeedbackProgramsTest::launcher_missingProgramExits1()
@@ -239,6 +229,7 @@ void FeedbackProgramsTest::endToEnd_postedArchiveAndCleanup()
     dialog.form()->cmbAttachs->addText("what-i-saw.txt", attachment);
     QVERIFY(dialog.form()->chkAttachLog->isChecked());
     dialog.onSubmit();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isWorking(), 40000);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
     const QString job = feedbackFolder() + "/fb.cnf";
@@ -292,6 +283,52 @@ void FeedbackProgramsTest::endToEnd_postedArchiveAndCleanup()
     const QByteArray text = log.readAll();
     QVERIFY(text.contains("[FeedBack] startDetached : 1"));
     QVERIFY(text.contains("I [Feedback] send feedback Url: " + server.url().toUtf8()));
+}
+
+void FeedbackProgramsTest::endToEnd_failedJobSentAgainAtNextSubmission()
+{
+    LoopbackServer server;
+    server.setStatus(500);
+    QVERIFY(server.listen());
+    useEndpoint(server.url());
+    const auto submit = [](const QString& text) {
+        FeedBackDialog dialog;
+        dialog.form()->leFeedbackEmail->setText("tester@example.org");
+        dialog.form()->txtFeedbackContentsEdit->setPlainText(text);
+        dialog.onSubmit();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isWorking(), 40000);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    };
+    const auto log = [] {
+        QFile f(Utils::getAppLogPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    submit("first, refused by the server");
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 30000);
+    // The uploader has given up on it and let the job go.
+    QTRY_VERIFY_WITH_TIMEOUT(log().contains("send feedback fail: 0 0 500"), 20000);
+    const QString first = feedbackFolder() + "/fb.cnf";
+    QTRY_COMPARE_WITH_TIMEOUT(FeedBackDialog::unsentJobs(), QStringList{first}, 20000);
+
+    server.setStatus(200);
+    OvTest::queueAnswers({QMessageBox::Retry});
+    submit("second");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(OvTest::execLog().size(), 1);
+    QVERIFY(OvTest::execLog().first().text.startsWith("An earlier report could not be sent."));
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 3, 30000);
+    QStringList contents;
+    for (int i = 1; i < 3; ++i)
+        for (const RecordedPart& part : server.requests.at(i).parts)
+            if (part.name == "content")
+                contents << QString::fromUtf8(part.data);
+    contents.sort();
+    QCOMPARE(contents, (QStringList{"first, refused by the server", "second"}));
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(feedbackFolder()).entryList(QDir::Files).isEmpty(), 20000);
+    QVERIFY(FeedBackDialog::unsentJobs().isEmpty());
 }
 
 QTEST_MAIN(FeedbackProgramsTest)
