@@ -1,6 +1,9 @@
 // The watermark manager, offscreen with a store folder of its own per case and the
 // fake engine: rows kept by data index and the store's list compacted on Apply;
-// the click guards; the close table (Cancel, No, Yes, unchanged, Save then close);
+// the click guards; the close table (Cancel, No, Yes, unchanged, Save then close),
+// and closing or applying while an effect pass runs (finished once, after the pass,
+// with what the pass made); the shadow popup and the font controls reaching the
+// edited record, the stored one and the stamped picture;
 // every list replacement keeps the store's current index, "WatermarkIndex" and the
 // stamped picture on the same watermark; deleting the checked row after a keyboard
 // move; showing a record never changes it; picture import (copied, scaled, refused,
@@ -12,6 +15,9 @@
 #include "framework/ovsettings.h"
 #include "framework/ovtesthooks.h"
 #include "watermark/dlgwatermarkmanage/watermarkeditorframe.h"
+#include "watermark/pickclrdlg/picclrfrm.h"
+#include "watermark/pickclrdlg/pickclrdlg.h"
+#include "watermark/shadowsetdlg.h"
 #include "watermark/watermarkdatamanage.h"
 #include "watermark/whatermarkmenulistitem.h"
 #include "watermark/wmcustomlistwidget.h"
@@ -19,14 +25,19 @@
 #include "filepanelanswers.h"
 #include "../widgets/widgettestutil.h"
 
+#include <QAbstractItemView>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -81,6 +92,29 @@ QStringList names()
     return out;
 }
 
+// The questions asked (the progress boxes of the effect worker are runs too).
+int questions()
+{
+    int n = 0;
+    for (const OvTest::ExecRecord& r : OvTest::execLog())
+        n += r.className == QLatin1String("OvMessageBox");
+    return n;
+}
+
+// The alpha an opaque pixel keeps when drawn at this opacity (percent).
+int alphaAt(int opacity)
+{
+    QImage opaque(1, 1, QImage::Format_ARGB32);
+    opaque.fill(Qt::red);
+    QImage pixel(1, 1, QImage::Format_ARGB32);
+    pixel.fill(Qt::transparent);
+    QPainter painter(&pixel);
+    painter.setOpacity(opacity / 100.0);
+    painter.drawImage(0, 0, opaque);
+    painter.end();
+    return qAlpha(pixel.pixel(0, 0));
+}
+
 int storedIndex()
 {
     return OvSettings::instance()->applicationParam(QStringLiteral("WatermarkIndex"), -99).toInt();
@@ -90,6 +124,50 @@ QColor cacheCentre()
 {
     const QImage image(cachePath());
     return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+// Chooses a colour of the table in an open colour popup, as a click would.
+void clickColour(PickClrDlg* popup, const QString& colour)
+{
+    for (QAbstractButton* b : popup->buttonGroup()->buttons()) {
+        if (b->property("color").toString() == colour) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no button for ") + colour));
+}
+
+// Opens a combo box by a click and chooses the item with this text in its list, as
+// the arrow keys and Return do (the list ignores a release that comes as soon after
+// the opening click as a test's does).
+void chooseFromPopup(QComboBox* combo, const QString& text)
+{
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView* view = combo->view();
+    QTRY_VERIFY(view->isVisible());
+    const int row = combo->findText(text, Qt::MatchExactly);
+    QVERIFY(row >= 0);
+    view->setCurrentIndex(combo->model()->index(row, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(!view->isVisible());
+    QCOMPARE(combo->currentText(), text);
+}
+
+bool sameShadow(const ShadowParam& a, const ShadowParam& b)
+{
+    return a.m_bShadow == b.m_bShadow && a.m_clrShadow == b.m_clrShadow && a.m_OffsetX == b.m_OffsetX
+           && a.m_OffsetY == b.m_OffsetY && a.m_Blur == b.m_Blur;
+}
+
+// The popup lies against the button: one of its corners is one of the button's.
+bool besideButton(const QWidget* popup, const QWidget* button)
+{
+    const QRect b(button->mapToGlobal(QPoint(0, 0)), button->size());
+    const QRect p = popup->geometry();
+    const QList<QPoint> corners{b.topLeft(), b.topRight(), b.bottomLeft(), b.bottomRight()};
+    return corners.contains(p.topLeft()) || corners.contains(p.topRight()) || corners.contains(p.bottomLeft())
+           || corners.contains(p.bottomRight());
 }
 
 WhaterMarkMenuListItem* rowOf(WMCustomListWidget* list, int dataIndex)
@@ -116,6 +194,11 @@ private slots:
     void guards_burstActsOnce();
     void close_table_data();
     void close_table();
+    void closeDuringPass_table_data();
+    void closeDuringPass_table();
+    void shadowButton_popupReachesRecord_data();
+    void shadowButton_popupReachesRecord();
+    void fontControls_popupsReachRecord();
     void remap_table_data();
     void remap_table();
     void remap_editedTextSavedThenNo();
@@ -139,6 +222,9 @@ private:
     void settle();
     void choose(bool picturePage);
     void selectRow(int dataIndex);
+    // Runs act once, inside the next effect pass (after its picture reached the
+    // canvas, before the pass ends).
+    void insideNextPass(std::function<void()> act);
 
     QTemporaryDir m_fixtures;
     std::unique_ptr<DlgWatermarkManage> m_dlg;
@@ -211,6 +297,20 @@ void DlgWatermarkManageTest::selectRow(int dataIndex)
     QVERIFY(row);
     row->setListItemClicked();
     settle();
+}
+
+void DlgWatermarkManageTest::insideNextPass(std::function<void()> act)
+{
+    auto connections = std::make_shared<QList<QMetaObject::Connection>>();
+    auto once = [this, connections, act] {
+        if (!m_dlg->isEffectPassRunning())
+            return;
+        for (const QMetaObject::Connection& c : std::as_const(*connections))
+            QObject::disconnect(c);
+        act();
+    };
+    for (WatermarkEditorFrame* canvas : {m_dlg->form()->png.frmShow, m_dlg->form()->text.frmShow})
+        *connections << connect(canvas, &WatermarkEditorFrame::itemSizeLoaded, this, once);
 }
 
 void DlgWatermarkManageTest::compaction_applyGivesNewPosition()
@@ -371,6 +471,252 @@ void DlgWatermarkManageTest::close_table()
         QCOMPARE(stamped.rgb() & 0xffffff, kColours[3].rgb() & 0xffffff);
         QVERIFY(qAbs(stamped.alpha() - 128) <= 1);
     }
+}
+
+void DlgWatermarkManageTest::closeDuringPass_table_data()
+{
+    // What happens inside a pass that renders the current picture watermark P3 again
+    // (after its opacity went to 50, or unchanged): "close" with the answers given to
+    // the save question, "apply" (the Apply button), "opacity 30" (another edit, which
+    // makes the pass run once more), "wait" (until the apply guard's 500 ms ran out,
+    // still inside the pass).
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("useApplied");
+    QTest::addColumn<int>("storedOpacity"); // 100: the store's list untouched, no picture made
+    const int no = QMessageBox::No;
+    const int yes = QMessageBox::Yes;
+    const int rejected = QDialog::Rejected;
+    const int accepted = QDialog::Accepted;
+    QTest::newRow("unchanged: rejected after the pass")
+        << false << QStringList{"close"} << QList<int>{} << 0 << rejected << false << 100;
+    QTest::newRow("No: rejected after the pass, nothing stored")
+        << true << QStringList{"close"} << QList<int>{no} << 1 << rejected << false << 100;
+    QTest::newRow("Yes, guard runs out after the pass")
+        << true << QStringList{"close"} << QList<int>{yes} << 1 << accepted << false << 50;
+    QTest::newRow("Yes, guard runs out in the pass: applied after it")
+        << true << QStringList{"close", "wait"} << QList<int>{yes} << 1 << accepted << false << 50;
+    QTest::newRow("Apply with a further edit: applied after both passes")
+        << true << QStringList{"opacity 30", "apply", "wait"} << QList<int>{} << 0 << accepted << true << 30;
+    // A second close while the first one waits for the pass is the same close: it
+    // asks nothing and cannot finish the dialog a second time.
+    QTest::newRow("No, then closed again: one question, one rejection")
+        << true << QStringList{"close", "close"} << QList<int>{no, yes} << 1 << rejected << false << 100;
+    QTest::newRow("No, then Apply in the pass: the close holds")
+        << true << QStringList{"close", "apply", "wait"} << QList<int>{no} << 1 << rejected << false << 100;
+}
+
+void DlgWatermarkManageTest::closeDuringPass_table()
+{
+    QFETCH(bool, edit);
+    QFETCH(QStringList, steps);
+    QFETCH(QList<int>, answers);
+    QFETCH(int, asked);
+    QFETCH(int, result);
+    QFETCH(bool, useApplied);
+    QFETCH(int, storedOpacity);
+    setStore(3);
+    QFile::remove(cachePath());
+    open();
+    QVERIFY(m_dlg->isPngPage());
+    OvTest::queueAnswers(answers);
+    QSignalSpy finished(m_dlg.get(), &QDialog::finished);
+    bool ranInside = false;
+    int finishedInside = -1;
+    insideNextPass([&] {
+        for (const QString& step : steps) {
+            if (step == QLatin1String("close")) {
+                m_dlg->close();
+            } else if (step == QLatin1String("apply")) {
+                m_dlg->onBtnApplyClicked();
+            } else if (step == QLatin1String("opacity 30")) {
+                m_dlg->form()->png.spTransparency->setValue(30);
+            } else if (step == QLatin1String("wait")) {
+                QVERIFY(m_dlg->applyTimer()->isActive());
+                QTRY_VERIFY_WITH_TIMEOUT(!m_dlg->applyTimer()->isActive(), 5000);
+            }
+            QVERIFY(m_dlg->isEffectPassRunning());
+        }
+        finishedInside = finished.count();
+        ranInside = true;
+    });
+    if (edit)
+        m_dlg->form()->png.spTransparency->setValue(50);
+    else
+        m_dlg->onApplyImgEditParam(false, false);
+    QTRY_VERIFY(ranInside);
+    // Nothing finishes while the pass runs, whatever was asked of the dialog.
+    QCOMPARE(finishedInside, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QCOMPARE(m_dlg->result(), result);
+    QCOMPARE(finished.at(0).at(0).toInt(), result);
+    QVERIFY(!m_dlg->isVisible());
+    QCOMPARE(questions(), asked);
+    QCOMPARE(m_dlg->m_bUseAppliedIndex, useApplied);
+    QVERIFY(!m_dlg->m_bSaved);
+    // Nothing more arrives afterwards (a guard left running would finish it again).
+    QTest::qWait(700);
+    QCOMPARE(finished.count(), 1);
+    WaterMarkDataManage* store = WaterMarkDataManage::instance();
+    QCOMPARE(names(), (QStringList{"P0", "T1", "P2", "P3"}));
+    QCOMPARE(store->m_lstWaterMark.at(3).m_nOpacity, storedOpacity);
+    QCOMPARE(store->m_nCurIndex, 3);
+    QCOMPARE(storedIndex(), 3);
+    if (useApplied)
+        QCOMPARE(m_dlg->m_nAppliedIndex, 3);
+    // The picture recordings stamp is the one the finished pass made, with the
+    // opacity that was stored.
+    QCOMPARE(QFile::exists(cachePath()), storedOpacity != 100);
+    if (storedOpacity != 100) {
+        const QColor stamped = cacheCentre();
+        QCOMPARE(stamped.rgb() & 0xffffff, kColours[3].rgb() & 0xffffff);
+        QCOMPARE(stamped.alpha(), alphaAt(storedOpacity));
+    }
+}
+
+void DlgWatermarkManageTest::shadowButton_popupReachesRecord_data()
+{
+    QTest::addColumn<bool>("picturePage");
+    QTest::addColumn<bool>("closeWithYes"); // else Apply
+    QTest::newRow("picture, Apply") << true << false;
+    QTest::newRow("picture, close with Yes") << true << true;
+    QTest::newRow("text, Apply") << false << false;
+    QTest::newRow("text, close with Yes") << false << true;
+}
+
+void DlgWatermarkManageTest::shadowButton_popupReachesRecord()
+{
+    QFETCH(bool, picturePage);
+    QFETCH(bool, closeWithYes);
+    const int index = picturePage ? 3 : 1;
+    setStore(index);
+    QFile::remove(cachePath());
+    open();
+    QCOMPARE(m_dlg->isPngPage(), picturePage);
+    Ui_DlgWatermarkManage::Page& page = picturePage ? m_dlg->form()->png : m_dlg->form()->text;
+    const WaterMarkData& record = picturePage ? m_dlg->pictureRecord() : m_dlg->textRecord();
+    const QSize plain = page.frmShow->getOrgItemThumbDraw().size();
+    QVERIFY(!plain.isEmpty());
+    QCOMPARE(page.btnShadow->text(), QStringLiteral("None"));
+
+    QTest::mouseClick(page.btnShadow, Qt::LeftButton);
+    ShadowSetDlg* popup = m_dlg->shadowDlg();
+    QVERIFY(popup->isVisible());
+    QVERIFY(besideButton(popup, page.btnShadow));
+    // The popup shows the record's shadow, its offsets bounded by this picture.
+    QVERIFY(!popup->form()->checkBoxShadow->isChecked());
+    QVERIFY(!popup->form()->frmShadow->isEnabled());
+    QCOMPARE(popup->form()->spinX->maximum(), plain.width());
+    QCOMPARE(popup->form()->spinY->maximum(), plain.height());
+
+    QCheckBox* box = popup->form()->checkBoxShadow;
+    QStyleOptionButton option;
+    option.initFrom(box);
+    QTest::mouseClick(box, Qt::LeftButton, {},
+                      box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box).center());
+    QVERIFY(popup->form()->frmShadow->isEnabled());
+    popup->form()->spinX->setValue(4);
+    popup->form()->spinY->setValue(3);
+    popup->form()->spinVague->setValue(5);
+    // The shadow's colour through the popup's own colour popup.
+    QTest::mouseClick(popup->form()->frmColor->getCurClrBtn(), Qt::LeftButton);
+    PickClrDlg* colours = popup->form()->frmColor->popup();
+    QVERIFY(colours->isVisible());
+    const QString colour = g_clrsTab.at(1).at(3);
+    clickColour(colours, colour);
+    settle();
+
+    ShadowParam want;
+    want.m_bShadow = true;
+    want.m_OffsetX = 4;
+    want.m_OffsetY = 3;
+    want.m_Blur = 5;
+    want.m_clrShadow = QColor(colour);
+    QVERIFY(sameShadow(record.m_shadowParam, want));
+    QCOMPARE(page.btnShadow->text(), QStringLiteral("Shadow"));
+    // The preview carries the shadow: the picture grows by each offset on both sides.
+    QCOMPARE(page.frmShow->getEditItemThumbDraw().size(), plain + QSize(8, 6));
+
+    popup->hide();
+    QSignalSpy finished(m_dlg.get(), &QDialog::finished);
+    if (closeWithYes) {
+        OvTest::queueAnswers({int(QMessageBox::Yes)});
+        m_dlg->close();
+        QCOMPARE(OvTest::execLog().size(), 1);
+    } else {
+        m_dlg->onBtnApplyClicked();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QCOMPARE(m_dlg->result(), int(QDialog::Accepted));
+    WaterMarkDataManage* store = WaterMarkDataManage::instance();
+    QCOMPARE(store->m_nCurIndex, index);
+    QVERIFY(sameShadow(store->m_lstWaterMark.at(index).m_shadowParam, want));
+    // What recordings stamp has the shadow too.
+    QCOMPARE(QImage(cachePath()).size(), plain + QSize(8, 6));
+}
+
+void DlgWatermarkManageTest::fontControls_popupsReachRecord()
+{
+    setStore(1);
+    QFile::remove(cachePath());
+    open();
+    QVERIFY(!m_dlg->isPngPage());
+    Ui_DlgWatermarkManage* f = m_dlg->form();
+    const QSize small = f->text.frmShow->getOrgItemThumbDraw().size();
+    QVERIFY(!small.isEmpty());
+
+    // A family other than the one shown, and a size, each chosen in the combo's popup.
+    QString family;
+    for (int i = f->cbFontName->count() - 1; i >= 0 && family.isEmpty(); --i)
+        if (f->cbFontName->itemText(i) != f->cbFontName->currentText())
+            family = f->cbFontName->itemText(i);
+    QVERIFY(!family.isEmpty());
+    chooseFromPopup(f->cbFontName, family);
+    chooseFromPopup(f->cbFontSize, QStringLiteral("40"));
+    for (QToolButton* b : {f->btnFontBold, f->btnFontItalic, f->btnFontTU, f->btnFontTS}) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(b->isChecked());
+    }
+    QTest::mouseClick(f->frmPicClr->getCurClrBtn(), Qt::LeftButton);
+    QVERIFY(f->frmPicClr->popup()->isVisible());
+    const QString colour = g_clrsTab.at(2).at(5);
+    clickColour(f->frmPicClr->popup(), colour);
+    settle();
+
+    const WaterMarkData& record = m_dlg->textRecord();
+    QCOMPARE(record.m_font.family(), family);
+    QCOMPARE(record.m_font.pointSize(), 40);
+    QVERIFY(record.m_font.weight() > 500);
+    QCOMPARE(record.m_font.style(), QFont::StyleItalic);
+    QVERIFY(record.m_font.underline());
+    QVERIFY(record.m_font.strikeOut());
+    QCOMPARE(record.m_clrTextWatermark, QColor(colour));
+    // The preview is the text drawn again: larger, in the chosen colour.
+    const QImage shown = f->text.frmShow->getOrgItemThumbDraw().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(shown.height() > small.height());
+    bool inColour = false;
+    for (int y = 0; y < shown.height() && !inColour; ++y)
+        for (int x = 0; x < shown.width() && !inColour; ++x)
+            inColour = shown.pixel(x, y) == QColor(colour).rgba();
+    QVERIFY(inColour);
+
+    OvTest::queueAnswers({int(QMessageBox::Yes)});
+    QSignalSpy finished(m_dlg.get(), &QDialog::finished);
+    m_dlg->close();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    const WaterMarkData saved = WaterMarkDataManage::instance()->m_lstWaterMark.at(1);
+    QCOMPARE(saved.m_font.family(), family);
+    QCOMPARE(saved.m_font.pointSize(), 40);
+    QVERIFY(saved.m_font.bold() && saved.m_font.italic() && saved.m_font.underline() && saved.m_font.strikeOut());
+    QCOMPARE(saved.m_clrTextWatermark, QColor(colour));
+    // Recordings stamp that text as saved.
+    WaterMarkData expected = saved;
+    WaterMarkDataManage::instance()->generateTextMarkFile(&expected);
+    QCOMPARE(QImage(cachePath()).convertToFormat(QImage::Format_ARGB32),
+             QImage(expected.m_strWaterMarkPath).convertToFormat(QImage::Format_ARGB32));
 }
 
 void DlgWatermarkManageTest::remap_table_data()

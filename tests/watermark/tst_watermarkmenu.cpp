@@ -1,6 +1,7 @@
 // The watermark menu and its list rows, offscreen: "No Watermark" checked for -1; a
 // release on a row's text chooses it and emits (index, name, previous); the check
-// mark swallows clicks; long names are elided with the full name as tool tip. The
+// mark swallows clicks; long names are elided with the full name as tool tip; a
+// language change translates the button and the "No Watermark" row again. The
 // manager's editing list: one kind of watermark, the current one checked, built-ins
 // never renamable, renaming in place, and removal of the checked row even after the
 // keyboard moved the current row elsewhere.
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -25,6 +27,19 @@ WaterMarkData mark(const QString& name, bool picture)
     d.m_bPic = picture;
     return d;
 }
+
+// Puts every text of the menu's two contexts in angle brackets, as another language would.
+class BracketTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (qstrcmp(context, "WhaterMarkMenuDlg") == 0 || qstrcmp(context, "WMCustomListWidget") == 0)
+            return QStringLiteral("<") + QString::fromUtf8(source) + QStringLiteral(">");
+        return QString();
+    }
+};
 
 const QString kLongName = QStringLiteral("A company watermark with a name far too long for any row of the menu");
 
@@ -40,6 +55,7 @@ private slots:
     void menu_releaseOnTextChooses();
     void menu_arrowSwallowsClicks();
     void menu_longNameElidedWithToolTip();
+    void menu_retranslatedOnLanguageChange();
     void editList_oneKindCurrentChecked_data();
     void editList_oneKindCurrentChecked();
     void editList_builtInsNeverRenamable();
@@ -125,6 +141,28 @@ void WatermarkMenuTest::menu_longNameElidedWithToolTip()
     QLabel* shortLabel = list->rowAt(1)->labelName();
     QCOMPARE(shortLabel->text(), QStringLiteral("P0"));
     QVERIFY(shortLabel->toolTip().isEmpty());
+}
+
+void WatermarkMenuTest::menu_retranslatedOnLanguageChange()
+{
+    WhaterMarkMenuDlg menu;
+    menu.onLoadData(2);
+    menu.show();
+    WMCustomListWidget* list = menu.form()->listWidget;
+    QCOMPARE(menu.form()->btnAMWaterMark->text(), QStringLiteral("Manage"));
+    BracketTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    QCoreApplication::processEvents();
+    QCOMPARE(menu.form()->btnAMWaterMark->text(), QStringLiteral("<Manage>"));
+    QCOMPARE(list->rowAt(0)->name(), QStringLiteral("<No Watermark>"));
+    QCOMPARE(list->rowAt(0)->labelName()->text(), QStringLiteral("<No Watermark>"));
+    // The watermarks keep their own names and the chosen row stays chosen.
+    QCOMPARE(list->rowAt(3)->name(), QStringLiteral("P2"));
+    QCOMPARE(list->getCurDataIndex(), 2);
+    QCoreApplication::removeTranslator(&translator);
+    QCoreApplication::processEvents();
+    QCOMPARE(menu.form()->btnAMWaterMark->text(), QStringLiteral("Manage"));
+    QCOMPARE(list->rowAt(0)->labelName()->text(), QStringLiteral("No Watermark"));
 }
 
 void WatermarkMenuTest::editList_oneKindCurrentChecked_data()

@@ -3,7 +3,8 @@
 // a table colour without a signal and keeps the check for any other; a click chooses;
 // the full colour dialog's Cancel changes nothing; nine-patch scaling keeps corners
 // unscaled at the exact size. The shadow popup bounds offsets by the picture and blur
-// by 30, loads without a signal and announces only real changes.
+// by 30, loads without a signal and announces only real changes. A language change
+// translates the shadow popup's texts again and resets the colour popup's title.
 #include "framework/ovcolordialog.h"
 #include "framework/ovresourcemgr.h"
 #include "framework/ovtesthooks.h"
@@ -22,7 +23,9 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QToolButton>
+#include <QTranslator>
 #include <QtTest>
 
 #include "../widgets/widgettestutil.h"
@@ -36,6 +39,20 @@ QAbstractButton* colourButton(PickClrDlg& popup, const QString& colour)
             return b;
     return nullptr;
 }
+
+// Puts every text of the shadow popup's context in angle brackets, as another
+// language would.
+class BracketTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (qstrcmp(context, "ShadowSetDlg") == 0)
+            return QStringLiteral("<") + QString::fromUtf8(source) + QStringLiteral(">");
+        return QString();
+    }
+};
 
 } // namespace
 
@@ -57,6 +74,7 @@ private slots:
 
     void shadow_boundsAndLoadWithoutSignal();
     void shadow_announcesOnlyRealChanges();
+    void popups_retranslatedOnLanguageChange();
 };
 
 void WatermarkPopupsTest::init()
@@ -301,6 +319,30 @@ void WatermarkPopupsTest::shadow_announcesOnlyRealChanges()
     QCOMPARE(changed.count(), 3);
     QVERIFY(!shadow.m_bShadow);
     QVERIFY(!ui->frmShadow->isEnabled());
+}
+
+void WatermarkPopupsTest::popups_retranslatedOnLanguageChange()
+{
+    ShadowSetDlg shadowPopup;
+    PickClrDlg colourPopup;
+    colourPopup.setWindowTitle(QStringLiteral("Stale"));
+    shadowPopup.show();
+    colourPopup.show();
+    BracketTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    QCoreApplication::processEvents();
+    Ui_ShadowSetDlg* ui = shadowPopup.form();
+    QCOMPARE(ui->checkBoxShadow->text(), QStringLiteral("<Shadow>"));
+    QCOMPARE(ui->label->text(), QStringLiteral("<Deviation:>"));
+    QCOMPARE(ui->label_4->text(), QStringLiteral("<X>"));
+    QCOMPARE(ui->label_5->text(), QStringLiteral("<Y>"));
+    QCOMPARE(ui->label_2->text(), QStringLiteral("<Blur:>"));
+    QCOMPARE(ui->label_3->text(), QStringLiteral("<Color:>"));
+    QCOMPARE(colourPopup.windowTitle(), QString());
+    QCoreApplication::removeTranslator(&translator);
+    QCoreApplication::processEvents();
+    QCOMPARE(ui->checkBoxShadow->text(), QStringLiteral("Shadow"));
+    QCOMPARE(ui->label_3->text(), QStringLiteral("Color:"));
 }
 
 QTEST_MAIN(WatermarkPopupsTest)

@@ -467,6 +467,13 @@ void DlgWatermarkManage::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // A close already answered waits for the running effect pass: a second one is the
+    // same close. Asking again would let a Yes store the list after the pass has
+    // rejected the dialog, which then finishes twice.
+    if (m_bRejectAfterPass) {
+        event->ignore();
+        return;
+    }
     commitWorkingRecords();
     if (isChangedEditForAll()) {
         OvMessageBox box(this);
