@@ -3,9 +3,13 @@
 // The next start offers the recording; Yes and the preview's Save put it in the output
 // folder, playable and at least 2 s long, with its history entry. No offer comes after a
 // recording that was saved or discarded, after No, or for a temporary file that is empty
-// or no media; and while the offer's box is open a start by hotkey is refused and the
-// file survives.
+// or no media; and while the offer's box is open a start by hotkey, or by a task the
+// real task daemon fires, is refused and the file survives.
 #include "mediaprobe.h"
+#include "scheduler/recordinfo.h"
+#include "scheduler/taskdaemonpaths.h"
+#include "scheduler/taskformat.h"
+#include "../scheduler/taskdaemonprocess.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,6 +69,7 @@ private slots:
     void killed_isOfferedAndSaved_data();
     void killed_isOfferedAndSaved();
     void killed_noThenHotkeyWhileAsked();
+    void killed_dueTaskWhileAskedIsRefused();
     void endedRecording_isNotOffered_data();
     void endedRecording_isNotOffered();
     void badTemporaryFile_isNotOffered_data();
@@ -200,6 +205,54 @@ void RecoveryE2eTest::killed_noThenHotkeyWhileAsked()
     QTest::qWait(1500);
     QVERIFY(closeApp(app));
     QCOMPARE(offerAnswers(app), QList<int>{});
+}
+
+// A task of the real task daemon that falls due while the offer's box is open starts
+// nothing; the same task fired once the box is answered starts the recording, so it
+// was the box that held it back.
+void RecoveryE2eTest::killed_dueTaskWhileAskedIsRefused()
+{
+    E2e::App app;
+    TestTone tone(app.root());
+    QVERIFY2(startApp(app), "the main window never showed");
+    QVERIFY2(recordFor(app, 1, 3), "the recording never ran 3 s");
+    QVERIFY(app.killHard());
+    const QString path = markerOf(app).path;
+    const QByteArray left = contentsOf(path);
+    QVERIFY(!left.isEmpty());
+
+    // The daemon where the program looks for it, with a task that records the screen.
+    TaskDaemonProcess daemon;
+    QVERIFY(daemon.start(TaskDaemonPaths::socketPath(), app.root() + "/tasks.json", app.root() + "/daemon.log"));
+    TaskWireClient client;
+    QVERIFY(client.connectTo(TaskDaemonPaths::socketPath()));
+    RecordInfo rec;
+    rec.recwhat = RecordInfo::RecVideo;
+    rec.stop = RecordInfo::StopAfterLength;
+    rec.length = 60;
+    client.oneWay("addTaskName:enable:repeat:week:date:recinfo:",
+                  {"Due", true, false, week2Str(0), "01-01-2031 00:00:00", convertRecInfo(rec)});
+
+    app.setEnv("OVTEST_E2E_UNSAVED", "hold");
+    QVERIFY2(app.start(), "the main window never showed after the kill");
+    QVERIFY2(QTest::qWaitFor([&] { return app.state().value("unsavedBoxOpen").toBool(); }, 10000), "no offer");
+    // The program registered with the daemon: a task reaches it.
+    QVERIFY2(QTest::qWaitFor([&] { return client.result("test.sendCheckActive").toBool(); }, 15000),
+             "the program never registered with the task daemon");
+    QCOMPARE(client.result("test.fireTask", {"Due"}).toBool(), true);
+    QTest::qWait(2500);   // a task's start shows the bar 0.5 s after the request
+    QVERIFY(!app.state().value("recording").toBool());
+    QVERIFY(!app.state().contains("barSeconds"));
+    QCOMPARE(contentsOf(path), left);
+
+    app.answerHeldBox("no");
+    QVERIFY(QTest::qWaitFor([&] { return !app.state().value("previewing").toBool(); }, 5000));
+    QCOMPARE(contentsOf(path), left);
+    QCOMPARE(client.result("test.fireTask", {"Due"}).toBool(), true);
+    QVERIFY2(QTest::qWaitFor([&] { return app.state().value("recording").toBool(); }, 15000),
+             "the task fired after the answer never started");
+    QVERIFY(app.killHard());
+    QCOMPARE(daemon.stop(), 0);
 }
 
 void RecoveryE2eTest::endedRecording_isNotOffered_data()
