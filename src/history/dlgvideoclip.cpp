@@ -213,8 +213,35 @@ void DlgVideoClip::onStatueChanged(int status)
     if (status != 2)
         return;
     m_ready = false;
+    // One failure, one answer: a repeated report must not ask again while the user is
+    // still choosing, or after the save began.
+    if (m_previewFailed)
+        return;
+    m_previewFailed = true;
     offerFeedback(tr("Previewing error! (Error code: 5001), you can click OK to give feedback on this issue."));
+    // A file the player cannot open may still be a good recording: nothing is given up
+    // before the user chose whether to keep it as it is.
+    if (saveAsIsAfterPreviewError())
+        return;
     reject();
+}
+
+bool DlgVideoClip::saveAsIsAfterPreviewError()
+{
+    const int answer = Utils::showMacWindowMessage(
+        MsgQuestion, this,
+        tr("The recording cannot be previewed. You can click OK to save it as it is, without trimming."),
+        MsgBtnOkCancel);
+    if (answer != kStandardOk)
+        return false;
+    // The whole recording: a trim chosen before the failure is dropped (the audio
+    // conversion reads the engine's range, so that goes back to the whole length too).
+    m_trimming = false;
+    m_clipLength = m_duration;
+    m_clipManager->setTrimmBegin(0);
+    m_clipManager->setTrimmEnd(m_duration);
+    onSave();
+    return true;
 }
 
 void DlgVideoClip::onClip()

@@ -81,6 +81,9 @@ private:
     // The error box of a failed export or conversion, with its offers, then the reject.
     void exportFailed();
     void offerFeedback(const QString& text);
+    // After the 5001 box: offers to save the recording untrimmed; true when the save
+    // began (the dialog then ends with it).
+    bool saveAsIsAfterPreviewError();
 
     Ui_DlgVideoClip* ui;
     QString m_file;
@@ -97,6 +100,7 @@ private:
     bool m_autoSave;
     bool m_copying = false;
     bool m_exportWasTrim = false;
+    bool m_previewFailed = false;
     QPointer<DlgReRecord> m_reRecord;
     AVClipManager* m_clipManager = nullptr;
     QString m_progressImg;

@@ -1,12 +1,14 @@
 // The preview-and-trim dialog against the fake engine, offscreen, with every modal box
 // answered through the framework's seam: auto save; untrimmed, trimmed and whole-length
-// saves; audio always converted with "audio/duration"; the 5001 box; leaving with and
-// without "EndRecord/ReRecordChk"; a path failure with the chooser and its fallback; and
+// saves; audio always converted with "audio/duration"; the 5001 box and its offer to
+// keep the recording as it is; leaving with and without "EndRecord/ReRecordChk"; a
+// path failure with the chooser and its fallback; and
 // the faults: a source gone at save, an export or conversion that does not start or
 // fails (error box, the untrimmed offer), the re-record question dismissed by the end of
 // an export.
 #include "core/recordparameter.h"
 #include "core/signalstransfer.h"
+#include "core/unsavedrecording.h"
 #include "core/utils.h"
 #include "framework/ovproductinfo.h"
 #include "framework/ovsettings.h"
@@ -24,6 +26,7 @@
 
 #include "fakeenginecheck.h"
 #include "filepanelanswers.h"
+#include "refusingmv.h"
 
 #include <QDateTimeEdit>
 #include <QDir>
@@ -271,26 +274,109 @@ private slots:
         QCOMPARE(entries.at(0).duration, duration);
     }
 
-    void previewError5001_data()
+    // A preview that cannot play: the 5001 box (OK gives feedback), then the offer to
+    // keep the recording as it is. Until the user answered it nothing is removed (file
+    // and crash marker still there); OK saves the untrimmed file (a video moved by the
+    // save worker once the player let go of it, a sound converted whole), Cancel gives it
+    // up and leaves the file for the next recording's start to clear.
+    void previewError5001_offersToSaveAsIs_data()
     {
+        QTest::addColumn<bool>("audio");
         QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("saveAnswer");
         QTest::addColumn<int>("feedback");
-        QTest::newRow("OK gives feedback") << kOk << 1;
-        QTest::newRow("Cancel does not") << kCancel << 0;
+        QTest::newRow("feedback, then saved as is") << false << kOk << kOk << 1;
+        QTest::newRow("no feedback, saved as is") << false << kCancel << kOk << 0;
+        QTest::newRow("feedback, given up") << false << kOk << kCancel << 1;
+        QTest::newRow("no feedback, given up") << false << kCancel << kCancel << 0;
+        QTest::newRow("sound, saved as is") << true << kCancel << kOk << 0;
+        QTest::newRow("sound, given up") << true << kCancel << kCancel << 0;
     }
-    void previewError5001()
+    void previewError5001_offersToSaveAsIs()
     {
+        QFETCH(bool, audio);
         QFETCH(int, answer);
+        QFETCH(int, saveAnswer);
         QFETCH(int, feedback);
-        m_boxAnswers << answer;
-        DlgVideoClip dlg(m_recording, nullptr, nullptr, true, false);
+        const QString offer = "The recording cannot be previewed. You can click OK to save it as it is, without "
+                              "trimming.";
+        if (audio)
+            RecordParameter::instance()->setVideoEnable(false);
+        const QString file = audio ? makeRecording("rec.wav") : m_recording;
+        UnsavedRecording::mark(audio ? UnsavedRecording::Audio : UnsavedRecording::Screen, file);
+        bool keptWhileAsked = false;
+        OvTest::setExecHandler([&](QDialog* dialog) -> std::optional<int> {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            if (!box)
+                return std::nullopt;
+            m_boxTexts << box->text();
+            if (box->text() == offer) {
+                keptWhileAsked = QFileInfo::exists(file) && UnsavedRecording::kind() != UnsavedRecording::None
+                                 && m_fake->callCount("DeleteAudioRecordTempFiles") == 0;
+                return saveAnswer;
+            }
+            return answer;
+        });
+        DlgVideoClip dlg(file, nullptr, nullptr, !audio, false);
         QSignalSpy finished(&dlg, &QDialog::finished);
-        m_fake->last<FakeAVPlayer>()->fire([](CAVPlayerCallback* cb) { cb->OnStatueChanged(AVPlayerItem_CannotPlay); });
-        QTRY_COMPARE(finished.count(), 1);
-        QCOMPARE(dlg.result(), int(QDialog::Rejected));
-        QCOMPARE(m_boxTexts, QStringList{"Previewing error! (Error code: 5001), you can click OK to give feedback on this issue."});
+        auto cannotPlay = [](auto* player) {
+            player->fire([](CAVPlayerCallback* cb) { cb->OnStatueChanged(AVPlayerItem_CannotPlay); });
+        };
+        if (audio)
+            cannotPlay(m_fake->last<FakeAudioPlayer>());
+        else
+            cannotPlay(m_fake->last<FakeAVPlayer>());
+        if (audio && saveAnswer == kOk) {
+            FakeAudioConvert* convert = nullptr;
+            QTRY_VERIFY((convert = m_fake->last<FakeAudioConvert>()));
+            QCOMPARE(OvSettings::instance()->applicationParam("audio/duration").toString(), QString("00:00:42"));
+            QFile out(convert->outPath());
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray(3000, 'a'));
+            out.close();
+            convert->fire([](CAudioConvertCallback* cb) { cb->OnComplete(0); });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+        const QStringList texts{"Previewing error! (Error code: 5001), you can click OK to give feedback on this issue.",
+                                offer};
+        QCOMPARE(m_boxTexts, texts);
         QCOMPARE(m_feedbackOpened, feedback);
-        QVERIFY(QFileInfo::exists(m_recording));   // nothing lost
+        QVERIFY(keptWhileAsked);
+        QCOMPARE(UnsavedRecording::kind(), UnsavedRecording::None);
+        if (saveAnswer == kOk) {
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+            const auto entries = history();
+            QCOMPARE(entries.size(), 1);
+            QCOMPARE(QFileInfo(entries.at(0).path).path(), m_out->path());
+            QCOMPARE(QFileInfo(entries.at(0).path).size(), audio ? 3000 : 20000);
+            if (!audio) {
+                QVERIFY(m_fake->last<FakeAVPlayer>()->isReleased());
+                QCOMPARE(m_fake->last<FakeAVPlayer>()->callCount("Export"), 0);   // untrimmed: no export
+            }
+        } else {
+            QCOMPARE(dlg.result(), int(QDialog::Rejected));
+            QVERIFY(history().isEmpty());
+            QVERIFY(QFileInfo::exists(file));
+            QCOMPARE(m_fake->callCount("DeleteAudioRecordTempFiles"), 0);
+        }
+    }
+
+    // A trim chosen before the player failed is dropped: the whole file is kept.
+    void previewError5001_afterATrim_savesTheWholeFile()
+    {
+        m_boxAnswers << kCancel << kOk;
+        DlgVideoClip dlg(m_recording, nullptr, nullptr, true, false);
+        FakeAVPlayer* player = m_fake->last<FakeAVPlayer>();
+        readyAndTrim(&dlg, player, 1.0, 2.0);
+        QSignalSpy finished(&dlg, &QDialog::finished);
+        player->fire([](CAVPlayerCallback* cb) { cb->OnStatueChanged(AVPlayerItem_CannotPlay); });
+        // A second report while the save runs asks nothing more.
+        player->fire([](CAVPlayerCallback* cb) { cb->OnStatueChanged(AVPlayerItem_CannotPlay); });
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(m_boxTexts.size(), 2);
+        QCOMPARE(player->callCount("Export"), 0);
+        QCOMPARE(QFileInfo(history().value(0).path).size(), 20000);
     }
 
     void leaving_data()
@@ -331,34 +417,65 @@ private slots:
         }
     }
 
-    // Path failure: the message, the chooser, the retry; a cancelled chooser saves into
-    // the default folder under Documents.
+    // Path failure: the message, the chooser, the retry of the same file; a cancelled
+    // chooser saves into the default folder under Documents. The failures: too little
+    // space, a free-space query that fails, a move that fails (an mv that refuses the
+    // first folder).
     void pathFailureRetries_data()
     {
+        const QString noSpace = "No enough free space to save the video. You can choose another path, or clear the "
+                                "disk space.";
+        QTest::addColumn<QString>("failure");
         QTest::addColumn<bool>("chooserCancelled");
-        QTest::newRow("folder chosen") << false;
-        QTest::newRow("chooser cancelled") << true;
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no space, folder chosen") << "space" << false << noSpace;
+        QTest::newRow("no space, chooser cancelled") << "space" << true << noSpace;
+        QTest::newRow("space unknown, folder chosen") << "query" << false << noSpace;
+        QTest::newRow("move refused, folder chosen")
+            << "move" << false << "File exported failed! You can choose another path, or clear the disk space.";
     }
     void pathFailureRetries()
     {
+        QFETCH(QString, failure);
         QFETCH(bool, chooserCancelled);
+        QFETCH(QString, message);
         QTemporaryDir other;
         const QString bad = m_out->path();
-        m_fake->onCall("GetFileSystemFreeSize", [bad](const QVariantList& args) {
-            return QVariant(args.value(0).toString().startsWith(bad) ? qint64(100) : qint64(1) << 40);
+        std::optional<RefusingMv> mv;
+        if (failure == "move") {
+            mv.emplace(bad);
+            QVERIFY(mv->isReady());
+        } else {
+            const qint64 badAnswer = failure == "query" ? -1 : 100;
+            m_fake->onCall("GetFileSystemFreeSize", [bad, badAnswer](const QVariantList& args) {
+                return QVariant(args.value(0).toString().startsWith(bad) ? badAnswer : qint64(1) << 40);
+            });
+        }
+        // The recording is still there, whole, while the user picks the other folder.
+        bool keptForTheRetry = false;
+        Utils::setFileDialogHook([&, this](QFileDialog* panel, QStringList& chosen) {
+            m_panelTitles << panel->windowTitle();
+            keptForTheRetry = QFileInfo(m_recording).size() == 20000;
+            if (chooserCancelled)
+                return false;
+            chosen << other.path();
+            return true;
         });
-        m_panelAnswers << (chooserCancelled ? QString() : other.path());
         DlgVideoClip dlg(m_recording, nullptr, nullptr, true, true);
         QSignalSpy finished(&dlg, &QDialog::finished);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+        mv.reset();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
-        QCOMPARE(m_boxTexts, QStringList{"No enough free space to save the video. You can choose another path, or clear the disk space."});
+        QCOMPARE(m_boxTexts, QStringList{message});
         QCOMPARE(m_panelTitles, QStringList{"Select Output Folder"});
+        QVERIFY(keptForTheRetry);
         const QString expected = chooserCancelled
             ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/"
                   + OvProductInfo::instance()->companyFullName()
             : other.path();
         QCOMPARE(QFileInfo(history().value(0).path).path(), expected);
+        QCOMPARE(QFileInfo(history().value(0).path).size(), 20000);
+        QVERIFY(QDir(bad).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 
     void sourceGoneAtSaveRejectsWithAMessage()

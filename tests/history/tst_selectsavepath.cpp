@@ -1,8 +1,10 @@
 // The save worker against the fake engine (media information and free space scripted):
 // the kind table (name, suffix, history type, resolution, duration), a move on the same
 // volume and a copy to another one under a temporary name, the free-space boundary, an
-// unwritable folder, name numbering instead of replacing a file, progress, cancel
-// mid-copy, a source gone, and copyFile's failures (/dev/full, unreadable source).
+// unwritable folder, a refused move, a copy cut short and an unknown free space (each
+// keeping the source for the retry), name numbering instead of replacing a file,
+// progress, cancel mid-copy, a source gone, and copyFile's failures (/dev/full,
+// unreadable source).
 #include "core/recordparameter.h"
 #include "core/signalstransfer.h"
 #include "core/utils.h"
@@ -13,6 +15,7 @@
 #include "engine/fake/fakerecords.h"
 
 #include "childtestmain.h"
+#include "refusingmv.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,8 +26,12 @@
 #include <QThread>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+
+#include <sys/resource.h>
 
 namespace {
 void writeFile(const QString& path, qint64 size)
@@ -291,6 +298,73 @@ private slots:
                              "disk space."));
             QVERIFY(QFile::exists(source));
         }
+    }
+
+    // The failure road keeps the recording: a move that fails (mv refuses), a copy whose
+    // writes fail part-way (the file size limit stands in for a disk that fills up under
+    // it), and a free-space query that fails each give their message, leave the source
+    // whole and nothing in the folder; the retry with the same file into another folder
+    // saves it.
+    void failuresKeepTheSourceForTheRetry_data()
+    {
+        const QString exportFailed = "File exported failed! You can choose another path, or clear the disk space.";
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("move refused") << "move" << exportFailed;
+        QTest::newRow("copy cut short") << "copy" << exportFailed;
+        QTest::newRow("free space unknown")
+            << "query" << "No enough free space to save the video. You can choose another path, or clear the disk space.";
+    }
+    void failuresKeepTheSourceForTheRetry()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, message);
+        scriptMedia(5, 640, 480);
+        // A copy only happens between volumes: the source then lies in shared memory.
+        QTemporaryDir shm("/dev/shm/ovsave.XXXXXX");
+        QVERIFY(shm.isValid());
+        const QString source = (failure == "copy" ? shm.path() : m_src->path()) + "/rec.mp4";
+        writeFile(source, 300 * 1024);
+        const QByteArray before = contentOf(source);
+        QCOMPARE(Utils::isSameStorage(source, m_out->path()), failure != "copy");
+
+        std::optional<RefusingMv> mv;
+        struct rlimit fileSize {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &fileSize), 0);
+        const struct rlimit unlimited = fileSize;
+        const QString failing = m_out->path();
+        if (failure == "move") {
+            mv.emplace(failing);
+            QVERIFY(mv->isReady());
+        } else if (failure == "copy") {
+            std::signal(SIGXFSZ, SIG_IGN);   // a write past the limit fails instead of killing
+            fileSize.rlim_cur = 64 * 1024;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &fileSize), 0);
+        } else {
+            m_fake->onCall("GetFileSystemFreeSize", [failing](const QVariantList& args) {
+                return QVariant(args.value(0).toString() == failing ? qint64(-1) : qint64(1) << 40);
+            });
+        }
+        SelectSavePath saver;
+        QSignalSpy done(&saver, &SelectSavePath::completed);
+        QSignalSpy failed(&saver, &SelectSavePath::sigPathFailed);
+        saver.saveWork(source, failing);
+        mv.reset();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), message);
+        QCOMPARE(contentOf(source), before);
+        QVERIFY(QDir(failing).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+        // The dialog sends the same file again, into the folder the user chose.
+        QTemporaryDir other;
+        saver.saveWork(source, other.path());
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(QFileInfo(done.at(0).at(0).toString()).path(), other.path());
+        QCOMPARE(contentOf(done.at(0).at(0).toString()), before);
     }
 
     void unwritableFolderFails()
