@@ -182,6 +182,7 @@ bool ScreenRecorder::askChangePath(const QString& text, bool allowContinue)
 bool ScreenRecorder::recordVideo()
 {
     m_pPrivate->releaseRecorders();
+    m_bMouseRegion = false;
     if (m_strTmpBase.isEmpty()) {
         // Without a checked folder the file would land wherever the process happens to run.
         Log(kModule, 2, "record video faild! no temporary path");
@@ -224,12 +225,14 @@ bool ScreenRecorder::recordVideo()
         if (displayWidth < size.width() || displayHeight < size.height())
             videoRect = CRect{0, 0, double(displayWidth), double(displayHeight)};
         regionMode = 1;
+        m_bMouseRegion = true;
         rp->setAroundMouse(false);
         Log(kModule, 1, "MouseMethod::Center, sz(%d,%d)", size.width(), size.height());
         Log(kModule, 1, "MouseMethod::Center, video Rect(0,0, %f,%f)", videoRect.right, videoRect.bottom);
     } else if (rp->isFollowMouse()) {
         rp->setFollowMouse(false);
         regionMode = 2;
+        m_bMouseRegion = true;
     } else if (rp->getMoveRegion()) {
         regionMode = 1;
         movable = 1;
@@ -358,6 +361,7 @@ bool ScreenRecorder::recordVideo()
 bool ScreenRecorder::recordAudio()
 {
     m_pPrivate->releaseRecorders();
+    m_bMouseRegion = false;
     Log(kModule, 1, "delete audio file!");
     // The engine keeps the sound in files of its own; the path only names the recording.
     m_strTmpPath = m_strTmpBase;
@@ -414,6 +418,11 @@ bool ScreenRecorder::recordError(int& code)
 {
     code = m_pPrivate->m_nErrorCode.load();
     return code != 0;
+}
+
+bool ScreenRecorder::isMouseRegion() const
+{
+    return m_bMouseRegion;
 }
 
 QString ScreenRecorder::getTmpFilePath()

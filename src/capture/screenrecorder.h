@@ -39,6 +39,10 @@ public:
     // The engine's last error; true when there was one.
     bool recordError(int& code);
     QString getTmpFilePath();
+    // The recording prepared last records a rectangle around or following the mouse,
+    // not the stored region. Kept after recordVideo has cleared the one-shot choices of
+    // the settings, for whoever places things by the recorded area.
+    bool isMouseRegion() const;
     // Bytes of sound recorded so far; 0 without a sound-only recording.
     qint64 getAudioTempFileSize();
     // Pixels x frames recorded so far; -1 once that reaches 1.5 GiB of frame data; 0
@@ -74,6 +78,7 @@ private:
 
     bool m_bCanUndo = false;
     bool m_bCanRedo = false;
+    bool m_bMouseRegion = false;
     ScreenRecorderPrivate* m_pPrivate;
     ScreenCanvasEvent* m_pCanvasEvent;
     QString m_strTmpPath;

@@ -358,12 +358,15 @@ void MainWindow::onDealRecordStopUI()
     auto* preview = new DlgVideoClip(path, m_pMainWindowBase, m_pMainWindowBase, isVideo, autoSave);
     preview->show();
     const int result = preview->exec();
-    if (result == 1 && !timerOrTask)
-        emit SignalsTransfer::instance()->showHistory();
+    // The stop road ends before the history window opens: that window runs modally, and
+    // while a preview still exists (its flag set) and the status item keeps its preview
+    // look, the hotkeys and the status item would be dead for as long as it is up.
+    delete preview;
     onChildeDlgShow(true);
     emit SignalsTransfer::instance()->recordStop();
     SystemStatusBar::instance()->setSysBarState(SysBarState_Normal);
-    preview->deleteLater();
+    if (result == 1 && !timerOrTask)
+        emit SignalsTransfer::instance()->showHistory();
 }
 
 void MainWindow::onRecordStop()

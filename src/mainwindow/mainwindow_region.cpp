@@ -10,6 +10,7 @@
 #include "mainwindow/videorecctlwdg.h"
 
 #include "capture/devicemanager.h"
+#include "capture/screenrecorder.h"
 #include "capture/screenregion.h"
 #include "core/osserviceutils.h"
 #include "core/recordparameter.h"
@@ -450,7 +451,10 @@ void MainWindow::moveVideoCtlBar(QRect rect)
     }
     int x = 0;
     int y = 0;
-    if (rp->isAroundMouse() || rp->isFollowMouse()) {
+    // A rectangle around or following the mouse roams the whole display, and the stored
+    // region is not what is recorded: the bar keeps to the display's corner. The start
+    // has cleared the settings' choice by now; the recorder knows what it records.
+    if (ScreenRecorder::instance()->isMouseRegion()) {
         x = area.right() - bw;
         y = area.top() + 5;
     } else {

@@ -201,7 +201,7 @@ VideoRecCtlWdg::~VideoRecCtlWdg()
 {
     m_pTimer->stop();
     RecordParameter* rp = RecordParameter::instance();
-    if (rp->m_bRecording) {
+    if (m_bOwnsRecording && rp->m_bRecording) {
         rp->m_bRecording = false;
         ScreenRecorder::instance()->stop();
     }
@@ -275,7 +275,7 @@ void VideoRecCtlWdg::start()
 void VideoRecCtlWdg::onShowMessage()
 {
     RecordParameter* rp = RecordParameter::instance();
-    if (!rp->m_bRecording)
+    if (!m_bOwnsRecording || !rp->m_bRecording)
         return;
     ScreenRecorder* recorder = ScreenRecorder::instance();
 
@@ -401,11 +401,12 @@ void VideoRecCtlWdg::onBtnStopClicked()
 void VideoRecCtlWdg::stopRecording(bool forced)
 {
     RecordParameter* rp = RecordParameter::instance();
-    if (!rp->m_bRecording)
+    if (!m_bOwnsRecording || !rp->m_bRecording)
         return;
     if (!forced && !ui->btnStop->isEnabled())
         return;
     hide();
+    m_bOwnsRecording = false;
     rp->m_bRecording = false;
     rp->m_bPaused = false;
     m_pTimer->stop();
@@ -417,7 +418,7 @@ void VideoRecCtlWdg::stopRecording(bool forced)
 void VideoRecCtlWdg::onRecordErrorOccur(int code)
 {
     // One error ends the recording; a second one arriving meanwhile changes nothing.
-    if (m_bErrorHandled || !RecordParameter::instance()->m_bRecording)
+    if (m_bErrorHandled || !m_bOwnsRecording || !RecordParameter::instance()->m_bRecording)
         return;
     m_bErrorHandled = true;
     hide();

@@ -116,6 +116,11 @@ private:
     qint64 m_nSegmentStartMs = 0;
     bool m_bPlayerWarned = false;
     bool m_bErrorHandled = false;
+    // The recording under way is this bar's, until its stop. A stopped bar is deleted
+    // later and may outlive the start of the next recording (a modal window after the
+    // stop holds the deletion back): the shared recording flag is then the next bar's,
+    // and this one must neither stop nor answer for that recording.
+    bool m_bOwnsRecording = true;
 
     static std::function<qint64()> s_clock;
     static std::function<qint64(const QString&)> s_freeDiskSource;

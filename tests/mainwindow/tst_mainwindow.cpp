@@ -2,13 +2,18 @@
 // answered through the seam: whether a recording may start (and the status item told
 // so), the refusals and the task-start texts, the 4001 failure that restores
 // everything, "Re-select"/"Continue", the stop road's preview or immediate save, the
-// history window, the recording timer's repeat, the hotkeys with and without a bar,
+// history window (opened once the stop road is over), the bar's place at the start,
+// the start road's webcam switch for one window, forbidden player and missing sound
+// plug-in, the recording timer's repeat, the hotkeys with and without a bar,
 // the panel per mode, "TopMost", the About and update hooks and "show main window".
 #include "mainwindowtestutil.h"
+
+#include "engine/fake/fakescreenrecorder.h"
 
 #include "capture/screenrecorder.h"
 #include "core/unsavedrecording.h"
 #include "core/utils.h"
+#include "history/dlgvideoclip.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindow_ui.h"
 #include "mainwindow/mainwindowbase.h"
@@ -19,6 +24,7 @@
 #include "mainwindow/videorecctlwdg.h"
 #include "scheduler/dlgautoshutdowntips.h"
 #include "scheduler/taskmanage.h"
+#include "widgets/customspin.h"
 #include "widgets/ffbuttongifbg.h"
 #include "widgets/ovcomboboxviewitemdelegate.h"
 #include "widgets/ffswitchbutton.h"
@@ -495,6 +501,93 @@ private slots:
         }
     }
 
+    // One-window recording takes no webcam overlay: the webcam switch goes off before the
+    // recording starts; a recording of chosen windows keeps it.
+    void start_oneWindow_switchesTheWebcamOff_data()
+    {
+        QTest::addColumn<int>("windowMode");
+        QTest::addColumn<bool>("webcam");
+        QTest::newRow("one window: off") << int(WINDOW_MODLE_ONE) << false;
+        QTest::newRow("chosen windows: kept") << int(WINDOW_MODLE_ONLY_CHOSEN) << true;
+    }
+    void start_oneWindow_switchesTheWebcamOff()
+    {
+        QFETCH(int, windowMode);
+        QFETCH(bool, webcam);
+        m_fake->setCameras({{"Front", "cam-front"}});
+        m_fake->setWindows({{1001, "Helper window", "helper", CRect{100, 100, 740, 580}, true}});
+        chooseMode("Window Recorder");
+        rp()->setWindowModle(WindowModle(windowMode));
+        rp()->setWindowList({1001});
+        rp()->setWindowRecord(true);
+        ui()->btnUseCamera->setBtnChecked(true);
+        QVERIFY(rp()->getCamerastream());
+        mw()->onBtnRecClicked();
+        QVERIFY(mw()->videoRecCtl());
+        QVERIFY(rp()->m_bRecording);
+        QCOMPARE(boxesContaining("If there is no valid window to record"), 0);   // the window is there
+        QCOMPARE(ui()->btnUseCamera->isChecked(), webcam);
+        QCOMPARE(rp()->getCamerastream(), webcam);
+    }
+
+    // A forbidden player running at the start refuses a screen recording with its
+    // warning and leaves nothing started; a sound recording is not its business.
+    void start_forbiddenPlayer_refusesScreenRecordings_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("video");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("running, screen") << true << true << true;
+        QTest::newRow("not running, screen") << false << true << false;
+        QTest::newRow("running, sound only") << true << false << false;
+    }
+    void start_forbiddenPlayer_refusesScreenRecordings()
+    {
+        QFETCH(bool, running);
+        QFETCH(bool, video);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        ForbiddenPlayer player(dir.path());
+        OvTest::setProductFile(writeProductFile(dir.path(), player.path()));
+        if (running)
+            QVERIFY(player.start());
+        chooseMode(video ? "Video Recorder" : "Audio Recorder");
+        if (!video)
+            ui()->btnUseMic->setBtnChecked(true);
+        OvTest::queueAnswers({QMessageBox::Ok});
+        mw()->onBtnRecClicked();
+        QCOMPARE(boxesContaining("Golden Lion player does not allow program recording, please close the Golden Lion "
+                                 "player before continuing to record other content."),
+                 refused ? 1 : 0);
+        QCOMPARE(bool(mw()->videoRecCtl()), !refused);
+        QCOMPARE(bool(rp()->m_bRecording), !refused);
+        QCOMPARE(m_fake->callCount("scVideoRecord") + m_fake->callCount("scAudioRecord"), refused ? 0 : 1);
+        QVERIFY(SystemStatusBar::instance()->isActionEnabled());
+    }
+
+    // System sound asked for, the plug-in missing even after its dialog: the recording
+    // starts without system sound, and the switch and labels say so.
+    void start_soundPlugInMissing_recordsWithoutSystemSound()
+    {
+        chooseMode("Video Recorder");
+        m_fake->script("CheckVirtualAudioDriver", 0);   // there
+        ui()->btnUseAudio->setBtnChecked(true);
+        QVERIFY(rp()->getSysAudioEnable());
+        m_fake->script("CheckVirtualAudioDriver", 1);   // gone
+        OvTest::queueAnswers({0});
+        recordUntilRunning();
+        QCOMPARE(runsOf("AudioDriverManager"), 1);
+        QVERIFY(!rp()->getSysAudioEnable());
+        QVERIFY(!ui()->btnUseAudio->isChecked());
+        QVERIFY(ui()->lblAudio->isHidden());
+        QVERIFY(!ui()->lblAudioNotUse->isHidden());
+        QVERIFY(!ui()->lblAudioName->isEnabled());
+        const QVariantList call = m_fake->calls("scVideoRecord").value(0);
+        QVERIFY(call.size() > 4);
+        QVERIFY(!call.at(4).value<AudioOpt>().systemSound);
+        QVERIFY(call.at(4).value<AudioOpt>().microphone);
+    }
+
     void stopRoad_previewOrSaveAtOnce_data()
     {
         QTest::addColumn<QString>("setup");
@@ -541,6 +634,107 @@ private slots:
         QTRY_COMPARE(SystemStatusBar::instance()->state(), SysBarState_Normal);
         QVERIFY(m_base->isVisible());
         QVERIFY(ui()->actionOptions->isEnabled());
+    }
+
+    // After a save the history window opens on a finished stop road: the preview gone,
+    // its flag cleared, the status item normal; while the window is up the start/stop
+    // hotkey is obeyed (here it starts the next recording), and that recording survives
+    // the stopped bar's late deletion once the window closes.
+    void stopRoad_historyOpensAfterTheRoadIsFinished()
+    {
+        chooseMode("Video Recorder");
+        int histories = 0;
+        bool previewing = true;
+        int previewsLeft = -1;
+        SysBarState state = SysBarState_Preview;
+        bool hotkeyStarted = false;
+        OvTest::setExecHandler([&](QDialog* dialog) -> std::optional<int> {
+            const QByteArray name = dialog->metaObject()->className();
+            if (name == "DlgVideoClip")
+                return ++m_previews == 1 ? 1 : 0;   // the first one saved
+            if (name != "RecordHistoryDlg")
+                return std::nullopt;
+            ++histories;
+            previewing = rp()->m_bPreviewing;
+            previewsLeft = int(m_base->findChildren<DlgVideoClip*>().size());
+            state = SystemStatusBar::instance()->state();
+            emit SignalsTransfer::instance()->hotKeyPressed(1);
+            hotkeyStarted = QTest::qWaitFor([this] { return mw()->videoRecCtl() && rp()->m_bRecording; }, 5000);
+            return 0;
+        });
+        recordUntilRunning();
+        QPointer<VideoRecCtlWdg> first = mw()->videoRecCtl();
+        m_nowMs = 5020;
+        first->onShowMessage();
+        first->onBtnStopClicked();
+        QTRY_COMPARE(histories, 1);
+        QVERIFY(!previewing);
+        QCOMPARE(previewsLeft, 0);
+        QCOMPARE(state, SysBarState_Normal);
+        QVERIFY(hotkeyStarted);
+        // The first bar goes once the window has closed; the hotkey's recording runs on.
+        QTRY_VERIFY(first.isNull());
+        QVERIFY(mw()->videoRecCtl() && !mw()->videoRecCtl()->isHidden());
+        QVERIFY(rp()->m_bRecording);
+        FakeScreenRecorder* recorder = m_fake->last<FakeScreenRecorder>();
+        QVERIFY(recorder->isStarted() && !recorder->isReleased());
+        QCOMPARE(SystemStatusBar::instance()->state(), SysBarState_Recording);
+        // It ends unsaved, with no second history window.
+        m_nowMs += 5020;
+        mw()->videoRecCtl()->onShowMessage();
+        mw()->videoRecCtl()->onBtnStopClicked();
+        QTRY_COMPARE(m_previews, 2);
+        QTRY_VERIFY(!mw()->videoRecCtl());
+        QCOMPARE(histories, 1);
+    }
+
+    // Where the control bar goes when a recording starts: under the recorded region, above
+    // it when there is no room below, inside its top edge when there is none above either,
+    // never left of the display; around or following the mouse, at the display's top
+    // right corner whatever region is stored (the start clears that choice before the bar
+    // is placed).
+    void startRec_placesTheBar_data()
+    {
+        QTest::addColumn<QString>("kind");   // "", "around", "follow"
+        QTest::addColumn<QRect>("region");
+        QTest::addColumn<QString>("x");      // "right" = region's right - bar width, "0", "corner"
+        QTest::addColumn<int>("y");
+        QTest::newRow("below the region") << "" << QRect(300, 100, 800, 400) << "right" << 504;
+        QTest::newRow("above: no room below") << "" << QRect(300, 600, 800, 460) << "right" << 551;
+        QTest::newRow("inside the top: no room either way") << "" << QRect(300, 20, 800, 1060) << "right" << 25;
+        QTest::newRow("never left of the display") << "" << QRect(0, 100, 200, 300) << "0" << 404;
+        QTest::newRow("around the mouse") << "around" << QRect(300, 100, 800, 400) << "corner" << 5;
+        QTest::newRow("following the mouse") << "follow" << QRect(300, 100, 800, 400) << "corner" << 5;
+    }
+    void startRec_placesTheBar()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QRect, region);
+        QFETCH(QString, x);
+        QFETCH(int, y);
+        QCOMPARE(DeviceManager::instance()->getFullScreenRect(0), QRect(0, 0, 1920, 1080));
+        chooseMode("Video Recorder");
+        {
+            const QSignalBlocker width(ui()->editWidth);
+            const QSignalBlocker height(ui()->editHeight);
+            ui()->editWidth->setValue(region.width());
+            ui()->editHeight->setValue(region.height());
+        }
+        rp()->setVideoRect(region);
+        if (kind == "around") {
+            rp()->setAroundMouse(true);
+            rp()->setAroundMouseSize(QSize(640, 480));
+        } else if (kind == "follow") {
+            rp()->setFollowMouse(true);
+        }
+        recordUntilRunning();
+        QCOMPARE(rp()->getVideoRect(), region);
+        VideoRecCtlWdg* bar = mw()->videoRecCtl();
+        const int bw = bar->width();
+        QVERIFY(bw > region.width() || x != "0");   // the row clamps only when the bar is wider
+        const int expectedX = x == "right" ? region.right() - bw : x == "0" ? 0 : 1919 - bw;
+        QCOMPARE(bar->geometry(), QRect(expectedX, y, bw, bar->height()));
+        QCOMPARE(bar->height(), 44);
     }
 
     void stopRoad_timerRepeat_data()
