@@ -64,6 +64,8 @@ public:
     int currentMode() const { return chooseWhat; }
     VideoRecCtlWdg* videoRecCtl() const { return m_pVideoRecCtl; }
     bool hotkeysEnabled() const { return m_bHotkeyEable; }
+    // The countdown before a recording while it runs, else null.
+    ShowPicture* countdown() const { return m_pShowPicture; }
     Ui_MainWindow* form() const { return ui; }
     bool isWindowChooserOpen() const;
 

@@ -22,9 +22,11 @@
 #include "widgets/ffmenu.h"
 #include "widgets/ffswitchbutton.h"
 
+#include "engine/fake/fakeaudiorecorder.h"
 #include "engine/fake/fakecamera.h"
 #include "engine/fake/fakecropbox.h"
 #include "engine/fake/fakeimagecapture.h"
+#include "engine/fake/fakescreenrecorder.h"
 #include "core/osserviceutils.h"
 #include "framework/ovsettings.h"
 #include "platform/fakehotkeybackend.h"
@@ -121,6 +123,7 @@ private:
     }
 
     DlgLockWindow* chooser() const { return m_base->findChild<DlgLockWindow*>(); }
+
 
     static CameraDlg* webcamWindow()
     {
@@ -242,6 +245,21 @@ private slots:
         QCOMPARE(boxesContaining("No camera devices detected"), 1);
     }
 
+    // Minimising the window hides the region box with it; the window shown again brings
+    // the box back.
+    void minimise_hidesTheRegionBox_showBringsItBack()
+    {
+        chooseMode("Video Recorder");
+        QVERIFY(regionBoxShown());
+        m_base->showMinimized();
+        QVERIFY(!regionBoxShown());
+        m_base->hide();
+        QVERIFY(!regionBoxShown());
+        m_base->showNormal();
+        QVERIFY(m_base->isVisible());
+        QVERIFY(regionBoxShown());
+    }
+
     void home_fromWindowRecorder_hidesRegionBoxEvenWithVideoOff()
     {
         chooseMode("Video Recorder");
@@ -342,6 +360,8 @@ private slots:
         settings()->setApplicationParam("CountDown", true);
         chooseMode("Video Recorder");
         FirstSeen bar([this] { return mw()->videoRecCtl() != nullptr; });
+        FirstSeen countdownSeen([this] { return mw()->countdown() != nullptr; });
+        FirstSeen hotkeysOff([this] { return !mw()->hotkeysEnabled(); });
         TaskManageTest::request(2);
         QTRY_COMPARE(mw()->currentMode(), 2);
         QCOMPARE(ui()->btnPresetMenu->text(), QString("Audio Recorder"));
@@ -351,6 +371,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(mw()->videoRecCtl() && rp()->m_bRecording, 5000);
         QCOMPARE(runsOf("DlgHotKeyMessage"), 0);
         QVERIFY(rp()->isAudioOnly());
+        // No countdown either (the setting is on): none was made, and the hotkeys were
+        // never switched off for one.
+        FakeAudioRecorder* recorder = m_fake->last<FakeAudioRecorder>();
+        QVERIFY(recorder);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->isStarted(), 10000);
+        QVERIFY(!countdownSeen.seen());
+        QVERIFY(!hotkeysOff.seen());
     }
 
     void taskStart_staleRequest_droppedAfterTheSwitch()
@@ -462,6 +489,73 @@ private slots:
         const auto grab = m_hotkeys->grabs().first();
         QVERIFY(m_hotkeys->press(grab.keysym, grab.modifiers));
         QTRY_COMPARE(pressed.count(), 1);
+    }
+
+    // While the hotkey reminder is up the hotkeys are off and a stop announced meanwhile
+    // is not acted on: no screenshot dialog opens over the start, and the hidden window
+    // stays hidden.
+    void reminder_hotkeysOffAndRecordStopIgnored()
+    {
+        settings()->setApplicationParam("HotkeyRemind", false);
+        chooseMode("Video Recorder");
+        int reminders = 0;
+        bool enabledDuring = true;
+        int screenshotsDuring = -1;
+        bool shownDuring = true;
+        OvTest::setExecHandler([&](QDialog* dialog) -> std::optional<int> {
+            const QByteArray name = dialog->metaObject()->className();
+            if (name == "DlgVideoClip")
+                return 0;
+            if (name != "DlgHotKeyMessage")
+                return std::nullopt;
+            ++reminders;
+            enabledDuring = mw()->hotkeysEnabled();
+            for (int id : {0, 2, 3, 4})
+                emit SignalsTransfer::instance()->hotKeyPressed(id);
+            emit SignalsTransfer::instance()->recordStop();
+            QTest::qWait(50);   // the queued presses are handled
+            screenshotsDuring = int(snapshotDialogs().size());
+            shownDuring = m_base->isVisible();
+            return 0;
+        });
+        mw()->onBtnRecClicked();
+        QCOMPARE(reminders, 1);
+        QVERIFY(!enabledDuring);
+        QCOMPARE(screenshotsDuring, 0);
+        QVERIFY(!shownDuring);
+        QVERIFY(mw()->hotkeysEnabled());
+        QTRY_VERIFY(mw()->videoRecCtl() && !mw()->videoRecCtl()->isHidden());
+        QVERIFY(!rp()->m_bPaused);
+        QVERIFY(!rp()->getCamerastream());
+        QVERIFY(snapshotDialogs().isEmpty());
+    }
+
+    // While the countdown runs the bar exists but the engine has not started: pause,
+    // screenshot and show-the-bar presses do nothing then; the hotkeys come back with the
+    // recording.
+    void countdown_hotkeysOff()
+    {
+        settings()->setApplicationParam("CountDown", true);
+        chooseMode("Video Recorder");
+        mw()->onBtnRecClicked();
+        QVERIFY(mw()->countdown());
+        FakeScreenRecorder* recorder = m_fake->last<FakeScreenRecorder>();
+        QVERIFY(recorder);
+        QVERIFY(mw()->videoRecCtl());
+        QVERIFY(!mw()->hotkeysEnabled());
+        for (int id : {0, 2, 4})
+            emit SignalsTransfer::instance()->hotKeyPressed(id);
+        QCoreApplication::processEvents();
+        // Handled while still counting down (3.5 s in all).
+        QVERIFY(!recorder->isStarted());
+        QCOMPARE(recorder->callCount("Pause"), 0);
+        QCOMPARE(recorder->callCount("Snapshot"), 0);
+        QVERIFY(!rp()->m_bPaused);
+        QVERIFY(mw()->videoRecCtl()->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->isStarted(), 10000);
+        QVERIFY(mw()->hotkeysEnabled());
+        QVERIFY(!mw()->countdown());
+        QVERIFY(!mw()->videoRecCtl()->isHidden());
     }
 
     void hidePopupDialog_withChooserOpen_thenQueuedClose()

@@ -1,8 +1,9 @@
 // The bottom tool bar, offscreen, every modal run answered through the framework's
 // seam: the watermark button's texts and stored choice, the elide rule at two zoom
 // factors, the task daemon's install/fix box in front of the scheduler, the history
-// link, the manager dialog's results, a save while the history is filtered, and a
-// language change.
+// link, the manager dialog's results and the picture they render, the render after a
+// menu pick, the recording-length menu and its ON/OFF pair, a save while the history is
+// filtered, and a language change.
 #include "mainwindow/recordhistorytool.h"
 
 #include "core/recordparameter.h"
@@ -13,6 +14,8 @@
 #include "framework/ovtesthooks.h"
 #include "history/historyfilelistwidget.h"
 #include "history/recordhistorydlg.h"
+#include "widgets/custommenu.h"
+#include "widgets/fftimesetting.h"
 #include "watermark/dlgwatermarkmanage/dlgwatermarkmanage.h"
 #include "watermark/watermarkdatamanage.h"
 #include "watermark/whatermarkmenudlg.h"
@@ -21,6 +24,7 @@
 
 #include "../widgets/widgettestutil.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -30,6 +34,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimeEdit>
+#include <QTimer>
 #include <QTranslator>
 #include <QtTest>
 
@@ -81,10 +87,34 @@ private slots:
     void manager_finished();
     void manager_deleteAndYes_menuIndexAndStampAgree();
     void languageChange_keepsWatermarkName();
+    void watermark_menuPick_rendersTheChoice_data();
+    void watermark_menuPick_rendersTheChoice();
+    void recordLength_menuSetsTheTimerAndTheSwitchFollows();
 
 private:
     std::unique_ptr<RecordHistoryTool> m_bar;
     QString listFile() const { return WaterMarkDataManage::getWaterMarkDataSavePath(false); }
+    // The picture recordings stamp: "CurWaterMarkImg.png" beside the list.
+    QString currentPicture() const
+    {
+        return QFileInfo(listFile()).absolutePath() + QStringLiteral("/CurWaterMarkImg.png");
+    }
+    // A picture of one colour beside the list; its path.
+    QString solidPicture(const QString& name, const QColor& colour) const
+    {
+        const QString folder = QFileInfo(listFile()).absolutePath();
+        QDir().mkpath(folder);
+        QImage image(40, 20, QImage::Format_ARGB32);
+        image.fill(colour);
+        const QString path = folder + QLatin1Char('/') + name;
+        image.save(path);
+        return path;
+    }
+    static QColor centreOf(const QString& path)
+    {
+        const QImage image(path);
+        return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+    }
 };
 
 void RecordHistoryToolTest::initTestCase()
@@ -378,6 +408,14 @@ void RecordHistoryToolTest::manager_finished()
     QFETCH(bool, useSelection);
     QFETCH(int, expectedIndex);
     QFETCH(bool, fileWritten);
+    // Index 0 red, index 2 blue: the picture stamped into recordings tells which one was
+    // rendered after the manager closed. The pick below comes from no menu and renders
+    // nothing.
+    WaterMarkDataManage* store = WaterMarkDataManage::instance();
+    store->m_lstWaterMark[0].m_strWaterMarkPath = solidPicture(QStringLiteral("red.png"), Qt::red);
+    store->m_lstWaterMark[2] = mark(QStringLiteral("Blue"), true);
+    store->m_lstWaterMark[2].m_strWaterMarkPath = solidPicture(QStringLiteral("blue.png"), Qt::blue);
+    QFile::remove(currentPicture());
     m_bar->onPopViewListItemClicked(0, QStringLiteral("Logo"));
     OvTest::setExecHandler([&](QDialog* d) -> std::optional<int> {
         auto* manager = qobject_cast<DlgWatermarkManage*>(d);
@@ -398,6 +436,13 @@ void RecordHistoryToolTest::manager_finished()
     QCOMPARE(OvSettings::instance()->applicationParam(QStringLiteral("WatermarkIndex")).toInt(), expectedIndex);
     QCOMPARE(QFile::exists(listFile()), fileWritten);
     QCOMPARE(m_bar->watermarkMenu()->form()->listWidget->getCurDataIndex(), fileWritten ? expectedIndex : -1);
+    // A kept or applied list renders the watermark now in force for the recordings.
+    if (fileWritten) {
+        QTRY_COMPARE(centreOf(currentPicture()), QColor(expectedIndex == 2 ? Qt::blue : Qt::red));
+    } else {
+        QTest::qWait(50);   // the tool bar renders 1 ms after the choice
+        QVERIFY(!QFile::exists(currentPicture()));
+    }
 }
 
 void RecordHistoryToolTest::manager_deleteAndYes_menuIndexAndStampAgree()
@@ -471,6 +516,83 @@ void RecordHistoryToolTest::languageChange_keepsWatermarkName()
     QCoreApplication::removeTranslator(&translator);
     QCoreApplication::processEvents();
     QCOMPARE(m_bar->form()->btnWatermark->text(), QStringLiteral("Text (ON)"));
+}
+
+// A pick in the watermark menu renders that watermark for the recordings: a stale
+// picture from before never stays (a picture watermark whose file is gone leaves none;
+// a text watermark gets its own).
+void RecordHistoryToolTest::watermark_menuPick_rendersTheChoice_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("expected");   // "red", "none", "text"
+    QTest::newRow("picture") << 0 << "red";
+    QTest::newRow("picture whose file is gone") << 2 << "none";
+    QTest::newRow("text") << 1 << "text";
+}
+
+void RecordHistoryToolTest::watermark_menuPick_rendersTheChoice()
+{
+    QFETCH(int, index);
+    QFETCH(QString, expected);
+    WaterMarkDataManage* store = WaterMarkDataManage::instance();
+    store->m_lstWaterMark[0].m_strWaterMarkPath = solidPicture(QStringLiteral("red.png"), Qt::red);
+    store->m_lstWaterMark[2] = mark(QStringLiteral("Gone"), true);
+    store->m_lstWaterMark[2].m_strWaterMarkPath = QFileInfo(listFile()).absolutePath() + QStringLiteral("/gone.png");
+    QFile::remove(currentPicture());
+    const QString stale = solidPicture(QStringLiteral("stale.png"), Qt::green);
+    QVERIFY(QFile::copy(stale, currentPicture()));
+    WhaterMarkMenuDlg* menu = m_bar->watermarkMenu();
+    menu->onLoadData(-1);
+    WMCustomListWidget* list = menu->form()->listWidget;
+    list->onPopViewCheckboxListItemClicked(list->rowAt(index + 1));
+    QCOMPARE(store->m_nCurIndex, index);
+    if (expected == "red")
+        QTRY_COMPARE(centreOf(currentPicture()), QColor(Qt::red));
+    else if (expected == "none")
+        QTRY_VERIFY(!QFile::exists(currentPicture()));
+    else
+        QTRY_VERIFY(QFile::exists(currentPicture()) && QImage(currentPicture()) != QImage(stale));
+}
+
+// The recording-length button pops up the timer panel in its menu: switching the length
+// on there (10 minutes) sets the recording timer when the menu closes, and the ON button
+// takes the OFF button's place; switching it off again brings the OFF button back.
+void RecordHistoryToolTest::recordLength_menuSetsTheTimerAndTheSwitchFollows()
+{
+    RecordParameter* rp = RecordParameter::instance();
+    rp->setTimerEnable(false);
+    m_bar->onCheckDurationState(false);
+    Ui_RecordHistoryTool* ui = m_bar->form();
+    QVERIFY(ui->btnTimeDuration->isHidden());
+    QVERIFY(!ui->btnTimeDurationOff->isHidden());
+    auto* panel = m_bar->findChild<FfTimeSetting*>();
+    QVERIFY(panel);
+    bool panelShown = false;
+    auto setInTheMenu = [&](bool on) {
+        panelShown = false;
+        QTimer::singleShot(0, m_bar.get(), [&, on] {
+            panelShown = panel->isVisible() && m_bar->durationMenu()->isVisible();
+            if (panel->form()->cbRecordLenth->isChecked() != on)
+                panel->form()->cbRecordLenth->click();
+            if (on)
+                panel->form()->timeEdit->setTime(QTime(0, 10, 0));
+            m_bar->durationMenu()->hide();
+        });
+    };
+    setInTheMenu(true);
+    ui->btnTimeDurationOff->click();
+    QVERIFY(panelShown);
+    QVERIFY(rp->timerEnable());
+    QCOMPARE(rp->timerDuration(), QTime(0, 10, 0));
+    QVERIFY(!ui->btnTimeDuration->isHidden());
+    QVERIFY(ui->btnTimeDurationOff->isHidden());
+
+    setInTheMenu(false);
+    ui->btnTimeDuration->click();
+    QVERIFY(panelShown);
+    QVERIFY(!rp->timerEnable());
+    QVERIFY(ui->btnTimeDuration->isHidden());
+    QVERIFY(!ui->btnTimeDurationOff->isHidden());
 }
 
 QTEST_MAIN(RecordHistoryToolTest)

@@ -2,11 +2,14 @@
 // stop lock for every kind of request, the low-disk stop at exactly 4 GiB less one
 // byte, the forbidden player (one warning, a stop at 4 s), engine errors (also in the
 // first seconds, only the first one, a bar deleted while its box is open), time that
-// survives pauses to the millisecond, the time text and audio-only recordings.
+// survives pauses to the millisecond, the time text, audio-only recordings, the GIF
+// size cap and the task's stop rule before the timer's.
 #include "mainwindowtestutil.h"
 
 #include "core/utils.h"
 #include "mainwindow/videorecctlwdg.h"
+#include "scheduler/recordinfo.h"
+#include "scheduler/taskmanage.h"
 #include "snapshot/ffcolor.h"
 
 #include <QKeyEvent>
@@ -187,6 +190,68 @@ private slots:
         QCOMPARE(stops.count(), 1);
         QTest::qWait(400);
         QCOMPARE(boxesContaining("Golden Lion player does not allow program recording"), 1);
+    }
+
+    // A GIF whose frames reach the estimate's cap (1.5 GiB of frame data) asks to stop at
+    // once and stops at the first tick past the lock; one frame fewer records on.
+    void gifAtItsCap_stopsAfterTheLock_data()
+    {
+        QTest::addColumn<qint64>("frames");
+        QTest::addColumn<bool>("stops");
+        // 1280 x 720 = 921,600 pixels a frame; 1,747 frames reach 1,610,612,736 / 921,600.
+        QTest::newRow("one frame under the cap") << qint64(1746) << false;
+        QTest::newRow("at the cap") << qint64(1747) << true;
+    }
+    void gifAtItsCap_stopsAfterTheLock()
+    {
+        QFETCH(qint64, frames);
+        QFETCH(bool, stops);
+        rp()->setUsedVideoFmt(RP_FMT_GIF);
+        QSignalSpy stopped(SignalsTransfer::instance(), &SignalsTransfer::dealRecordStopUI);
+        QVERIFY(startBar());
+        QCOMPARE(Utils::getFileSuffix(), QString("gif"));
+        m_fake->last<FakeScreenRecorder>()->script("GetFrameCount", frames);
+        for (int second = 1; second <= 3; ++second) {
+            tickAt(second * 1000 + 20);
+            QCOMPARE(stopped.count(), 0);   // the lock holds
+        }
+        tickAt(4020);
+        QCOMPARE(stopped.count(), stops ? 1 : 0);
+        QCOMPARE(bool(rp()->m_bRecording), !stops);
+        if (!stops)   // the size shows the estimate
+            QVERIFY2(m_bar->form()->lblSize->text().startsWith("1.50 GB"), qPrintable(m_bar->form()->lblSize->text()));
+    }
+
+    // A scheduled task's recording stops by the task's rule (here after 6 s), and the
+    // recording timer's rule (2 s) has no say then; without a task the timer's rule holds.
+    void stopRule_taskBeforeTimer_data()
+    {
+        QTest::addColumn<bool>("task");
+        QTest::addColumn<int>("stopSecond");
+        QTest::newRow("task: after its 6 s") << true << 6;
+        QTest::newRow("no task: the timer's 2 s, at the lock") << false << 4;
+    }
+    void stopRule_taskBeforeTimer()
+    {
+        QFETCH(bool, task);
+        QFETCH(int, stopSecond);
+        rp()->setTimerEnable(true);
+        rp()->setTimerDuration(QTime(0, 0, 2));
+        TaskManage* tasks = TaskManage::instance();
+        RecordInfo info;
+        info.stop = RecordInfo::StopAfterLength;
+        info.length = 6;
+        tasks->sendPerformTaskRecInfo(TaskManage::convertRecInfo(info));
+        tasks->m_bTaskRecording = task;
+        QSignalSpy stopped(SignalsTransfer::instance(), &SignalsTransfer::dealRecordStopUI);
+        QVERIFY(startBar());
+        for (int second = 1; second < stopSecond; ++second) {
+            tickAt(second * 1000 + 20);
+            QCOMPARE(stopped.count(), 0);
+        }
+        tickAt(stopSecond * 1000 + 20);
+        QCOMPARE(stopped.count(), 1);
+        tasks->m_bTaskRecording = false;
     }
 
     void engineError_inFirstSeconds_stopsOnceAndOffersPreview()
