@@ -470,9 +470,12 @@ void TestRecordingScreens::slowEncoder_fileKeepsTheRecordingsLength()
                       MouseOpt{}, false, WindowList_None, nullptr, 0, nullptr, 0);
     qunsetenv("OV_ENGINE_SLOW_ENCODER_MS");
     QVERIFY(rec);
-    rec->Start();
+    // The recording's time begins inside Start (its clock starts before the capture's
+    // threads are made): counted from its return, a Start slowed by a busy machine made
+    // the file look 0.5 s too long.
     QElapsedTimer recorded;
     recorded.start();
+    rec->Start();
     // Still long enough for the encoder to close on a run of one picture; the change
     // after it opens a new encoder while ticks are skipped: its decoding times must still
     // follow the first one's.
@@ -604,9 +607,9 @@ void TestRecordingScreens::fullRate_decodesWhole()
         scVideoRecord(&cb, OutputVideo_MP4, file.toUtf8().constData(), opt, AudioOpt{}, MouseOpt{}, false,
                       WindowList_None, nullptr, 0, nullptr, 0);
     QVERIFY(rec);
-    rec->Start();
-    QElapsedTimer recorded;
+    QElapsedTimer recorded;   // from before Start, where the recording's clock starts
     recorded.start();
+    rec->Start();
     QTest::qWait(1200);
     // The last picture: the square still, in one known colour.
     mover.stop();
