@@ -275,7 +275,10 @@ void RecoveryE2eTest::endedRecording_isNotOffered()
     app.pressCtrlSuper(kKeyS);
     QVERIFY2(QTest::qWaitFor([&] {
         const QJsonObject s = app.state();
-        return s.value("previewRuns").toInt() == 1 && !s.value("previewing").toBool() && s.value("mainVisible").toBool();
+        // A save opens the history window once the stop road is done: closed before it
+        // has been and gone, the program could be told to close that window instead.
+        return s.value("previewRuns").toInt() == 1 && !s.value("previewing").toBool() && s.value("mainVisible").toBool()
+            && (!autoSave || s.value("historyRuns").toInt() == 1);
     }, 60000), "the preview never ended");
     QCOMPARE(markerOf(app).kind, 0);
     QVERIFY(closeApp(app));
