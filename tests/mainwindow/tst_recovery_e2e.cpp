@@ -84,6 +84,9 @@ private:
     static bool recordFor(E2e::App& app, int mode, int seconds);
     // Closes the main window; false when the program did not end with 0.
     static bool closeApp(E2e::App& app);
+    // Starts the program again, any offer answered Yes, and closes it: true when it
+    // started, ended with 0 and offered nothing.
+    static bool nothingOfferedAtNextStart(E2e::App& app);
 };
 
 void RecoveryE2eTest::initTestCase()
@@ -110,6 +113,15 @@ bool RecoveryE2eTest::recordFor(E2e::App& app, int mode, int seconds)
 bool RecoveryE2eTest::closeApp(E2e::App& app)
 {
     return app.closeMainWindow() && app.exitCode() == 0;
+}
+
+bool RecoveryE2eTest::nothingOfferedAtNextStart(E2e::App& app)
+{
+    app.setEnv("OVTEST_E2E_UNSAVED", "yes");
+    if (!app.start())
+        return false;
+    QTest::qWait(1500);
+    return closeApp(app) && offerAnswers(app).isEmpty();
 }
 
 void RecoveryE2eTest::killed_isOfferedAndSaved_data()
@@ -200,11 +212,7 @@ void RecoveryE2eTest::killed_noThenHotkeyWhileAsked()
     QCOMPARE(markerOf(app).kind, 0);
 
     // Asked once: the next start offers nothing.
-    app.setEnv("OVTEST_E2E_UNSAVED", "yes");
-    QVERIFY(app.start());
-    QTest::qWait(1500);
-    QVERIFY(closeApp(app));
-    QCOMPARE(offerAnswers(app), QList<int>{});
+    QVERIFY(nothingOfferedAtNextStart(app));
 }
 
 // A task of the real task daemon that falls due while the offer's box is open starts
@@ -282,12 +290,7 @@ void RecoveryE2eTest::endedRecording_isNotOffered()
     }, 60000), "the preview never ended");
     QCOMPARE(markerOf(app).kind, 0);
     QVERIFY(closeApp(app));
-
-    app.setEnv("OVTEST_E2E_UNSAVED", "yes");
-    QVERIFY(app.start());
-    QTest::qWait(1500);
-    QVERIFY(closeApp(app));
-    QCOMPARE(offerAnswers(app), QList<int>{});
+    QVERIFY(nothingOfferedAtNextStart(app));
 }
 
 void RecoveryE2eTest::badTemporaryFile_isNotOffered_data()
