@@ -18,9 +18,9 @@
 //   - writes what a user would see, every 100 ms, to $OVTEST_E2E_DIR/state.json
 //     (atomically): the visible top-level windows with their X window and named
 //     buttons and whether the X server shows each where Qt put it ("placed"), the
-//     main window's mode, the control bar's time, the region box, the recording and
-//     paused flags, the status item's state and place, the output folder and the
-//     history; of each window also its named combo boxes (place, current text) and
+//     main window's mode, the control bar's time, the webcam recorder's recorded
+//     seconds, the region box, the recording and paused flags, the status item's
+//     state and place, the output folder and the history; of each window also its named combo boxes (place, current text) and
 //     text fields, and in a list popup its rows; places are the part of a control its
 //     window shows (none when scrolled away); "seq" counts the writes;
 //   - writes $OVTEST_E2E_DIR/report.json when main_entry returns (exit code, every
@@ -31,6 +31,7 @@
 //     fields a user would type); with $OVTEST_COUNTDOWN_TICK_MS set, lets the
 //     end-of-recording countdown run out at that pace.
 // Read by tests/mainwindow/e2eharness.h.
+#include "capture/cameramanager.h"
 #include "core/recordparameter.h"
 #include "core/utils.h"
 #include "history/historyfileutils.h"
@@ -341,6 +342,8 @@ QJsonObject stateJson()
     RecordParameter* rp = RecordParameter::instance();
     state.insert("recording", bool(rp->m_bRecording));
     state.insert("paused", bool(rp->m_bPaused));
+    if (rp->m_bRecording && rp->isOnlyRecordCamera())
+        state.insert("cameraSeconds", CameraManager::instance()->getVideoDuration());
     state.insert("previewing", bool(rp->m_bPreviewing));
     state.insert("previewRuns", g_previewRuns);
     state.insert("previewPage", g_lastPreviewPage);

@@ -1,5 +1,6 @@
 // A recording left by a crash, end to end: the real program on an X server with a sound
-// server playing a tone, killed with SIGKILL while it records the screen or sound alone.
+// server playing a tone, killed with SIGKILL while it records the screen, sound alone, or
+// the engine's test camera in the webcam recorder.
 // The next start offers the recording; Yes and the preview's Save put it in the output
 // folder, playable and at least 2 s long, with its history entry. No offer comes after a
 // recording that was saved or discarded, after No, or for a temporary file that is empty
@@ -80,7 +81,8 @@ private:
     // reminder and switched the countdown off.
     static bool startApp(E2e::App& app, bool autoSave = false);
     // Starts a recording (mode 1: the hotkey on the home page; mode 2: the audio
-    // recorder's record control) and waits until the bar has counted `seconds`.
+    // recorder's record control; mode 3: the webcam recorder's record button) and waits
+    // until the bar (the webcam recorder: the engine) has counted `seconds`.
     static bool recordFor(E2e::App& app, int mode, int seconds);
     // Closes the main window; false when the program did not end with 0.
     static bool closeApp(E2e::App& app);
@@ -102,6 +104,22 @@ bool RecoveryE2eTest::startApp(E2e::App& app, bool autoSave)
 
 bool RecoveryE2eTest::recordFor(E2e::App& app, int mode, int seconds)
 {
+    if (mode == 3) {
+        const bool started = app.clickControl("frmChoseWebCam") && app.clickControl("btnRec");
+        const bool ran = started && QTest::qWaitFor([&] {
+            return app.state().value("cameraSeconds").toDouble() >= seconds;
+        }, seconds * 1000 + 15000);
+        if (!ran) {
+            QStringList shown;
+            for (const QJsonValue& w : app.state().value("windows").toArray())
+                shown << w.toObject().value("class").toString() + QStringLiteral(" ")
+                             + QStringList(w.toObject().value("buttons").toObject().keys()).join(QLatin1Char(','));
+            qWarning("webcam recording: %s; recording %d, camera seconds %g; windows: %s",
+                     started ? "started" : "not started", int(app.state().value("recording").toBool()),
+                     app.state().value("cameraSeconds").toDouble(), qPrintable(shown.join(QStringLiteral(" | "))));
+        }
+        return ran;
+    }
     if (mode == 1) {
         app.pressCtrlSuper(kKeyS);
     } else if (!app.openRecorder("frmChoseAudio", 2) || !app.clickControl("frmGif")) {
@@ -126,23 +144,27 @@ bool RecoveryE2eTest::nothingOfferedAtNextStart(E2e::App& app)
 
 void RecoveryE2eTest::killed_isOfferedAndSaved_data()
 {
-    QTest::addColumn<int>("mode");   // 1 screen, 2 sound alone
+    QTest::addColumn<int>("mode");   // 1 screen, 2 sound alone, 3 webcam
     QTest::newRow("screen") << 1;
     QTest::newRow("sound alone") << 2;
+    QTest::newRow("webcam") << 3;
 }
 
 void RecoveryE2eTest::killed_isOfferedAndSaved()
 {
     QFETCH(int, mode);
     const bool soundOnly = mode == 2;
+    const bool webcam = mode == 3;
     E2e::App app;
     TestTone tone(app.root());
+    if (webcam)
+        app.setEnv("OV_ENGINE_TEST_CAMERA", "1");   // the engine's synthetic 640 x 480 camera
     QVERIFY2(startApp(app), "the main window never showed");
     QVERIFY2(recordFor(app, mode, 3), "the recording never ran 3 s");
     QVERIFY(app.killHard());
 
     const Marker left = markerOf(app);
-    QCOMPARE(left.kind, soundOnly ? 2 : 1);
+    QCOMPARE(left.kind, mode);
     if (!soundOnly) {
         QCOMPARE(left.path, left.outputVideo);
         QVERIFY2(QFileInfo(left.path).size() > 0, qPrintable(left.path));
@@ -159,7 +181,8 @@ void RecoveryE2eTest::killed_isOfferedAndSaved()
     QCOMPARE(state.value("historyRuns").toInt(), 1);
 
     const QDir folder(state.value("outputFolder").toString());
-    const QStringList files = folder.entryList({soundOnly ? "Audio_*" : "Video_*"}, QDir::Files);
+    const QStringList files =
+        folder.entryList(soundOnly ? QStringList{"Audio_*"} : QStringList{"Video_*", "Camera_*"}, QDir::Files);
     QCOMPARE(files.size(), 1);
     const QString file = folder.filePath(files.first());
     const QJsonObject first = state.value("history").toArray().first().toObject();
@@ -167,13 +190,14 @@ void RecoveryE2eTest::killed_isOfferedAndSaved()
     const MediaProbe::Probe probe = MediaProbe::probe(file);
     QVERIFY2(soundOnly ? !probe.format.isEmpty() : probe.ok, qPrintable(file));
     QCOMPARE(probe.video.isEmpty(), soundOnly);
-    QVERIFY2(!probe.audio.isEmpty(), "no sound stream");
+    if (!webcam)   // the webcam recorder records its microphone only when asked
+        QVERIFY2(!probe.audio.isEmpty(), "no sound stream");
     const double seconds = MediaProbe::number(probe.format, "duration");
     // Killed 3 s in, two whole one-second stretches are on disk: sound goes there in
     // whole packets (21.3 ms each), so two stretches hold 1.98 s or more.
     QVERIFY2(seconds >= 1.97, qPrintable(QString::number(seconds)));
     if (!soundOnly)
-        QCOMPARE(probe.video.value("width").toInt(), 1280);
+        QCOMPARE(probe.video.value("width").toInt(), webcam ? 640 : 1280);
 
     QVERIFY(closeApp(app));
     QCOMPARE(offerAnswers(app), QList<int>{kYes});
