@@ -38,7 +38,9 @@ void applyNow(QWidget* w)
     xcb_connection_t* c = connection();
     if (!c || isPopup(w) || !w->isVisible() || !w->windowHandle())
         return;
-    const xcb_window_t win = static_cast<xcb_window_t>(w->winId());
+    // The platform window's own id: new window flags make a new native window, and the
+    // widget's winId() may still name the one they destroyed.
+    const xcb_window_t win = static_cast<xcb_window_t>(w->windowHandle()->winId());
     const xcb_atom_t state = atom(c, "_NET_WM_STATE");
     if (w->property("ovSticky").toBool()) {
         sendToRoot(c, win, state, {kStateAdd, atom(c, "_NET_WM_STATE_STICKY"), 0, kSourceApplication, 0});

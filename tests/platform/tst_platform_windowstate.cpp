@@ -41,7 +41,10 @@ xcb_atom_t atom(const char* name)
 QList<uint32_t> cardinals(QWidget* w, const char* property, xcb_atom_t type)
 {
     QList<uint32_t> values;
-    auto cookie = xcb_get_property(conn(), 0, xcb_window_t(w->winId()), atom(property), type, 0, 64);
+    // The platform window's id: after new window flags the widget's winId() may still
+    // name the native window they replaced.
+    const xcb_window_t window = xcb_window_t(w->windowHandle()->winId());
+    auto cookie = xcb_get_property(conn(), 0, window, atom(property), type, 0, 64);
     xcb_get_property_reply_t* reply = xcb_get_property_reply(conn(), cookie, nullptr);
     if (reply) {
         const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
@@ -341,6 +344,40 @@ private slots:
         WindowState::setKeysOnPress(&floating, false);
         clickWithXTest(label);
         QTest::qWait(300);
+        QCOMPARE(inputFocus(), other.window());
+    }
+
+    // New window flags on a hidden floating window make a new native window; made
+    // floating again, the new one shows on every desktop, without taking the focus and
+    // refusing it (its input hint), above others exactly when its flags say so.
+    void newFlags_floatingAgainOnTheNewWindow_data()
+    {
+        QTest::addColumn<bool>("onTop");
+        QTest::newRow("to the top layer") << true;
+        QTest::newRow("to the normal layer") << false;
+    }
+    void newFlags_floatingAgainOnTheNewWindow()
+    {
+        QFETCH(bool, onTop);
+        OtherClient other;
+        QVERIFY(other.activate());
+        QWidget w;
+        w.setWindowFlags(Qt::WindowCloseButtonHint | (onTop ? Qt::WindowFlags() : Qt::WindowStaysOnTopHint));
+        w.move(300, 300);
+        QVERIFY(showAtLevel(w, QSize(200, 100), false));
+        QTRY_VERIFY(onEveryDesktop(&w));
+
+        w.hide();
+        w.setWindowFlags(Qt::WindowCloseButtonHint | (onTop ? Qt::WindowStaysOnTopHint : Qt::WindowFlags()));
+        Utils::setTopWindowLevel(&w, false);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(hasState(&w, "_NET_WM_STATE_ABOVE"), onTop);
+        QTRY_VERIFY(onEveryDesktop(&w));
+        const QList<uint32_t> hints = cardinals(&w, "WM_HINTS", XCB_ATOM_WM_HINTS);
+        QVERIFY(hints.size() >= 2 && (hints.at(0) & 1));   // InputHint given...
+        QCOMPARE(hints.at(1), 0u);                          // ...and false
+        QTest::qWait(200);
         QCOMPARE(inputFocus(), other.window());
     }
 
