@@ -137,6 +137,8 @@ private:
     void setupRecorder();
     void changeMicState();
     void showIdleView();
+    // Floats above other windows while recording, in the normal layer when idle.
+    void setOnTop(bool onTop);
     // The recorder window's own recording runs (pause, resume, the tick act only then).
     bool isOwnRecordingRunning() const;
     // The stop itself; the forced stop after too little free space skips the lock.

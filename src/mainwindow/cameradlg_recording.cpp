@@ -10,8 +10,8 @@
 #include "core/unsavedrecording.h"
 #include "core/utils.h"
 #include "feedback/feedbackdialog.h"
-#include "history/dlgvideoclip.h"
 #include "mainwindow/mainwindowbase.h"
+#include "mainwindow/stoproad.h"
 #include "mainwindow/systemstatusbar.h"
 #include "scheduler/taskmanage.h"
 #include "snapshot/dlgpainttoscreen.h"
@@ -107,7 +107,7 @@ void CameraDlg::on_btnRec_clicked()
         SystemStatusBar::instance()->setSysBarState(SysBarState_Recording);
         rp->m_bRecording = true;
         hide();
-        setWindowFlags(Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint | Qt::WindowMinMaxButtonsHint);
+        setOnTop(true);
         show();
         rp->m_bPaused = false;
         showRecViewInfo();
@@ -314,30 +314,33 @@ void CameraDlg::onRecordingFinish(bool failed)
     }
     Log(kModule, 1, "stop camera recording success!");
     hide();
-    SystemStatusBar::instance()->setSysBarState(SysBarState_Preview);
     const bool autoSave = rp->isAutoSave() || tasks->m_bTaskRecording || rp->timerEnable();
-
-    QPointer<CameraDlg> self(this);
     m_bPreviewOpen = true;
-    auto* preview = new DlgVideoClip(m_strVideoPath, m_pMainWindowBase, m_pMainWindowBase, true, autoSave);
-    const int result = preview->exec();
-    preview->deleteLater();
-    if (!self)
-        return;
-    m_bPreviewOpen = false;
-    if (result == QDialog::Accepted && !tasks->m_bTaskRecording && !rp->timerEnable())
-        emit SignalsTransfer::instance()->showHistory();
-
-    setWindowFlags(Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
-    SystemStatusBar::instance()->setSysBarState(SysBarState_Normal);
-    show();
-
-    // Until the end action has run, the window is its ground (the countdown's parent):
-    // a close meanwhile waits for it.
-    m_bEndActionPending = tasks->runEndActionLater(this, this, kModule, [self] {
-        if (self)
-            self->m_bEndActionPending = false;
+    const bool historyAfterSave = !tasks->m_bTaskRecording && !rp->timerEnable();
+    StopRoad::previewThenHistory(m_strVideoPath, m_pMainWindowBase, true, autoSave, historyAfterSave, this, [this] {
+        m_bPreviewOpen = false;
+        setOnTop(false);
+        show();
+        // Until the end action has run, the window is its ground (the countdown's parent):
+        // a close meanwhile waits for it.
+        QPointer<CameraDlg> self(this);
+        m_bEndActionPending = TaskManage::instance()->runEndActionLater(this, this, kModule, [self] {
+            if (self)
+                self->m_bEndActionPending = false;
+        });
     });
+}
+
+void CameraDlg::setOnTop(bool onTop)
+{
+    Qt::WindowFlags flags = Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint;
+    if (onTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    setWindowFlags(flags);
+    // New flags make a new native window: the non-activating, non-focus, all-desktops
+    // state given at construction is set again, or the window would take the keyboard
+    // from the application being recorded and stay on one desktop.
+    Utils::setTopWindowLevel(this, false);
 }
 
 void CameraDlg::snapshot()

@@ -5,6 +5,7 @@
 #include "mainwindow/mainwindow_ui.h"
 #include "mainwindow/recordhistorytool.h"
 #include "mainwindow/mainwindowbase.h"
+#include "mainwindow/stoproad.h"
 #include "mainwindow/systemstatusbar.h"
 #include "mainwindow/videorecctlwdg.h"
 
@@ -20,7 +21,6 @@
 #include "core/signalstransfer.h"
 #include "core/utils.h"
 #include "feedback/feedbackdialog.h"
-#include "history/dlgvideoclip.h"
 #include "preferences/dlghotkeymessage.h"
 #include "scheduler/taskmanage.h"
 #include "widgets/customspin.h"
@@ -353,20 +353,11 @@ void MainWindow::onDealRecordStopUI()
         || TaskManage::instance()->m_bTaskRecording;
     const bool timerOrTask = rp->timerEnable() || TaskManage::instance()->m_bTaskRecording;
 
-    SystemStatusBar::instance()->setSysBarState(SysBarState_Preview);
     onChildeDlgShow(false);
-    auto* preview = new DlgVideoClip(path, m_pMainWindowBase, m_pMainWindowBase, isVideo, autoSave);
-    preview->show();
-    const int result = preview->exec();
-    // The stop road ends before the history window opens: that window runs modally, and
-    // while a preview still exists (its flag set) and the status item keeps its preview
-    // look, the hotkeys and the status item would be dead for as long as it is up.
-    delete preview;
-    onChildeDlgShow(true);
-    emit SignalsTransfer::instance()->recordStop();
-    SystemStatusBar::instance()->setSysBarState(SysBarState_Normal);
-    if (result == 1 && !timerOrTask)
-        emit SignalsTransfer::instance()->showHistory();
+    StopRoad::previewThenHistory(path, m_pMainWindowBase, isVideo, autoSave, !timerOrTask, this, [this] {
+        onChildeDlgShow(true);
+        emit SignalsTransfer::instance()->recordStop();
+    });
 }
 
 void MainWindow::onRecordStop()

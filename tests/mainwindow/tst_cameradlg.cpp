@@ -4,7 +4,8 @@
 // the tool tip), the microphone switch, what it stores when it closes, Escape and close,
 // a new language, the move to a rectangle, a recording from start to the preview (the
 // stop lock, the tick and its stop rules, pause and resume, the engine's finish, its
-// errors and a start the engine refuses, with what each step shows and sets), pause and
+// errors and a start the engine refuses, with what each step shows and sets), the
+// history window opened only once the stop road is over, pause and
 // resume that are not its own, the free-space stop and the screenshots with their
 // history entry and names that never replace a picture.
 // Main window: the microphone refused or missing, the overlay switched off during a
@@ -19,6 +20,7 @@
 #include "capture/cameramanager.h"
 #include "core/stampclock.h"
 #include "core/utils.h"
+#include "history/dlgvideoclip.h"
 #include "mainwindow/cameradlg.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindow_ui.h"
@@ -441,6 +443,58 @@ private slots:
         QVERIFY(!m_dlg->isBusyRecording());
         QVERIFY(m_dlg->isVisible());
         QVERIFY(!(m_dlg->windowFlags() & Qt::WindowStaysOnTopHint));
+    }
+
+    // After a save the history window opens on a finished stop road: the preview gone and
+    // its flag cleared, the status item normal, the recorder shown again in its own layer;
+    // while the history is up the start/stop hotkey starts the next recording, which
+    // still runs once that window has closed.
+    void recording_historyOpensAfterTheRoadIsFinished()
+    {
+        makeBase();
+        PersetMenu::instance()->getButtonByName("Webcam Recorder")->click();
+        QPointer<CameraDlg> recorder(webcam());
+        QVERIFY(recorder && recorder->isRecorderWindow());
+        int histories = 0;
+        bool previewing = true;
+        int previewsLeft = -1;
+        SysBarState state = SysBarState_Preview;
+        bool shownInItsLayer = false;
+        bool hotkeyStarted = false;
+        OvTest::setExecHandler([&](QDialog* dialog) -> std::optional<int> {
+            const QByteArray name = dialog->metaObject()->className();
+            if (name == "DlgVideoClip") {
+                ++m_previews;
+                return 1;   // saved
+            }
+            if (name != "RecordHistoryDlg")
+                return std::nullopt;
+            ++histories;
+            previewing = rp()->m_bPreviewing;
+            previewsLeft = int(m_base->findChildren<DlgVideoClip*>().size());
+            state = SystemStatusBar::instance()->state();
+            shownInItsLayer = recorder && recorder->isVisible()
+                && !(recorder->windowFlags() & Qt::WindowStaysOnTopHint);
+            emit SignalsTransfer::instance()->hotKeyPressed(1);
+            hotkeyStarted = QTest::qWaitFor([this] { return rp()->m_bRecording && camera()->isRecording(); }, 3000);
+            return 0;
+        });
+        recordUntilRunning(recorder);
+        tickAt(recorder, 5);
+        recorder->startOrStop();
+        camera()->fire([](CCameraCallback* cb) { cb->OnFinishRecording(false); }, FakeDelivery::FromThread);
+        QTRY_COMPARE(histories, 1);
+        QCOMPARE(m_previews, 1);
+        QVERIFY(!previewing);
+        QCOMPARE(previewsLeft, 0);
+        QCOMPARE(state, SysBarState_Normal);
+        QVERIFY(shownInItsLayer);
+        QVERIFY(hotkeyStarted);
+        QTest::qWait(100);
+        QVERIFY(recorder);
+        QVERIFY(rp()->m_bRecording);
+        QCOMPARE(camera()->callCount("Record"), 2);
+        QCOMPARE(SystemStatusBar::instance()->state(), SysBarState_Recording);
     }
 
     void recording_timeTextAndLongRecordings_data()

@@ -6,7 +6,8 @@
 //     and saved in the preview: one "Camera_<time>.mov" in the output folder, H.264 and
 //     AAC at the camera's 640x480, as long as the time it was not paused, with the
 //     tone in it; its history entry; the status item through recording, paused,
-//     preview and idle; the window above the others only while it records.
+//     preview and idle; the window above the others only while it records, on every
+//     desktop and never taking the keyboard, before, during and after the recording.
 //   - Escape hides the recording recorder and the recording goes on; the start/stop
 //     hotkey then stops it and the file is saved.
 //   - The overlay during a screen recording that leaves the program's own windows out:
@@ -110,6 +111,10 @@ private:
     // After a stop: the one "Camera_…" file, saved and in the history, back to idle.
     // Returns its path.
     QString checkSavedCameraFile(E2e::App& app);
+    // Empty when the recorder's window, as the window manager has it now, is on every
+    // desktop, above the others exactly when `above`, refuses the keyboard (its input
+    // hint) and does not have it; otherwise what it is.
+    static QString floatsWithoutFocus(E2e::App& app, bool above);
 
     QTemporaryDir m_dir;
     std::unique_ptr<TestTone> m_tone;
@@ -182,14 +187,31 @@ QString CameraDlgE2eTest::checkSavedCameraFile(E2e::App& app)
     return QString();
 }
 
+QString CameraDlgE2eTest::floatsWithoutFocus(E2e::App& app, bool above)
+{
+    QString seen;
+    // The window manager takes the requests one after the other: all are waited for.
+    const bool ok = QTest::qWaitFor([&] {
+        const QString id = app.window("CameraDlg").value("winId").toString();
+        const QString state = E2e::xprop(id, "_NET_WM_STATE");
+        const QString desktop = E2e::xprop(id, "_NET_WM_DESKTOP");
+        const QString hints = E2e::xprop(id, "WM_HINTS");
+        seen = QStringList{id, state, desktop, hints}.join(QStringLiteral("; "));
+        return !id.isEmpty() && state.contains("_NET_WM_STATE_ABOVE") == above
+            && (state.contains("_NET_WM_STATE_STICKY") || desktop.contains("4294967295"))
+            && hints.contains("input focus: False") && app.inputFocus() != id.toULongLong();
+    }, 5000);
+    return ok ? QString() : seen;
+}
+
 void CameraDlgE2eTest::webcamOnly_recordsPausesAndSaves()
 {
     E2e::App app;
     startInWebcamRecorder(app);
     if (QTest::currentTestFailed())
         return;
-    const QString windowId = app.window("CameraDlg").value("winId").toString();
-    QVERIFY(!E2e::xprop(windowId, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
+    QString layer = floatsWithoutFocus(app, false);
+    QVERIFY2(layer.isEmpty(), qPrintable(layer));
 
     TrayWatch tray(app);
     QElapsedTimer clock;
@@ -197,18 +219,18 @@ void CameraDlgE2eTest::webcamOnly_recordsPausesAndSaves()
     QVERIFY(app.clickControl("btnRec"));
     const qint64 started = clock.elapsed();
     QVERIFY(QTest::qWaitFor([&] { return app.state().value("recording").toBool(); }, 5000));
-    // It floats above the others while it records: a new window, as the window manager has it.
-    QString above;
-    QVERIFY2(QTest::qWaitFor([&] {
-        const QString id = app.window("CameraDlg").value("winId").toString();
-        above = E2e::xprop(id, "_NET_WM_STATE");
-        return above.contains("_NET_WM_STATE_ABOVE");
-    }, 5000), qPrintable(above));
+    // It floats above the others while it records (a new native window), still on every
+    // desktop and without taking the keyboard from what the user works in, also when
+    // one of its buttons is clicked.
+    layer = floatsWithoutFocus(app, true);
+    QVERIFY2(layer.isEmpty(), qPrintable(layer));
 
     QTest::qWait(2000);
     QVERIFY(app.clickControl("btnPause"));
     const qint64 paused = clock.elapsed();
     QVERIFY(QTest::qWaitFor([&] { return app.state().value("paused").toBool(); }, 3000));
+    layer = floatsWithoutFocus(app, true);
+    QVERIFY2(layer.isEmpty(), qPrintable(layer));
     QTest::qWait(1500);
     QVERIFY(app.clickControl("btnResume"));
     const qint64 resumed = clock.elapsed();
@@ -227,11 +249,9 @@ void CameraDlgE2eTest::webcamOnly_recordsPausesAndSaves()
     QVERIFY2(seen == (QList<int>{0, 1, 3, 1, 0, 2, 0}) || seen == (QList<int>{0, 1, 3, 1, 2, 0}),
              qPrintable(QJsonDocument(QJsonArray::fromVariantList(
                             [&] { QVariantList l; for (int v : seen) l << v; return l; }())).toJson()));
-    // Back in its own layer once saved.
-    QVERIFY(QTest::qWaitFor([&] {
-        return !E2e::xprop(app.window("CameraDlg").value("winId").toString(), "_NET_WM_STATE")
-                    .contains("_NET_WM_STATE_ABOVE");
-    }, 5000));
+    // Back in its own layer once saved, and still floating without the keyboard.
+    layer = floatsWithoutFocus(app, false);
+    QVERIFY2(layer.isEmpty(), qPrintable(layer));
 
     const QString file = QDir(app.state().value("outputFolder").toString()).filePath(
         QDir(app.state().value("outputFolder").toString()).entryList(QDir::Files).first());
