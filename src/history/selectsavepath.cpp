@@ -3,6 +3,7 @@
 #include "core/osserviceutils.h"
 #include "core/recordparameter.h"
 #include "core/stampclock.h"
+#include "core/unsavedrecording.h"
 #include "core/utils.h"
 #include "framework/ovfileutils.h"
 #include "framework/ovsettings.h"
@@ -191,14 +192,24 @@ void SelectSavePath::saveWork(QString source, QString folder)
     const QString stamp = StampClock::fileStamp();
 
     RecordParameter* params = RecordParameter::instance();
+    // A recording is marked unsaved from its start until its preview ends, so the mark
+    // names the recording being saved. It decides the kind: a recording left by a crash
+    // is saved at a later start, under recorder settings that may be another's (the
+    // webcam recorder closed, a window choice not kept), and would go under the wrong
+    // name and history type. Without a mark the recorder settings decide.
+    const UnsavedRecording::Kind marked = UnsavedRecording::kind();
+    const bool camera = marked == UnsavedRecording::Webcam
+        || (marked == UnsavedRecording::None && params->isOnlyRecordCamera());
+    const bool audio = marked == UnsavedRecording::Audio
+        || (marked == UnsavedRecording::None && !params->getVideoEnable() && !params->isWindowRecord());
     QString destination;
     int type = 1;
     QString resolution;
-    if (params->isOnlyRecordCamera()) {
+    if (camera) {
         destination = folder + QStringLiteral("/Camera_%1.%2").arg(stamp, suffix);
         // The camera's own frame size: a fixed 1280*720 was wrong for every other camera.
         resolution = resolutionText(Utils::getVideoRect(source));
-    } else if (!params->getVideoEnable() && !params->isWindowRecord()) {
+    } else if (audio) {
         destination = folder + QStringLiteral("/Audio_%1.%2").arg(stamp, suffix);
         type = 2;
     } else {

@@ -1,5 +1,6 @@
 // The save worker against the fake engine (media information and free space scripted):
-// the kind table (name, suffix, history type, resolution, duration), a move on the same
+// the kind table (name, suffix, history type, resolution, duration; a recording left by
+// a crash by its unsaved mark, whatever the settings say), a move on the same
 // volume and a copy to another one under a temporary name, the free-space boundary, an
 // unwritable folder, a refused move, a copy cut short and an unknown free space (each
 // keeping the source for the retry), name numbering instead of replacing a file,
@@ -7,6 +8,7 @@
 // unreadable source).
 #include "core/recordparameter.h"
 #include "core/signalstransfer.h"
+#include "core/unsavedrecording.h"
 #include "core/utils.h"
 #include "framework/ovsettings.h"
 #include "history/selectsavepath.h"
@@ -98,9 +100,11 @@ private slots:
         p->setWindowRecord(false);
         p->setVideoEnable(true);
         p->setUsedVideoFmt(RP_Format(1));
+        UnsavedRecording::clear();
     }
     void cleanup()
     {
+        UnsavedRecording::clear();
         SelectSavePath::setCopyBlockDelayForTest(0);
         delete m_src;
         delete m_out;
@@ -122,19 +126,30 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("resolution");
         QTest::addColumn<QString>("duration");
+        QTest::addColumn<int>("marked");   // the unsaved-recording mark's kind, 0 none
         QTest::newRow("video mov") << false << true << false << 1 << "rec.mov" << "Video_" << "mov" << 1
-                                   << "1920*1080" << "00:01:05";
+                                   << "1920*1080" << "00:01:05" << 0;
         QTest::newRow("video as m4v") << false << true << false << 2 << "rec.mov" << "Video_" << "m4v" << 1
-                                      << "1920*1080" << "00:01:05";
+                                      << "1920*1080" << "00:01:05" << 0;
         QTest::newRow("window with video off") << false << false << true << 1 << "rec.mp4" << "Video_" << "mp4"
-                                               << 1 << "1920*1080" << "00:01:05";
+                                               << 1 << "1920*1080" << "00:01:05" << 0;
         // The camera's own frame size (a 640*480 camera was listed as 1280*720).
         QTest::newRow("webcam at its frame size") << true << true << false << 1 << "cam.mov" << "Camera_" << "mov"
-                                                  << 1 << "640*480" << "00:01:05";
+                                                  << 1 << "640*480" << "00:01:05" << 0;
         QTest::newRow("audio") << false << false << false << 1 << "rec.mp3" << "Audio_" << "mp3" << 2 << ""
-                               << "00:00:42";
+                               << "00:00:42" << 0;
         QTest::newRow("gif uses the recording rectangle") << false << true << false << 1 << "rec.gif" << "Video_"
-                                                          << "gif" << 1 << "300*200" << "00:00:03";
+                                                          << "gif" << 1 << "300*200" << "00:00:03" << 0;
+        // A recording left by a crash is saved at a later start, whose recorder settings
+        // may be another's: its mark decides. A webcam recording under the sound
+        // recorder's settings, a window recording with the window choice gone, sound
+        // alone under the screen recorder's settings.
+        QTest::newRow("marked webcam, settings say sound") << false << false << false << 1 << "cam.mov" << "Camera_"
+                                                           << "mov" << 1 << "640*480" << "00:01:05" << 3;
+        QTest::newRow("marked screen, settings say sound") << false << false << false << 1 << "rec.mp4" << "Video_"
+                                                           << "mp4" << 1 << "1920*1080" << "00:01:05" << 1;
+        QTest::newRow("marked sound, settings say screen") << false << true << false << 1 << "rec.mp3" << "Audio_"
+                                                           << "mp3" << 2 << "" << "00:00:42" << 2;
     }
     void kindTable()
     {
@@ -148,13 +163,16 @@ private slots:
         QFETCH(int, type);
         QFETCH(QString, resolution);
         QFETCH(QString, duration);
+        QFETCH(int, marked);
+        if (marked)
+            UnsavedRecording::mark(UnsavedRecording::Kind(marked), m_src->filePath(sourceName));
         RecordParameter* p = RecordParameter::instance();
         p->setOnlyRecordCamera(camera);
         p->setVideoEnable(videoEnable);
         p->setWindowRecord(window);
         p->setUsedVideoFmt(RP_Format(videoFmt));
         p->setVideoRect(QRect(10, 10, 300, 200));
-        if (camera)
+        if (camera || marked == UnsavedRecording::Webcam)
             scriptMedia(65.9, 640, 480);
         else
             scriptMedia(65.9, 1920, 1080);

@@ -181,12 +181,15 @@ void RecoveryE2eTest::killed_isOfferedAndSaved()
     QCOMPARE(state.value("historyRuns").toInt(), 1);
 
     const QDir folder(state.value("outputFolder").toString());
-    const QStringList files =
-        folder.entryList(soundOnly ? QStringList{"Audio_*"} : QStringList{"Video_*", "Camera_*"}, QDir::Files);
+    // Named and listed as what it is, whatever recorder the new start came up in (the
+    // webcam recorder is closed then).
+    const QStringList files = folder.entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
+    QVERIFY2(files.first().startsWith(soundOnly ? "Audio_" : webcam ? "Camera_" : "Video_"), qPrintable(files.first()));
     const QString file = folder.filePath(files.first());
     const QJsonObject first = state.value("history").toArray().first().toObject();
     QCOMPARE(QFileInfo(first.value("path").toString()).absoluteFilePath(), QFileInfo(file).absoluteFilePath());
+    QCOMPARE(first.value("type").toInt(), soundOnly ? 2 : 1);
     const MediaProbe::Probe probe = MediaProbe::probe(file);
     QVERIFY2(soundOnly ? !probe.format.isEmpty() : probe.ok, qPrintable(file));
     QCOMPARE(probe.video.isEmpty(), soundOnly);
