@@ -5,16 +5,21 @@
 // file: in the output folder, playable, 1280x720 (the default region; full screen and
 // sound alone in their own cases), as long as the control bar counted, with sound,
 // first in the history; the main window, the region box and the idle status item come
-// back, and closing the window ends the program with 0.
+// back, and closing the window ends the program with 0. The bar is on the screen by the
+// recording's first frame, also with every processor busy.
 #include "mediaprobe.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSettings>
 #include <QtTest>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "e2eharness.h"
 
@@ -22,6 +27,9 @@ namespace {
 
 constexpr uint32_t kKeyS = 0x73;   // Ctrl+Super+S starts and stops
 constexpr uint32_t kKeyEscape = 0xff1b;
+// The longest the recording may start after its control bar came on the screen (see
+// waitForRecordingSeconds).
+constexpr qint64 kLongestStartAfterBarMs = 250;
 
 using E2e::rectOf;
 
@@ -33,22 +41,42 @@ struct BarWatch {
         QObject::connect(&timer, &QTimer::timeout, [this, &app] {
             const QJsonObject s = app.state();
             if (s.contains("barSeconds")) {
-                if (s.value("barSeconds").toInt() != seconds)
-                    sinceShown.start();
                 seconds = s.value("barSeconds").toInt();
                 time = s.value("barTime").toString();
             }
         });
         timer.start(50);
     }
-    // Call right after asking for the stop: how long the last count had been seen then.
-    void stopAsked() { stopLagMs = sinceShown.elapsed(); }
-
     int seconds = -1;
     QString time;
-    qint64 stopLagMs = -1;
-    QElapsedTimer sinceShown;
     QTimer timer;
+};
+
+// Busy loops on every processor for as long as it lives, as other programs keep a
+// machine busy.
+class BusyProcessors
+{
+public:
+    BusyProcessors()
+    {
+        for (int i = 0; i < QThread::idealThreadCount(); ++i)
+            m_threads.emplace_back([this] {
+                while (!m_stop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~BusyProcessors()
+    {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    BusyProcessors(const BusyProcessors&) = delete;
+    BusyProcessors& operator=(const BusyProcessors&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
 };
 
 } // namespace
@@ -104,6 +132,27 @@ void RecordRoadE2eTest::startApp(E2e::App& app, bool autoSave, bool topMost)
 void RecordRoadE2eTest::waitForRecordingSeconds(E2e::App& app, int seconds, BarWatch& watch, int mode)
 {
     QVERIFY2(QTest::qWaitFor([&] { return app.state().value("barVisible").toBool(); }, 10000), "the control bar never showed");
+    // The bar is on the screen as the recording starts: the start waits for it. When it
+    // was shown after the start, behind what the start makes on the GUI thread (the
+    // engine's boundary and drawing canvas), it came 0.27-0.64 s after the first frame on
+    // a quiet machine and 0.7-1.06 s with every processor busy. Now it is there 3-20 ms
+    // before, quiet or busy, and the start follows within a turn of the event loop and
+    // the file's creation: far less than kLongestStartAfterBarMs, while a start that
+    // waited out its 1 s for a bar never seen would come later.
+    qint64 exposedAt = 0;
+    QVERIFY2(QTest::qWaitFor([&] {
+        exposedAt = app.state().value("barExposedAt").toString().toLongLong();
+        return exposedAt > 0;
+    }, 10000), "the control bar's window was never on the screen");
+    QList<qint64> starts;
+    QVERIFY2(QTest::qWaitFor([&] {
+        starts = app.engineLogStamps("recording started");
+        return !starts.isEmpty();
+    }, 10000), "the engine's log has no start");
+    const qint64 barAfterStartMs = exposedAt - starts.last();
+    qInfo("The bar came on the screen %lld ms after the recording's first frame", barAfterStartMs);
+    QVERIFY2(barAfterStartMs <= 0 && barAfterStartMs >= -kLongestStartAfterBarMs,
+             qPrintable(QStringLiteral("the bar came %1 ms after the recording's start").arg(barAfterStartMs)));
     const QJsonObject state = app.state();
     QCOMPARE(state.value("mode").toInt(), mode);
     QVERIFY(!state.value("mainVisible").toBool());
@@ -175,17 +224,28 @@ void RecordRoadE2eTest::checkRecordingAndReturn(E2e::App& app, BarWatch& watch, 
         QCOMPARE(probe.video.value("height").toInt(), size.height());
     }
     QVERIFY2(!probe.audio.isEmpty(), "no sound stream");
-    // The bar counts whole seconds from the engine's start; it last showed watch.seconds,
-    // seen stopLagMs before the stop was asked for. So the file lasts that count plus at
-    // most the lag, plus 150 ms for the state written every 100 ms and sampled every 50,
-    // plus the encoder's start and stop (0.35 s, measured about 0.15): a bar a second
-    // behind the recording fails here.
-    QVERIFY(watch.stopLagMs >= 0);
+    // The file holds what the bar showed. The bar counts from the recording's start; it
+    // painted its last time (N s) and then showed it until its stop. So the file lasts N s
+    // plus that while, less nothing (the bar's count starts up to 8 ms before the first
+    // frame, while the file is made; the stamps are whole milliseconds: 20 ms), plus
+    // at most 0.25 s: the file ends up to 64 ms past the bar's stop (the frame the stop
+    // falls in, the last sound packet) and the bar painted a new second up to 147 ms
+    // after the recording had reached it (measured with every processor busy). A bar a
+    // tenth of a second behind the recording on each side of the bound fails here.
     const double seconds = MediaProbe::number(probe.format, "duration");
-    const double longest = watch.seconds + watch.stopLagMs / 1000.0 + 0.15 + 0.35;
-    QVERIFY2(seconds >= watch.seconds - 0.25 && seconds <= longest,
-             qPrintable(QStringLiteral("%1 s for the bar's %2 seen %3 ms before the stop")
-                            .arg(seconds).arg(watch.time).arg(watch.stopLagMs)));
+    const QString shown = state.value("lastBarTime").toString();
+    const QTime shownTime = QTime::fromString(shown, "hh:mm:ss");
+    QVERIFY2(shownTime.isValid() && shownTime.second() >= 5, qPrintable(shown));
+    const double shownSeconds = shownTime.msecsSinceStartOfDay() / 1000.0;
+    const qint64 shownFor = state.value("lastBarHiddenAt").toString().toLongLong()
+        - state.value("lastBarTimeAt").toString().toLongLong();
+    QVERIFY2(shownFor >= 0 && shownFor < 1500, qPrintable(QString::number(shownFor)));
+    const double pastTheBar = seconds - shownSeconds - shownFor / 1000.0;
+    qInfo("The file lasts %.3f s; the bar showed %s for %lld ms before its stop: %.3f s more than the bar",
+          seconds, qPrintable(shown), shownFor, pastTheBar);
+    QVERIFY2(pastTheBar >= -0.02 && pastTheBar <= 0.25,
+             qPrintable(QStringLiteral("%1 s for the bar's %2 shown %3 ms before its stop")
+                            .arg(seconds).arg(shown).arg(shownFor)));
     // The tone is in it (a silent track would measure near 0; the tone about 11000).
     double soundSeconds = 0;
     const double level = MediaProbe::soundLevel(file, &soundSeconds);
@@ -213,9 +273,11 @@ void RecordRoadE2eTest::hotkey_recordsAndSaves_data()
     QTest::addColumn<QString>("previewPage");   // "clip": the preview, "waiting": saved at once
     QTest::addColumn<bool>("topMost");
     QTest::addColumn<bool>("escapeStops");   // stopped with Escape on the bar, not the hotkey
-    QTest::newRow("preview, saved there") << false << "clip" << true << false;
-    QTest::newRow("AutoSave") << true << "waiting" << false << false;
-    QTest::newRow("Escape on the bar") << true << "waiting" << false << true;
+    QTest::addColumn<bool>("busy");          // every processor busy from the start to the stop
+    QTest::newRow("preview, saved there") << false << "clip" << true << false << false;
+    QTest::newRow("AutoSave") << true << "waiting" << false << false << false;
+    QTest::newRow("Escape on the bar") << true << "waiting" << false << true << false;
+    QTest::newRow("AutoSave, every processor busy") << true << "waiting" << false << false << true;
 }
 
 void RecordRoadE2eTest::hotkey_recordsAndSaves()
@@ -224,12 +286,16 @@ void RecordRoadE2eTest::hotkey_recordsAndSaves()
     QFETCH(QString, previewPage);
     QFETCH(bool, topMost);
     QFETCH(bool, escapeStops);
+    QFETCH(bool, busy);
     E2e::App app;
     TestTone tone(app.root());
     startApp(app, autoSave, topMost);
     if (QTest::currentTestFailed())
         return;
 
+    std::optional<BusyProcessors> load;
+    if (busy)
+        load.emplace();
     app.pressCtrlSuper(kKeyS);
     BarWatch watch(app);
     waitForRecordingSeconds(app, 5, watch);
@@ -245,8 +311,8 @@ void RecordRoadE2eTest::hotkey_recordsAndSaves()
     } else {
         app.pressCtrlSuper(kKeyS);
     }
-    watch.stopAsked();
     checkRecordingAndReturn(app, watch, previewPage);
+    load.reset();
 }
 
 void RecordRoadE2eTest::statusItemMenu_startsAndStops()
@@ -286,7 +352,6 @@ void RecordRoadE2eTest::statusItemMenu_startsAndStops()
     if (QTest::currentTestFailed())
         return;
     failure = clickInMenu("btnStop");
-    watch.stopAsked();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     checkRecordingAndReturn(app, watch, "waiting");
 }
@@ -321,7 +386,6 @@ void RecordRoadE2eTest::mainWindow_startsAndBarStops()
     const QPoint stop = app.buttonCenter("VideoRecCtlWdg", "btnStop");
     QVERIFY2(!stop.isNull(), "no Stop on the control bar");
     app.clickAt(stop);
-    watch.stopAsked();
     checkRecordingAndReturn(app, watch, "clip", size);
 }
 
@@ -351,7 +415,6 @@ void RecordRoadE2eTest::fullScreen_barKeepsOffTheTopPanel()
     const QRect bar = rectOf(app.state().value("barRect"));
     QVERIFY2(bar.top() >= kPanelHeight, qPrintable(QStringLiteral("bar at %1,%2").arg(bar.x()).arg(bar.y())));
     app.pressCtrlSuper(kKeyS);
-    watch.stopAsked();
     checkRecordingAndReturn(app, watch, "waiting", QSize(1920, 1080));
 }
 
@@ -378,7 +441,6 @@ void RecordRoadE2eTest::firstRun_reminderAndCountdown()
     if (QTest::currentTestFailed())
         return;
     app.pressCtrlSuper(kKeyS);
-    watch.stopAsked();
     checkRecordingAndReturn(app, watch, "clip", QSize(1280, 720), {"DlgHotKeyMessage"});
     QSettings settings(app.settingsFile(), QSettings::IniFormat);
     QCOMPARE(settings.value("HotkeyRemind").toString(), QStringLiteral("true"));
