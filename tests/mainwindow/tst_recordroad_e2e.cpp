@@ -241,11 +241,16 @@ void RecordRoadE2eTest::checkRecordingAndReturn(E2e::App& app, BarWatch& watch, 
         - state.value("lastBarTimeAt").toString().toLongLong();
     QVERIFY2(shownFor >= 0 && shownFor < 1500, qPrintable(QString::number(shownFor)));
     const double pastTheBar = seconds - shownSeconds - shownFor / 1000.0;
-    qInfo("The file lasts %.3f s; the bar showed %s for %lld ms before its stop: %.3f s more than the bar",
-          seconds, qPrintable(shown), shownFor, pastTheBar);
-    QVERIFY2(pastTheBar >= -0.02 && pastTheBar <= 0.25,
-             qPrintable(QStringLiteral("%1 s for the bar's %2 shown %3 ms before its stop")
-                            .arg(seconds).arg(shown).arg(shownFor)));
+    // Where a difference comes from: the bar painting late, or the file running past the stop.
+    const qint64 startedAt = app.engineLogStamps("recording started").last();
+    const qint64 paintedLate = state.value("lastBarTimeAt").toString().toLongLong() - startedAt
+        - shownTime.msecsSinceStartOfDay();
+    const double pastTheStop = seconds - (state.value("lastBarHiddenAt").toString().toLongLong() - startedAt) / 1000.0;
+    const QString figures = QStringLiteral("the file lasts %1 s; the bar showed %2 for %3 ms before its stop: %4 s "
+                                           "more than the bar (its second painted %5 ms late, the file %6 s past its stop)")
+                                .arg(seconds).arg(shown).arg(shownFor).arg(pastTheBar).arg(paintedLate).arg(pastTheStop);
+    qInfo("%s", qPrintable(figures));
+    QVERIFY2(pastTheBar >= -0.02 && pastTheBar <= 0.25, qPrintable(figures));
     // The tone is in it (a silent track would measure near 0; the tone about 11000).
     double soundSeconds = 0;
     const double level = MediaProbe::soundLevel(file, &soundSeconds);
