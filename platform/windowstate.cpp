@@ -24,6 +24,14 @@ using X11Util::atom;
 using X11Util::connection;
 using X11Util::sendToRoot;
 
+// Sends what this process has drawn or asked for so far to the X server now: work that
+// keeps the GUI thread busy next would otherwise hold it in the connection's buffer.
+void flushDrawing()
+{
+    if (xcb_connection_t* c = connection())
+        xcb_flush(c);
+}
+
 bool isPopup(const QWidget* w)
 {
     return w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip;
@@ -160,9 +168,67 @@ ShowWatcher* watchShows(QWidget* w)
     return watcher;
 }
 
+// Waits for a window to come on the screen; see whenOnScreen. Owned by the caller's
+// context, so it goes, uncalled, with it.
+class OnScreenWait : public QObject {
+    Q_OBJECT
+public:
+    OnScreenWait(QWidget* w, int timeoutMs, QObject* context, std::function<void()> then)
+        : QObject(context), m_widget(w), m_native(w->windowHandle()), m_then(std::move(then))
+    {
+        w->installEventFilter(this);
+        m_native->installEventFilter(this);
+        // A widget's deletion tells while its object still stands: the call comes after.
+        connect(w, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &OnScreenWait::finish); });
+        QTimer::singleShot(timeoutMs, this, &OnScreenWait::finish);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Hide) {
+            // Also hidden by its own deletion: by the call that comes after, it has gone.
+            QTimer::singleShot(0, this, &OnScreenWait::finish);
+        } else if (watched == m_native && event->type() == QEvent::Expose && m_native->isExposed()) {
+            // The window paints while this event is handled: the call comes after it.
+            QTimer::singleShot(0, this, &OnScreenWait::finish);
+        }
+        return false;
+    }
+
+private:
+    void finish()
+    {
+        if (!m_then)
+            return;
+        if (m_widget)
+            m_widget->removeEventFilter(this);
+        if (m_native)
+            m_native->removeEventFilter(this);
+        flushDrawing();
+        std::function<void()> then = std::move(m_then);
+        m_then = nullptr;
+        deleteLater();
+        then();
+    }
+
+    QPointer<QWidget> m_widget;
+    QPointer<QWindow> m_native;
+    std::function<void()> m_then;
+};
+
 } // namespace
 
 namespace WindowState {
+
+void whenOnScreen(QWidget* w, int timeoutMs, QObject* context, std::function<void()> then)
+{
+    if (!w || !w->isVisible() || !w->windowHandle() || w->windowHandle()->isExposed()) {
+        flushDrawing();
+        then();
+        return;
+    }
+    new OnScreenWait(w, timeoutMs, context, std::move(then));
+}
 
 bool isX11()
 {

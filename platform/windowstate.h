@@ -3,6 +3,9 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
+
+class QObject;
 class QWidget;
 
 namespace WindowState {
@@ -36,6 +39,14 @@ bool isAbove(const QWidget* w);
 // raises and activates the window. With active false, it makes the window
 // non-activating and non-focus as makeFloating does.
 void setActivating(QWidget* w, bool active);
+
+// Calls `then` once the shown widget's window is on the screen: exposed (on X11, mapped
+// by the window manager), painted, and its drawing sent to the display server. Also
+// once `timeoutMs` have passed, or the widget was hidden or deleted first, so that a
+// window manager that never maps it holds nothing up for longer; at once when the
+// widget is not shown or is on the screen already. Nothing is called once `context`
+// has gone.
+void whenOnScreen(QWidget* w, int timeoutMs, QObject* context, std::function<void()> then);
 
 // True when Qt runs on its xcb platform.
 bool isX11();

@@ -103,6 +103,10 @@ void ScreenRecorderObject::Start()
         return;
     }
     m_clock.start();
+    // Stamped as the clock starts: the moment of the first frame, from which the file's
+    // time counts (and the control bar's).
+    EngineLog::write(1, "recording", "recording started: %dx%d at %d fps into \"%s\"",
+                     m_setup.outWidth, m_setup.outHeight, m_setup.fps, m_setup.path.c_str());
     m_encodeThread = std::thread([this] { encodeLoop(); });
     m_captureThread = std::thread([this] { captureLoop(); });
     if (m_audio) {
@@ -116,8 +120,6 @@ void ScreenRecorderObject::Start()
     }
     if (m_setup.showBoundary || m_setup.movable)
         showBoundary();
-    EngineLog::write(1, "recording", "recording started: %dx%d at %d fps into \"%s\"",
-                     m_setup.outWidth, m_setup.outHeight, m_setup.fps, m_setup.path.c_str());
 }
 
 void ScreenRecorderObject::Pause()

@@ -83,6 +83,8 @@ signals:
 public slots:
     // Start and stop road.
     void onBtnRecClicked();
+    // Places and shows the control bar, and starts the recording once the bar is on
+    // the screen (returns before that).
     void startRec();
     void releaseShowPic();
     void onCreateRecordError();

@@ -30,17 +30,22 @@
 #include "framework/ovproductinfo.h"
 #include "framework/ovsettings.h"
 #include "logging/ovlog.h"
+#include "platform/windowstate.h"
 
 #include <QAction>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
 namespace {
 const char* const kModule = "MainWindow";
 const char* const kRecModule = "REC";
+// How long the recording waits for the control bar to come on the screen: a window
+// manager that never maps it must not hold the recording back for longer.
+constexpr int kBarOnScreenWaitMs = 1000;
 } // namespace
 
 bool MainWindow::onCheckCanRec()
@@ -299,18 +304,30 @@ void MainWindow::startRec()
     // failed start): nothing to start then.
     if (!m_pVideoRecCtl)
         return;
-    SystemStatusBar::instance()->setActionEnable(true);
     SystemStatusBar::instance()->setSysBarState(SysBarState_Recording);
     hideMainWindowBase();
-    m_pVideoRecCtl->start();
 
+    // The bar is on the screen before the recording starts, and the recording starts
+    // as soon as it is. Shown after the start, it came up behind what the start makes
+    // on this thread (the engine's boundary and drawing canvas, the canvas's first
+    // paint over the whole region): 0.3 s after the recording's first frame on a quiet
+    // machine, a second or more on a busy one, and the user read a time shorter than
+    // what was recorded.
     RecordParameter* rp = RecordParameter::instance();
     if (rp->getVideoEnable() || rp->isWindowRecord())
         moveVideoCtlBar(Utils::DisplayRectToScreen(rp->getUseDisplayIndex(), rp->getVideoRect()));
-    if (!rp->isHideFloat() && m_pVideoRecCtl)
+    if (!rp->isHideFloat())
         m_pVideoRecCtl->show();
-    if (rp->isBeep())
-        OSServiceUtils::beep();
+    QPointer<VideoRecCtlWdg> bar = m_pVideoRecCtl;
+    WindowState::whenOnScreen(bar, kBarOnScreenWaitMs, this, [this, bar] {
+        // Gone meanwhile (a failed start), or another start's bar: nothing to start.
+        if (!bar || bar != m_pVideoRecCtl)
+            return;
+        SystemStatusBar::instance()->setActionEnable(true);
+        bar->start();
+        if (RecordParameter::instance()->isBeep())
+            OSServiceUtils::beep();
+    });
 }
 
 void MainWindow::onCreateRecordError()

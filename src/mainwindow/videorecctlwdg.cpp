@@ -364,6 +364,10 @@ void VideoRecCtlWdg::showPlayerWarning()
 
 void VideoRecCtlWdg::onBtnPauseClicked()
 {
+    // The bar shows a moment before the recording starts: paused then, it would stay
+    // paused over the recording that starts after.
+    if (!m_pElapsedTimer->isValid())
+        return;
     SystemStatusBar::instance()->setSysBarState(SysBarState_Pause);
     RecordParameter::instance()->m_bPaused = true;
     m_pTimer->stop();

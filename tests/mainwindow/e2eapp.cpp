@@ -18,9 +18,12 @@
 //   - writes what a user would see, every 100 ms, to $OVTEST_E2E_DIR/state.json
 //     (atomically): the visible top-level windows with their X window and named
 //     buttons and whether the X server shows each where Qt put it ("placed"), the
-//     main window's mode, the control bar's time, the webcam recorder's recorded
-//     seconds, the region box, the recording and paused flags, the status item's
-//     state and place, the output folder and the history; of each window also its named combo boxes (place, current text) and
+//     main window's mode, the control bar's time and when it showed (Qt's show and the
+//     X server's exposure, epoch milliseconds), the time it last painted and since
+//     when, and when it last hid, the webcam recorder's recorded seconds, the region
+//     box, the recording and paused flags, the status item's state and place, the
+//     output folder and the history; of each window also its named combo boxes (place,
+//     current text) and
 //     text fields, and in a list popup its rows; places are the part of a control its
 //     window shows (none when scrolled away); "seq" counts the writes;
 //   - writes $OVTEST_E2E_DIR/report.json when main_entry returns (exit code, every
@@ -52,6 +55,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QFile>
@@ -147,6 +151,59 @@ bool placed(const QWidget* w)
     std::free(reply);
     return mapped && globalRect(w).topLeft() == w->geometry().topLeft();
 }
+
+// When the control bar of the recording under way first showed: the moment Qt showed it
+// (its show event) and the moment the X server had it on the screen (its window exposed:
+// mapped by the window manager, and painted at once), in milliseconds since the epoch,
+// as the engine's log stamps its start. 0 until then; a new bar starts again. Also
+// what time the bar last painted, since when, and when it hid.
+class BarShowWatch : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* bar = qobject_cast<VideoRecCtlWdg*>(watched)) {
+                if (bar != m_bar) {
+                    m_bar = bar;
+                    shownAt = QDateTime::currentMSecsSinceEpoch();
+                    exposedAt = 0;
+                    hiddenAt = 0;
+                    timePainted.clear();
+                    timePaintedAt = 0;
+                }
+            }
+        } else if (event->type() == QEvent::Hide && m_bar && watched == m_bar) {
+            hiddenAt = QDateTime::currentMSecsSinceEpoch();
+        } else if (event->type() == QEvent::Paint && m_bar && watched == m_bar->form()->lblLength) {
+            // A new time is seen once it is painted.
+            const QString text = m_bar->form()->lblLength->text();
+            if (text != timePainted) {
+                timePainted = text;
+                timePaintedAt = QDateTime::currentMSecsSinceEpoch();
+            }
+        } else if (event->type() == QEvent::Expose && m_bar && exposedAt == 0) {
+            // The window's exposed state is already the event's when the event comes.
+            auto* window = qobject_cast<QWindow*>(watched);
+            if (window && window == m_bar->windowHandle() && window->isExposed())
+                exposedAt = QDateTime::currentMSecsSinceEpoch();
+        }
+        return false;
+    }
+    bool isBar(const QObject* bar) const { return m_bar && m_bar == bar; }
+
+    qint64 shownAt = 0;
+    qint64 exposedAt = 0;
+    // The last time the bar painted, when it painted it first, and when the bar last
+    // hid (its stop hides it as it stops the recorder). Kept after the bar has gone.
+    QString timePainted;
+    qint64 timePaintedAt = 0;
+    qint64 hiddenAt = 0;
+
+private:
+    QPointer<VideoRecCtlWdg> m_bar;
+};
+BarShowWatch* g_barShowWatch = nullptr;
 
 // What the preview looked like when it was run: "clip" (the preview a user trims and
 // saves) or "waiting" (an immediate save, no preview).
@@ -335,9 +392,18 @@ QJsonObject stateJson()
             state.insert("barSeconds", bar->elapsedSeconds());
             state.insert("barRect", rectJson(w->frameGeometry()));
             state.insert("barWinId", QString::number(w->winId()));
+            if (g_barShowWatch && g_barShowWatch->isBar(bar)) {
+                state.insert("barShownAt", QString::number(g_barShowWatch->shownAt));
+                state.insert("barExposedAt", QString::number(g_barShowWatch->exposedAt));
+            }
         }
     }
     state.insert("windows", windows);
+    if (g_barShowWatch) {
+        state.insert("lastBarTime", g_barShowWatch->timePainted);
+        state.insert("lastBarTimeAt", QString::number(g_barShowWatch->timePaintedAt));
+        state.insert("lastBarHiddenAt", QString::number(g_barShowWatch->hiddenAt));
+    }
 
     RecordParameter* rp = RecordParameter::instance();
     state.insert("recording", bool(rp->m_bRecording));
@@ -413,6 +479,9 @@ void answerHeldBox()
 // Runs inside the QApplication constructor, before main_entry builds anything.
 void startStateWriter()
 {
+    g_barShowWatch = new BarShowWatch;
+    g_barShowWatch->setParent(qApp);
+    qApp->installEventFilter(g_barShowWatch);
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [] {
         // Only once the window exists: the singletons are main_entry's to create.

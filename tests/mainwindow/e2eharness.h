@@ -16,6 +16,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -343,6 +344,27 @@ public:
             return false;
         QTest::qWait(600);   // the recorder page slides in
         return true;
+    }
+
+    // The moments (milliseconds since the epoch) at which the engine's log stamped its
+    // lines that hold `text`, in the order written: "recording started" is the moment
+    // the recording's clock started, the time of its first frame.
+    QList<qint64> engineLogStamps(const QString& text) const
+    {
+        QList<qint64> stamps;
+        QFile f(home() + "/Documents/Log Files/Zizidezeve0.txt");
+        if (!f.open(QIODevice::ReadOnly))
+            return stamps;
+        constexpr int kStampLength = 23;   // "yyyy-MM-dd hh:mm:ss.zzz"
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (!line.contains(text.toUtf8()))
+                continue;
+            const QDateTime at = QDateTime::fromString(QString::fromUtf8(line.left(kStampLength)),
+                                                       QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+            if (at.isValid())
+                stamps << at.toMSecsSinceEpoch();
+        }
+        return stamps;
     }
 
     int exitCode() const

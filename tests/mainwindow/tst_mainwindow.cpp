@@ -100,6 +100,9 @@ private:
         QTRY_VERIFY(mw()->videoRecCtl() && !mw()->videoRecCtl()->isHidden());
         QVERIFY(rp()->m_bRecording);
         QCOMPARE(SystemStatusBar::instance()->state(), SysBarState_Recording);
+        // The recording starts once the bar is on the screen, and the status item's
+        // menu comes back with it.
+        QTRY_VERIFY(SystemStatusBar::instance()->isActionEnabled());
     }
 
     // Past the 4-second lock, then a stop; the stop road runs the preview.
@@ -562,7 +565,7 @@ private slots:
         QCOMPARE(bool(mw()->videoRecCtl()), !refused);
         QCOMPARE(bool(rp()->m_bRecording), !refused);
         QCOMPARE(m_fake->callCount("scVideoRecord") + m_fake->callCount("scAudioRecord"), refused ? 0 : 1);
-        QVERIFY(SystemStatusBar::instance()->isActionEnabled());
+        QTRY_VERIFY(SystemStatusBar::instance()->isActionEnabled());
     }
 
     // System sound asked for, the plug-in missing even after its dialog: the recording
@@ -677,7 +680,8 @@ private slots:
         QVERIFY(mw()->videoRecCtl() && !mw()->videoRecCtl()->isHidden());
         QVERIFY(rp()->m_bRecording);
         FakeScreenRecorder* recorder = m_fake->last<FakeScreenRecorder>();
-        QVERIFY(recorder->isStarted() && !recorder->isReleased());
+        QTRY_VERIFY(recorder->isStarted());
+        QVERIFY(!recorder->isReleased());
         QCOMPARE(SystemStatusBar::instance()->state(), SysBarState_Recording);
         // It ends unsaved, with no second history window.
         m_nowMs += 5020;
@@ -754,6 +758,22 @@ private slots:
         recordUntilRunning();
         stopAfterFiveSeconds();
         QCOMPARE(rp()->timerEnable(), repeat);
+    }
+
+    // The bar is on the screen before the recording starts: started first, the bar came
+    // up behind the engine's boundary and canvas windows, up to a second after the first
+    // frame, and showed less than was recorded.
+    void startRec_recordsOnceTheBarIsOnTheScreen()
+    {
+        chooseMode("Video Recorder");
+        mw()->onBtnRecClicked();
+        VideoRecCtlWdg* bar = mw()->videoRecCtl();
+        QVERIFY(bar && bar->isVisible());
+        QVERIFY(!bar->windowHandle()->isExposed());
+        QCOMPARE(m_fake->callCount("CScreenRecoderObject::Start"), 0);
+        QTRY_COMPARE(m_fake->callCount("CScreenRecoderObject::Start"), 1);
+        QVERIFY(bar->windowHandle()->isExposed());
+        QVERIFY(SystemStatusBar::instance()->isActionEnabled());
     }
 
     void startRec_barGoneDuringTheWait_neverRecords()

@@ -5,7 +5,8 @@
 // file: in the output folder, playable, 1280x720 (the default region; full screen and
 // sound alone in their own cases), as long as the control bar counted, with sound,
 // first in the history; the main window, the region box and the idle status item come
-// back, and closing the window ends the program with 0.
+// back, and closing the window ends the program with 0. The bar is on the screen by the
+// recording's first frame, also with every processor busy.
 #include "mediaprobe.h"
 
 #include <QDir>
@@ -16,12 +17,20 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <atomic>
+#include <optional>
+#include <thread>
+#include <vector>
+
 #include "e2eharness.h"
 
 namespace {
 
 constexpr uint32_t kKeyS = 0x73;   // Ctrl+Super+S starts and stops
 constexpr uint32_t kKeyEscape = 0xff1b;
+// The longest the recording may start after its control bar came on the screen (see
+// waitForRecordingSeconds).
+constexpr qint64 kLongestStartAfterBarMs = 250;
 
 using E2e::rectOf;
 
@@ -49,6 +58,33 @@ struct BarWatch {
     qint64 stopLagMs = -1;
     QElapsedTimer sinceShown;
     QTimer timer;
+};
+
+// Busy loops on every processor for as long as it lives, as other programs keep a
+// machine busy.
+class BusyProcessors
+{
+public:
+    BusyProcessors()
+    {
+        for (int i = 0; i < QThread::idealThreadCount(); ++i)
+            m_threads.emplace_back([this] {
+                while (!m_stop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~BusyProcessors()
+    {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    BusyProcessors(const BusyProcessors&) = delete;
+    BusyProcessors& operator=(const BusyProcessors&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
 };
 
 } // namespace
@@ -104,6 +140,27 @@ void RecordRoadE2eTest::startApp(E2e::App& app, bool autoSave, bool topMost)
 void RecordRoadE2eTest::waitForRecordingSeconds(E2e::App& app, int seconds, BarWatch& watch, int mode)
 {
     QVERIFY2(QTest::qWaitFor([&] { return app.state().value("barVisible").toBool(); }, 10000), "the control bar never showed");
+    // The bar is on the screen as the recording starts: the start waits for it. When it
+    // was shown after the start, behind what the start makes on the GUI thread (the
+    // engine's boundary and drawing canvas), it came 0.27-0.64 s after the first frame on
+    // a quiet machine and 0.7-1.06 s with every processor busy. Now it is there 3-20 ms
+    // before, quiet or busy, and the start follows within a turn of the event loop and
+    // the file's creation: far less than kLongestStartAfterBarMs, while a start that
+    // waited out its 1 s for a bar never seen would come later.
+    qint64 exposedAt = 0;
+    QVERIFY2(QTest::qWaitFor([&] {
+        exposedAt = app.state().value("barExposedAt").toString().toLongLong();
+        return exposedAt > 0;
+    }, 10000), "the control bar's window was never on the screen");
+    QList<qint64> starts;
+    QVERIFY2(QTest::qWaitFor([&] {
+        starts = app.engineLogStamps("recording started");
+        return !starts.isEmpty();
+    }, 10000), "the engine's log has no start");
+    const qint64 barAfterStartMs = exposedAt - starts.last();
+    qInfo("The bar came on the screen %lld ms after the recording's first frame", barAfterStartMs);
+    QVERIFY2(barAfterStartMs <= 0 && barAfterStartMs >= -kLongestStartAfterBarMs,
+             qPrintable(QStringLiteral("the bar came %1 ms after the recording's start").arg(barAfterStartMs)));
     const QJsonObject state = app.state();
     QCOMPARE(state.value("mode").toInt(), mode);
     QVERIFY(!state.value("mainVisible").toBool());
@@ -186,6 +243,20 @@ void RecordRoadE2eTest::checkRecordingAndReturn(E2e::App& app, BarWatch& watch, 
     QVERIFY2(seconds >= watch.seconds - 0.25 && seconds <= longest,
              qPrintable(QStringLiteral("%1 s for the bar's %2 seen %3 ms before the stop")
                             .arg(seconds).arg(watch.time).arg(watch.stopLagMs)));
+    // The same to the millisecond, as figures: the time the bar last painted, how long it
+    // showed it before its stop, and where a difference comes from (the bar painting its
+    // second late against the recording's start, or the file running past the stop).
+    const QString shown = state.value("lastBarTime").toString();
+    const QTime shownTime = QTime::fromString(shown, "hh:mm:ss");
+    QVERIFY2(shownTime.isValid() && shownTime.second() >= 5, qPrintable(shown));
+    const qint64 shownAt = state.value("lastBarTimeAt").toString().toLongLong();
+    const qint64 stoppedAt = state.value("lastBarHiddenAt").toString().toLongLong();
+    const qint64 startedAt = app.engineLogStamps("recording started").last();
+    qInfo("The file lasts %.3f s; the bar showed %s for %lld ms before its stop: %.3f s more than the bar (its "
+          "second painted %lld ms late, the file %.3f s past its stop)",
+          seconds, qPrintable(shown), stoppedAt - shownAt,
+          seconds - shownTime.msecsSinceStartOfDay() / 1000.0 - (stoppedAt - shownAt) / 1000.0,
+          shownAt - startedAt - shownTime.msecsSinceStartOfDay(), seconds - (stoppedAt - startedAt) / 1000.0);
     // The tone is in it (a silent track would measure near 0; the tone about 11000).
     double soundSeconds = 0;
     const double level = MediaProbe::soundLevel(file, &soundSeconds);
@@ -213,9 +284,11 @@ void RecordRoadE2eTest::hotkey_recordsAndSaves_data()
     QTest::addColumn<QString>("previewPage");   // "clip": the preview, "waiting": saved at once
     QTest::addColumn<bool>("topMost");
     QTest::addColumn<bool>("escapeStops");   // stopped with Escape on the bar, not the hotkey
-    QTest::newRow("preview, saved there") << false << "clip" << true << false;
-    QTest::newRow("AutoSave") << true << "waiting" << false << false;
-    QTest::newRow("Escape on the bar") << true << "waiting" << false << true;
+    QTest::addColumn<bool>("busy");          // every processor busy from the start to the stop
+    QTest::newRow("preview, saved there") << false << "clip" << true << false << false;
+    QTest::newRow("AutoSave") << true << "waiting" << false << false << false;
+    QTest::newRow("Escape on the bar") << true << "waiting" << false << true << false;
+    QTest::newRow("AutoSave, every processor busy") << true << "waiting" << false << false << true;
 }
 
 void RecordRoadE2eTest::hotkey_recordsAndSaves()
@@ -224,12 +297,16 @@ void RecordRoadE2eTest::hotkey_recordsAndSaves()
     QFETCH(QString, previewPage);
     QFETCH(bool, topMost);
     QFETCH(bool, escapeStops);
+    QFETCH(bool, busy);
     E2e::App app;
     TestTone tone(app.root());
     startApp(app, autoSave, topMost);
     if (QTest::currentTestFailed())
         return;
 
+    std::optional<BusyProcessors> load;
+    if (busy)
+        load.emplace();
     app.pressCtrlSuper(kKeyS);
     BarWatch watch(app);
     waitForRecordingSeconds(app, 5, watch);
@@ -247,6 +324,7 @@ void RecordRoadE2eTest::hotkey_recordsAndSaves()
     }
     watch.stopAsked();
     checkRecordingAndReturn(app, watch, previewPage);
+    load.reset();
 }
 
 void RecordRoadE2eTest::statusItemMenu_startsAndStops()

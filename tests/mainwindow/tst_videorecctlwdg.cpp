@@ -7,6 +7,7 @@
 #include "mainwindowtestutil.h"
 
 #include "core/utils.h"
+#include "mainwindow/systemstatusbar.h"
 #include "mainwindow/videorecctlwdg.h"
 #include "scheduler/recordinfo.h"
 #include "scheduler/taskmanage.h"
@@ -285,6 +286,23 @@ private slots:
         QTRY_VERIFY(m_bar.isNull());
         QTest::qWait(20);
         QVERIFY(ScreenRecorder::instance()->getTmpFilePath().endsWith(".mp4"));
+    }
+
+    // The bar shows a moment before the recording starts: a pause then (its button, the
+    // pause hotkey) would leave the bar paused over the recording that starts after.
+    void pause_beforeTheStart_isIgnored()
+    {
+        rp()->m_bRecording = true;
+        m_bar = new VideoRecCtlWdg(nullptr);
+        QVERIFY(m_bar->initRecord());
+        m_bar->pauseOrResume();
+        QVERIFY(!rp()->m_bPaused);
+        QVERIFY(!m_bar->form()->btnPause->isHidden());
+        QVERIFY(m_bar->form()->btnResume->isHidden());
+        m_bar->start();
+        tickAt(5020);
+        QCOMPARE(m_bar->form()->lblLength->text(), QString("00:00:05"));
+        QVERIFY(SystemStatusBar::instance()->state() != SysBarState_Pause);
     }
 
     void pauses_loseNoTime()

@@ -9,6 +9,7 @@
 #include "xcbatom.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -148,6 +149,61 @@ private slots:
     }
 
     void cleanup() { Utils::setFileDialogHook(nullptr); }
+
+    // whenOnScreen calls once the window manager has mapped the window (viewable on the X
+    // server by then) and it has painted, not before, and well before its timeout; a
+    // widget hidden first ends the wait too; a context gone first takes the call with it.
+    void whenOnScreen_callsOnceTheWindowIsOnTheScreen()
+    {
+        const auto viewable = [](QWidget* w) {
+            xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+                conn(), xcb_get_window_attributes(conn(), xcb_window_t(w->winId())), nullptr);
+            const bool mapped = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(reply);
+            return mapped;
+        };
+        QWidget shown;
+        shown.resize(200, 100);
+        shown.show();
+        int calls = 0;
+        bool viewableAtCall = false;
+        QElapsedTimer waited;
+        waited.start();
+        WindowState::whenOnScreen(&shown, 10000, &shown, [&] {
+            ++calls;
+            viewableAtCall = viewable(&shown);
+        });
+        QCOMPARE(calls, 0);   // the window manager maps it later
+        QTRY_COMPARE(calls, 1);
+        QVERIFY(viewableAtCall);
+        QVERIFY(waited.elapsed() < 5000);
+        QTest::qWait(50);
+        QCOMPARE(calls, 1);
+        // Shown already: at once.
+        WindowState::whenOnScreen(&shown, 10000, &shown, [&] { ++calls; });
+        QCOMPARE(calls, 2);
+
+        QWidget hidden;
+        hidden.resize(200, 100);
+        hidden.show();
+        int hiddenCalls = 0;
+        waited.restart();
+        WindowState::whenOnScreen(&hidden, 10000, &hidden, [&] { ++hiddenCalls; });
+        hidden.hide();
+        QTRY_COMPARE(hiddenCalls, 1);
+        QVERIFY(waited.elapsed() < 5000);
+
+        QWidget orphan;
+        orphan.resize(200, 100);
+        orphan.show();
+        int orphanCalls = 0;
+        auto* context = new QObject;
+        WindowState::whenOnScreen(&orphan, 10000, context, [&] { ++orphanCalls; });
+        delete context;
+        QTRY_VERIFY(orphan.windowHandle()->isExposed());
+        QTest::qWait(50);
+        QCOMPARE(orphanCalls, 0);
+    }
 
     // Every floating window is on every desktop; only "top" ones are above others.
     void floating_onEveryDesktop_data()
