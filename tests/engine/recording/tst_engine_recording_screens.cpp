@@ -506,6 +506,13 @@ void TestRecordingScreens::slowEncoder_fileKeepsTheRecordingsLength()
     const double lastEnd = lastShown + 0.1;   // 10 fps
     QVERIFY2(std::abs(duration - lastEnd) < 0.002,
              qPrintable(QString("the file lasts %1 s, its last picture ends at %2 s").arg(duration).arg(lastEnd)));
+    // So does the picture track by its decoding times (its own length in the file).
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "stream=duration", "-of",
+                            "csv=p=0", file});
+    QVERIFY(probe.waitForFinished(30000));
+    const double track = probe.readAllStandardOutput().trimmed().toDouble();
+    QVERIFY2(std::abs(track - lastEnd) < 0.002,
+             qPrintable(QString("the picture track lasts %1 s, its last picture ends at %2 s").arg(track).arg(lastEnd)));
     // The change is in the last frame (each decoded frame written over the one before:
     // frames are sparse here, a seek from the end finds none).
     const QString last = file + ".last.png";
