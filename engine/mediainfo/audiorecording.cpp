@@ -10,11 +10,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -199,10 +201,20 @@ bool AudioRecording::saveLocked()
                            {QLatin1String("trimEnd"), m_trimEnd},
                            {QLatin1String("volumes"), QJsonArray{double(m_volumes[0]), double(m_volumes[1])}}};
     // Written aside and renamed over the old one, so a crash never leaves half a manifest.
-    QSaveFile file(manifestPath(m_folder));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
+    // Not forced onto the disk (QSaveFile does that): the tracks' sound is not either, and
+    // beside a program writing much (a build) one forced write of this small file took up
+    // to 0.9 s, three of them at every stop of a recording.
+    const QString path = manifestPath(m_folder);
+    const QString aside = path + QStringLiteral(".new");
+    QFile file(aside);
+    const QByteArray text = QJsonDocument(root).toJson();
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    file.close();
+    ok = ok && file.error() == QFileDevice::NoError;
+    if (!ok || ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()) != 0) {
         EngineLog::write(2, "mediainfo", "cannot write the manifest of audio recording %s: %s", qUtf8Printable(m_id),
-                         qUtf8Printable(file.errorString()));
+                         ok ? strerror(errno) : qUtf8Printable(file.errorString()));
+        QFile::remove(aside);
         return false;
     }
     return true;

@@ -142,11 +142,31 @@ void AudioRecorderObject::shutdown()
         if (part.track)
             part.track->endAt(stopUs);
     }
+    // The tracks wait for their late sources side by side: one after the other, the second
+    // began its wait only when the first had given up on its source.
+    for (Part& part : m_parts) {
+        if (part.track)
+            part.track->beginFinish(sourcesDeadline);
+    }
     for (Part& part : m_parts) {
         if (part.track)
             part.track->finish(sourcesDeadline);
     }
     const auto mixed = std::chrono::steady_clock::now();
+    // The files are complete before the sources are waited for: a stalled source's reader
+    // never touches them, and its wait then covers their finishing.
+    const bool recorded = m_recording && m_started;
+    if (recorded) {
+        for (int t = 0; t < AudioRecording::kTrackCount; ++t) {
+            Part& part = m_parts[t];
+            if (!part.file)
+                continue;
+            part.file->finish();
+            m_recording->setTrackDuration(t, part.track->encodedSeconds());
+        }
+        m_recording->finish();
+    }
+    const auto written = std::chrono::steady_clock::now();
     for (Part& part : m_parts) {
         if (part.source)
             part.source->stop(sourcesDeadline);
@@ -155,24 +175,12 @@ void AudioRecorderObject::shutdown()
         return (long long)std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
     };
     // Where a slow Release spends its time.
-    EngineLog::write(1, "recording", "audio recording stopping: tracks %lld ms, sources %lld ms", ms(stopping, mixed),
-                     ms(mixed, std::chrono::steady_clock::now()));
-    if (!m_recording)
-        return;
-    if (!m_started) {
-        // Nothing was recorded: no sound to keep.
-        AudioRecordState::drop();
-        return;
-    }
-    for (int t = 0; t < AudioRecording::kTrackCount; ++t) {
-        Part& part = m_parts[t];
-        if (!part.file)
-            continue;
-        part.file->finish();
-        m_recording->setTrackDuration(t, part.track->encodedSeconds());
-    }
-    m_recording->finish();
-    EngineLog::write(1, "recording", "audio recording finished: %.2f s", m_recording->duration());
+    EngineLog::write(1, "recording", "audio recording stopping: tracks %lld ms, files %lld ms, sources %lld ms",
+                     ms(stopping, mixed), ms(mixed, written), ms(written, std::chrono::steady_clock::now()));
+    if (recorded)
+        EngineLog::write(1, "recording", "audio recording finished: %.2f s", m_recording->duration());
+    else if (m_recording)
+        AudioRecordState::drop();   // nothing was recorded: no sound to keep
 }
 
 } // namespace capengine

@@ -91,17 +91,26 @@ void AudioTrack::start(PacketSink sink)
     m_thread = std::thread([this] { run(); });
 }
 
-void AudioTrack::finish(std::chrono::steady_clock::time_point deadline)
+void AudioTrack::beginFinish(std::chrono::steady_clock::time_point deadline)
 {
     if (!m_thread.joinable())
         return;
     endAt(m_clock->nowUs());
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stop)
+            return;   // begun already: its deadline holds
         m_stop = true;
         m_stopDeadline = deadline;
     }
     m_wake.notify_all();
+}
+
+void AudioTrack::finish(std::chrono::steady_clock::time_point deadline)
+{
+    if (!m_thread.joinable())
+        return;
+    beginFinish(deadline);
     m_thread.join();
 }
 

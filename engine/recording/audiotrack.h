@@ -49,6 +49,10 @@ public:
     // Sound of a source still on its way is waited for until `deadline` at most (the
     // whole stop's, shared with the sources' own stop), and counts as silence past it.
     void finish(std::chrono::steady_clock::time_point deadline);
+    // The start of finish() without the wait for the track's thread: the tracks of one
+    // stop wait for their late sources side by side, not one after the other (each then
+    // encoding what is left past the stop's deadline). finish() then waits.
+    void beginFinish(std::chrono::steady_clock::time_point deadline);
     // The track ends at this time of the clock at the latest (any thread): sound after it
     // is never mixed, however long the recording takes to finish (the stop).
     void endAt(int64_t clockUs);

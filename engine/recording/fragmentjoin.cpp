@@ -450,19 +450,33 @@ struct OutputContextDeleter
 // (and edit list) as the latest a picture shows until. With B-frames a picture decoded
 // just before a gap (ticks a busy capture skipped) can be shown after it, and would seem
 // to last past the end by the gap. Each sample's duration becomes the distance to the
-// next one in showing order. The last shown gets the length the last in decoding order
-// has: nothing follows that one, so the writer gave it the picture's (or sound's) own.
+// next one in showing order. The last shown lasts until the track ends: where the last in
+// decoding order ends, moved by the decoding delay the track starts with. (The recorder
+// stretches that last one to reach the stop in decoding time, which runs a few pictures
+// behind the showing; given to the last picture shown as its own length, it held that
+// picture past the stop by as much as the pictures behind it lay apart: 0.3-0.5 s after
+// an encoder too slow for the rate.)
 void showingTimes(std::vector<Sample>& samples)
 {
     std::map<uint32_t, std::vector<Sample*>> tracks;
     for (Sample& s : samples)
         tracks[s.track].push_back(&s);
     for (auto& [track, shown] : tracks) {
-        const int64_t lastLength = shown.back()->duration;   // still in decoding order
+        const Sample* lastDecoded = shown.back();   // still in decoding order
+        int64_t firstDts = INT64_MAX, firstPts = INT64_MAX;
+        for (const Sample* s : shown) {
+            firstDts = std::min(firstDts, s->dts);
+            firstPts = std::min(firstPts, s->pts);
+        }
+        const int64_t end = lastDecoded->dts + lastDecoded->duration + (firstPts - firstDts);
+        const int64_t lastLength = lastDecoded->duration;
         std::stable_sort(shown.begin(), shown.end(), [](const Sample* a, const Sample* b) { return a->pts < b->pts; });
         for (size_t i = 0; i + 1 < shown.size(); ++i)
             shown[i]->duration = shown[i + 1]->pts - shown[i]->pts;
-        shown.back()->duration = lastLength;
+        // A track whose end falls at or before its last picture (not one this writer
+        // makes) keeps the last one's own length.
+        const int64_t length = end - shown.back()->pts;
+        shown.back()->duration = length > 0 ? length : lastLength;
     }
 }
 

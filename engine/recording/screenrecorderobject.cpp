@@ -654,6 +654,14 @@ void ScreenRecorderObject::encodeLoop()
     if (holding) {
         if (held->dts != AV_NOPTS_VALUE && firstDts != AV_NOPTS_VALUE) {
             const int64_t frame = std::max<int64_t>(1, av_rescale_q(1, frameRate, codecBase));
+            // Decoding runs behind the showing by the delay the track starts with, but by
+            // pictures, not ticks: after skipped ticks the last packet's decoding time lies
+            // further back. Stretched across that gap, its length made the file's picture
+            // end (its showing) past the stop while the track's length (its decoding) ended
+            // there. Moved up to the delay behind the last picture, it needs no stretch and
+            // both end at the stop. (Still after the packet before it, never after its own
+            // picture.)
+            held->dts = std::min(held->pts, std::max(held->dts, lastPts - (firstPts - firstDts)));
             const int64_t reach = lastPts + frame - firstPts - (held->dts - firstDts);
             held->duration = std::max(held->duration, reach);
         }

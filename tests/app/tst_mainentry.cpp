@@ -116,6 +116,22 @@ struct Child {
     }
 };
 
+// The key file, among a folder's, of the segment the process `pid` made. A key is a
+// number made from the key file's inode, which files elsewhere share: where the first
+// key leads to another's segment, the guard passes by to the next key and leaves a key
+// file for each key it tried, so a folder may hold several.
+QString keyFileOf(const QString& folder, qint64 pid)
+{
+    for (const QFileInfo& file : QDir(folder).entryInfoList({"qipc_sharedmemory_*"}, QDir::Files)) {
+        const key_t key = ::ftok(QFile::encodeName(file.filePath()).constData(), 'Q');
+        const int id = key == key_t(-1) ? -1 : ::shmget(key, 0, 0);
+        struct shmid_ds info = {};
+        if (id >= 0 && ::shmctl(id, IPC_STAT, &info) == 0 && info.shm_cpid == pid)
+            return file.filePath();
+    }
+    return {};
+}
+
 } // namespace
 
 class TestMainEntry : public QObject {
@@ -381,18 +397,23 @@ private slots:
     // owner would have written: a running instance's id (of this very program,
     // in a sandbox of its own) next to another key file's hash, or another
     // program's name. The start goes on, leaves that memory as it was, and its
-    // own guard still refuses a second start.
+    // own guard still refuses a second start. The instance in the other sandbox
+    // may itself find its first key taken (by any program's segment, on a busy
+    // machine): made so on purpose in the last row.
     void segmentOfAnotherKeyFile_isLeftAlone_data()
     {
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<bool>("otherKeyFile");
-        QTest::newRow("instance in another sandbox") << QByteArray("ScreenRecorder") << true;
-        QTest::newRow("another program's segment") << QByteArray("qtsingleapp-other") << false;
+        QTest::addColumn<bool>("theirFirstKeyTaken");
+        QTest::newRow("instance in another sandbox") << QByteArray("ScreenRecorder") << true << false;
+        QTest::newRow("another program's segment") << QByteArray("qtsingleapp-other") << false << false;
+        QTest::newRow("instance in another sandbox, its first key taken") << QByteArray("ScreenRecorder") << true << true;
     }
     void segmentOfAnotherKeyFile_isLeftAlone()
     {
         QFETCH(QByteArray, name);
         QFETCH(bool, otherKeyFile);
+        QFETCH(bool, theirFirstKeyTaken);
         QTemporaryDir dir;
         QTemporaryDir elsewhere;
         QMap<QString, QString> sandbox;
@@ -403,10 +424,29 @@ private slots:
             sandbox.insert(QString::fromLatin1(var), path);
         }
         QFile::setPermissions(sandbox.value("XDG_RUNTIME_DIR"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        int taken = -1;
+        auto removeTaken = qScopeGuard([&taken] {
+            if (taken >= 0)
+                ::shmctl(taken, IPC_RMID, nullptr);
+        });
+        // The key file of their first key: the same name as ours, in their folder.
+        const QString theirFirst =
+            QDir(sandbox.value("TMPDIR")).filePath(QFileInfo(QSharedMemory("ScreenRecorder").nativeKey()).fileName());
+        if (theirFirstKeyTaken) {
+            // Made before they start, with a segment of another program's size at its key.
+            QVERIFY(QFile(theirFirst).open(QIODevice::WriteOnly));
+            const key_t key = ::ftok(QFile::encodeName(theirFirst).constData(), 'Q');
+            QVERIFY(key != key_t(-1));
+            taken = ::shmget(key, 64, IPC_CREAT | IPC_EXCL | 0600);
+            QVERIFY2(taken >= 0, strerror(errno));
+        }
         Child there(dir, "there", sandbox);
         QVERIFY(there.waitReady());
-        const QStringList theirKey = QDir(sandbox.value("TMPDIR")).entryList({"qipc_sharedmemory_*"});
-        QCOMPARE(theirKey.size(), 1);
+        const qint64 theirPid = there.process.processId();
+        const QString theirPath = keyFileOf(sandbox.value("TMPDIR"), theirPid);
+        QVERIFY2(!theirPath.isEmpty(), "the instance in the other sandbox made no segment of its own");
+        if (theirFirstKeyTaken)
+            QVERIFY2(theirPath != theirFirst, "the instance took a key that leads to another program's segment");
 
         // A killed process's segment outlives it, and a new key file may reuse
         // its key file's inode: then the segment is already there.
@@ -415,10 +455,8 @@ private slots:
         QCOMPARE(clash.size(), 1024);
         QByteArray content(1024, '\0');
         content.replace(0, name.size(), name);
-        const qint64 theirPid = there.process.processId();
         content.replace(512, int(sizeof theirPid), QByteArray(reinterpret_cast<const char*>(&theirPid), sizeof theirPid));
         if (otherKeyFile) {
-            const QString theirPath = QDir(sandbox.value("TMPDIR")).filePath(theirKey.first());
             content.replace(520, 20, QCryptographicHash::hash(QFile::encodeName(theirPath), QCryptographicHash::Sha1));
         } else {
             content.replace(520, 20, QByteArray(20, '\x5a'));

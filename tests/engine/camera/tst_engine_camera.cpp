@@ -99,6 +99,17 @@ QStringList cameraUids()
     return uids;
 }
 
+// How long the calling thread has waited for a processor while it could run, in ms (the
+// kernel's scheduler statistics): on a busy machine the other programs' share, which no
+// call of ours holds the thread for. -1 when the kernel keeps none.
+qint64 msWaitedForAProcessor()
+{
+    QFile f("/proc/thread-self/schedstat");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    return f.readAll().split(' ').value(1).toLongLong() / 1000000;
+}
+
 capengine::CameraObject* engineCamera(const CBasePtr<CCameraObject>& handle)
 {
     return dynamic_cast<capengine::CameraObject*>(handle.get());
@@ -239,17 +250,25 @@ private slots:
         CBasePtr<CCameraObject> camera = OpenCamera(&events, nullptr, kTestUid, true);
         QVERIFY(camera);
         QTest::qWait(300);   // the reader has pictures
+        // Each tick's lateness counts without the time the thread waited for a processor:
+        // with every core busy, ticks were 116-238 ms late, 78-191 ms of it waiting for a
+        // processor, while the calls themselves take 10-45 ms (opening the encoder, the
+        // first JPEG). A call that waits (a join, a lock, a sleep) still counts whole.
         QElapsedTimer clock;
         clock.start();
-        qint64 last = 0, worst = 0;
+        qint64 last = 0, lastWaited = 0, worst = 0;
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             const qint64 now = clock.elapsed();
-            worst = std::max(worst, now - last - 16);
+            const qint64 waited = msWaitedForAProcessor();
+            worst = std::max(worst, now - last - 16 - (waited - lastWaited));
             last = now;
+            lastWaited = waited;
         });
         ticker.start(16);
         last = clock.elapsed();
+        lastWaited = msWaitedForAProcessor();
+        QVERIFY2(lastWaited >= 0, "no scheduler statistics for this thread");
         // Each call from a tick of the event loop, as the application makes them.
         const QString first = m_dir.filePath("gui-first.mov"), second = m_dir.filePath("gui-second.mov");
         const auto step = [&](const std::function<void()>& call) {
@@ -267,7 +286,8 @@ private slots:
         QTest::qWait(500);
         step([&] { QCOMPARE(camera->StopRecord(), 0); });
         ticker.stop();
-        qInfo("the GUI thread's 16 ms timer was late by %lld ms at most", (long long)worst);
+        qInfo("the GUI thread's 16 ms timer was late by %lld ms at most, besides waits for a processor",
+              (long long)worst);
         QVERIFY2(worst <= 100, qPrintable(QString("late by %1 ms").arg(worst)));
         QTRY_COMPARE_WITH_TIMEOUT(events.list().size(), 2, 10000);
         camera.reset();

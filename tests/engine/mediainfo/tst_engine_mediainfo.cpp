@@ -24,6 +24,7 @@ extern "C" {
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -36,6 +37,8 @@ extern "C" {
 #include <thread>
 
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using capengine::AudioRecording;
 using capengine::AudioRecordState;
@@ -96,6 +99,26 @@ void useTestPaths()
 {
     QStandardPaths::setTestModeEnabled(true);
 }
+
+// Every forced write to the disk in this program, counted: these definitions, visible to
+// the libraries, stand in for the C library's, for Qt's calls as for the engine's.
+std::atomic<int> g_diskSyncs{0};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int fdatasync(int fd)
+{
+    ++g_diskSyncs;
+    return int(syscall(SYS_fdatasync, fd));
+}
+
+extern "C" __attribute__((visibility("default"))) int fsync(int fd)
+{
+    ++g_diskSyncs;
+    return int(syscall(SYS_fsync, fd));
+}
+
+namespace {
 
 // Child mode: begins an audio recording with two WAV tracks of the given lengths, prints
 // its id, and ends without finishing it once its standard input closes, as a process
@@ -797,6 +820,43 @@ private slots:
         QVERIFY(!AudioRecordState::begin(system, microphone, suffix));
         QCOMPARE(AudioRecordState::current(), kept);   // a refused start drops nothing
         QVERIFY(QDir(kept->folder()).exists());
+    }
+
+    // Catches: the manifest of an audio recording forced onto the disk at each write
+    // (three at every stop). Beside a program writing much (a build) one such write of
+    // this small file took up to 0.9 s, and a stop with the sound server stalled went past
+    // its bound. Written aside and renamed, it is still never left half written.
+    void audioRecordingManifest_isReplacedWithoutForcingTheDisk()
+    {
+        const int seenBefore = g_diskSyncs.load();
+        {
+            // The counting stands in for the library's, also inside Qt: a sync that
+            // bypassed it would not be seen.
+            QFile probe(path(QStringLiteral("sync-probe")));
+            QVERIFY(probe.open(QIODevice::WriteOnly));
+            QVERIFY(probe.flush());
+            QVERIFY(probe.handle() >= 0);
+            QSaveFile saved(path(QStringLiteral("sync-probe-saved")));
+            QVERIFY(saved.open(QIODevice::WriteOnly));
+            QVERIFY(saved.commit());
+        }
+        QCOMPARE(g_diskSyncs.load(), seenBefore + 1);
+        std::shared_ptr<AudioRecording> rec = AudioRecordState::begin(true, true, QStringLiteral("wav"));
+        QVERIFY(rec);
+        QString error;
+        QVERIFY2(writeMediaFile(rec->trackPath(0), wavSpec(1.0), &error), qPrintable(error));
+        QVERIFY2(writeMediaFile(rec->trackPath(1), wavSpec(1.0), &error), qPrintable(error));
+        const int before = g_diskSyncs.load();
+        QVERIFY(rec->setTrackDuration(0, 1.0));
+        QVERIFY(rec->setTrackDuration(1, 1.0));
+        QVERIFY(rec->finish());
+        QCOMPARE(g_diskSyncs.load(), before);
+        QFile manifest(rec->folder() + QStringLiteral("/recording.json"));
+        QVERIFY(manifest.open(QIODevice::ReadOnly));
+        const QJsonObject root = QJsonDocument::fromJson(manifest.readAll()).object();
+        QCOMPARE(root.value("finished").toBool(), true);
+        QCOMPARE(root.value("tracks").toArray().size(), 2);
+        QCOMPARE(QDir(rec->folder()).entryList({"recording.json*"}, QDir::Files), QStringList{"recording.json"});
     }
 };
 

@@ -492,6 +492,27 @@ void TestRecordingScreens::slowEncoder_fileKeepsTheRecordingsLength()
     const double duration = probe.readAllStandardOutput().trimmed().toDouble();
     QVERIFY2(duration > seconds - 1.0 && duration < seconds + 0.5,
              qPrintable(QString("%1 s in the file of %2 s recorded").arg(duration).arg(seconds)));
+    // The file ends where its last picture does (one tick after it is shown). Decoding
+    // runs some pictures behind showing, and the pictures behind the last one lie apart
+    // here (ticks skipped): the last picture was held that much longer, past the stop
+    // (0.3-0.5 s, by how busy the machine was).
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time", "-of",
+                            "csv=p=0", file});
+    QVERIFY(probe.waitForFinished(30000));
+    double lastShown = -1;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            lastShown = std::max(lastShown, line.trimmed().toDouble());
+    const double lastEnd = lastShown + 0.1;   // 10 fps
+    QVERIFY2(std::abs(duration - lastEnd) < 0.002,
+             qPrintable(QString("the file lasts %1 s, its last picture ends at %2 s").arg(duration).arg(lastEnd)));
+    // So does the picture track by its decoding times (its own length in the file).
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "stream=duration", "-of",
+                            "csv=p=0", file});
+    QVERIFY(probe.waitForFinished(30000));
+    const double track = probe.readAllStandardOutput().trimmed().toDouble();
+    QVERIFY2(std::abs(track - lastEnd) < 0.002,
+             qPrintable(QString("the picture track lasts %1 s, its last picture ends at %2 s").arg(track).arg(lastEnd)));
     // The change is in the last frame (each decoded frame written over the one before:
     // frames are sparse here, a seek from the end finds none).
     const QString last = file + ".last.png";
