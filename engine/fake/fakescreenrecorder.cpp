@@ -2,6 +2,8 @@
 
 #include "engine/fake/fakerecords.h"
 
+#include <QFile>
+
 FakeScreenRecorder::FakeScreenRecorder(FakeEngine* engine, CRecoderCallback* cb, const QString& path)
     : FakeRecorderObject<CScreenRecoderObject>(engine, "CScreenRecoderObject", cb),
       m_path(path)
@@ -28,4 +30,14 @@ CScreenCanvasObject* FakeScreenRecorder::CreateCanvas(CScreenCanvasEvent* ev)
 int FakeScreenRecorder::Snapshot(const char* path, int imageType)
 {
     return answer<int>("Snapshot", {path ? QVariant(QString::fromUtf8(path)) : QVariant(), imageType}, 0);
+}
+
+void FakeScreenRecorder::Release()
+{
+    if (isStarted() && !isReleased() && m_leavesFile && !m_path.isEmpty()) {
+        QFile file(m_path);
+        if (!file.exists())
+            file.open(QIODevice::WriteOnly);
+    }
+    releaseObject();
 }

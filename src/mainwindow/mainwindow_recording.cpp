@@ -19,6 +19,7 @@
 #include "core/osserviceutils.h"
 #include "core/recordparameter.h"
 #include "core/signalstransfer.h"
+#include "core/unsavedrecording.h"
 #include "core/utils.h"
 #include "feedback/feedbackdialog.h"
 #include "preferences/dlghotkeymessage.h"
@@ -344,13 +345,17 @@ void MainWindow::onCreateRecordError()
     ui->actionOptions->setEnabled(true);
     if (m_pMainWindowBase)
         m_pMainWindowBase->show();
-    const int answer = OvMessageBox::information(
-        m_pMainWindowBase, OvProductInfo::instance()->productName(),
-        tr("Failed to start recording, (error code: 4001), you can click OK to give feedback on this issue."),
-        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Cancel);
+    offerFeedback(tr("Failed to start recording, (error code: 4001), you can click OK to give feedback on this issue."));
+    onShowRegionBox();
+}
+
+void MainWindow::offerFeedback(const QString& text)
+{
+    const int answer = OvMessageBox::information(m_pMainWindowBase, OvProductInfo::instance()->productName(), text,
+                                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
+                                                 QMessageBox::Cancel);
     if (answer == QMessageBox::Ok)
         FeedBackDialog::showFeedBack(this);
-    onShowRegionBox();
 }
 
 void MainWindow::onDealRecordStopUI()
@@ -369,6 +374,18 @@ void MainWindow::onDealRecordStopUI()
     const bool autoSave = QFileInfo(path).suffix() == QLatin1String("gif") || rp->isAutoSave() || rp->timerEnable()
         || TaskManage::instance()->m_bTaskRecording;
     const bool timerOrTask = rp->timerEnable() || TaskManage::instance()->m_bTaskRecording;
+
+    if (isVideo && !QFileInfo(path).isFile()) {
+        // The engine leaves no file when not one picture could be read: there is nothing
+        // to preview or save, and the user is told so instead of being shown a preview of
+        // nothing that offers to save a file that does not exist.
+        Log(kModule, 2, "recording failed: no file at %s", qUtf8Printable(path));
+        UnsavedRecording::clear();
+        emit SignalsTransfer::instance()->recordStop();
+        SystemStatusBar::instance()->setSysBarState(SysBarState_Normal);
+        offerFeedback(tr("Failed to save file, (error code: 1002), you can click OK to give feedback on this issue."));
+        return;
+    }
 
     onChildeDlgShow(false);
     StopRoad::previewThenHistory(path, m_pMainWindowBase, isVideo, autoSave, !timerOrTask, this, [this] {

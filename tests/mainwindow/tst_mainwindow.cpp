@@ -219,6 +219,8 @@ private slots:
         m_previewPage.clear();
         VideoRecCtlWdg::setClockForTest([this] { return m_nowMs; });
         seedNewUserSettings();
+        // A recording an earlier test left running is not this test's to offer.
+        UnsavedRecording::clear();
         settings()->setApplicationParam("VideoFormat", int(RP_FMT_MP4));
         settings()->setApplicationParam("TimerEnable", false);
         OvTest::setExecHandler([this](QDialog* dialog) -> std::optional<int> {
@@ -635,6 +637,44 @@ private slots:
         QCOMPARE(histories.count(), history ? 1 : 0);
         QVERIFY(!rp()->m_bRecording);
         QTRY_COMPARE(SystemStatusBar::instance()->state(), SysBarState_Normal);
+        QVERIFY(m_base->isVisible());
+        QVERIFY(ui()->actionOptions->isEnabled());
+    }
+
+    // A recording of which not one picture could be read leaves no file: the stop says
+    // it failed, and no preview offers to save (or save "as it is") a file that does not
+    // exist. The road still ends: idle status item, the window back, nothing left to
+    // offer at the next start. With a file the same stop previews it.
+    void stopRoad_noFileLeft_reportsTheFailure_data()
+    {
+        QTest::addColumn<bool>("fileLeft");
+        QTest::newRow("no picture, no file") << false;
+        QTest::newRow("a file") << true;
+    }
+    void stopRoad_noFileLeft_reportsTheFailure()
+    {
+        QFETCH(bool, fileLeft);
+        chooseMode("Video Recorder");
+        QSignalSpy histories(SignalsTransfer::instance(), &SignalsTransfer::showHistory);
+        recordUntilRunning();
+        if (!fileLeft)
+            m_fake->last<FakeScreenRecorder>()->leaveNoFile();
+        OvTest::queueAnswers({QMessageBox::Cancel});   // no feedback form
+        m_base->hide();
+        m_nowMs = 5020;
+        mw()->videoRecCtl()->onShowMessage();
+        mw()->videoRecCtl()->onBtnStopClicked();
+        QTRY_VERIFY(!mw()->videoRecCtl());
+        QTRY_COMPARE(SystemStatusBar::instance()->state(), SysBarState_Normal);
+        QCOMPARE(QFileInfo::exists(ScreenRecorder::instance()->getTmpFilePath()), fileLeft);
+        QCOMPARE(m_previews, fileLeft ? 1 : 0);
+        QCOMPARE(boxesContaining("Failed to save file, (error code: 1002), you can click OK to give feedback on "
+                                 "this issue."),
+                 fileLeft ? 0 : 1);
+        QCOMPARE(histories.count(), fileLeft ? 1 : 0);
+        QCOMPARE(UnsavedRecording::kind(), UnsavedRecording::None);
+        QVERIFY(!rp()->m_bRecording);
+        QVERIFY(!rp()->m_bPreviewing);
         QVERIFY(m_base->isVisible());
         QVERIFY(ui()->actionOptions->isEnabled());
     }
