@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPainter>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QtTest>
@@ -102,9 +103,28 @@ private slots:
                            static_cast<QWidget*>(dialog.form()->rdbClose),
                            static_cast<QWidget*>(dialog.form()->chbRemindAgain)})
             QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
+
+        // The question ends in a full-width question mark, which the usual Latin fonts
+        // lack: some installed font must draw it, or it shows as an empty box, drawn the
+        // same as a character that no font has.
+        const QFont font = dialog.form()->label->font();
+        const QImage mark = drawn(font, QStringLiteral("\uFF1F"));
+        QVERIFY2(mark != drawn(font, QString()), "nothing drawn");
+        QVERIFY2(mark != drawn(font, QString::fromUcs4(U"\U0010FFFD")), "drawn as a missing character");
     }
 
 private:
+    static QImage drawn(const QFont& font, const QString& text)
+    {
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect(), Qt::AlignCenter, text);
+        return image;
+    }
+
     FakeEngine* m_fake = nullptr;
 };
 
