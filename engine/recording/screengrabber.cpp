@@ -158,6 +158,24 @@ bool ScreenGrabber::grab(int x, int y)
     return true;
 }
 
+void ScreenGrabber::warmUp()
+{
+    if (!m_data)
+        return;
+    xcb_generic_error_t* error = nullptr;
+    ReplyPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+        m_conn,
+        xcb_shm_get_image(m_conn, m_drawable, 0, 0, uint16_t(m_width), uint16_t(m_height), ~0u,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, m_shmSeg, 0),
+        &error));
+    std::free(error);
+    constexpr size_t kPage = 4096;
+    const size_t bytes = size_t(m_width) * size_t(m_height) * 4;
+    volatile uint8_t sink = 0;
+    for (size_t i = 0; i < bytes; i += kPage)
+        sink = sink + m_data[i];
+}
+
 void ScreenGrabber::setWindowFilter(int option, const std::vector<uint32_t>& excluded,
                                     const std::vector<uint32_t>& included)
 {

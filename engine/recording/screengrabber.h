@@ -54,6 +54,10 @@ public:
     // Reads the rectangle at (x, y) of the open size; the rectangle must lie inside the
     // screen (or the window). The pixels (BGRX, stride() bytes per row) stay valid until the next grab.
     bool grab(int x, int y);
+    // Reads the picture once and touches its memory, so that the first grab of a
+    // recording does not wait for the X server and this process to fault the segment's
+    // pages in (thousands of them for a large screen: tens of milliseconds).
+    void warmUp();
     uint8_t* pixels() const { return m_data; }
     int stride() const { return m_width * 4; }
 

@@ -35,6 +35,7 @@ bool ScreenRecorderObject::prepare(const Setup& setup)
                      : !m_grabber->open(setup.width, setup.height))
         return false;
     m_grabber->setWindowFilter(setup.windowOption, setup.excluded, setup.included);
+    m_grabber->warmUp();
     m_decorator = std::make_unique<FrameDecorator>(setup.decoration);
     // OV_ENGINE_FULL_FRAMES=1 reads every frame, as on a server that reports no drawing.
     const char* full = std::getenv("OV_ENGINE_FULL_FRAMES");

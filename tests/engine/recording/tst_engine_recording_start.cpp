@@ -7,6 +7,7 @@
 // hangs up on each, which no machine's load changes. Its own program: the bridge is set
 // up once a process.
 #include "engine/capengine.h"
+#include "engine/recording/screengrabber.h"
 #include "screenrecordingtest.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cstring>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -85,7 +87,57 @@ class TestRecordingStart : public QObject
 
 private slots:
     void startOfARecording_triesNoDesktopBus();
+    void firstGrab_faultsNoMemoryIn_data();
+    void firstGrab_faultsNoMemoryIn();
 };
+
+namespace {
+
+long minorFaultsOfThisThread()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+} // namespace
+
+// Catches: the recording's first frame paying for the capture memory's first touch. On a
+// virtual machine each page faulted in costs tens of microseconds, and a 1080p picture has
+// two thousand: most of the first frame's 50 ms. The recorder warms its grabber up when it
+// is prepared, before the countdown; after that the first grab and read fault (almost)
+// nothing in. Counted in pages, which no machine's load changes; the cold row shows that
+// the count sees the faults.
+void TestRecordingStart::firstGrab_faultsNoMemoryIn_data()
+{
+    QTest::addColumn<bool>("warmedUp");
+    QTest::newRow("cold") << false;
+    QTest::newRow("warmed up") << true;
+}
+
+void TestRecordingStart::firstGrab_faultsNoMemoryIn()
+{
+    QFETCH(bool, warmedUp);
+    constexpr int kWidth = 640, kHeight = 480;
+    constexpr long kPages = long(kWidth) * kHeight * 4 / 4096;
+    capengine::ScreenGrabber grabber;
+    QVERIFY(grabber.open(kWidth, kHeight));
+    if (warmedUp)
+        grabber.warmUp();
+    const long before = minorFaultsOfThisThread();
+    QVERIFY(grabber.grab(0, 0));
+    // Read as the converter does: every row of the picture.
+    unsigned sum = 0;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = 0; x < kWidth * 4; x += 64)
+            sum += grabber.pixels()[size_t(row) * grabber.stride() + x];
+    const long faults = minorFaultsOfThisThread() - before;
+    qInfo("%ld pages faulted in by the first grab and read of %ld (checksum %u)", faults, kPages, sum);
+    if (warmedUp)
+        QVERIFY2(faults < kPages / 20, qPrintable(QString::number(faults)));
+    else
+        QVERIFY2(faults > kPages / 2, qPrintable(QString::number(faults)));
+}
 
 // Catches: a connection to the session bus tried between Start and the first frame, in a
 // program that had shown no window and ran no event loop before it (as the benchmark's
