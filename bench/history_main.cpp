@@ -1,7 +1,12 @@
-// Times the history window over a long history: a store of N entries (real files in
-// the sandbox's HOME), then construction, show to first paint, one search keystroke
-// and one kind change, each until the list has painted again; and peak memory.
-// Run by bench/history inside a fresh HOME.
+// Times the history window's first opening over a long history: a store of N entries
+// (real files in the sandbox's HOME) written by a child process, so that this process
+// reads the store from disk as the program does when the window first shows; then
+// construction, show to first paint, show to the whole list, the longest time the event
+// loop stood still meanwhile, one search keystroke and one kind change, each until the
+// list has painted again; and peak memory. Run by bench/history inside a fresh HOME.
+//
+//   bench_history ENTRIES            the benchmark
+//   bench_history --store ENTRIES    the child: writes the store and the files, and ends
 #include "history/historyfilelistwidget.h"
 #include "history/recordhistorydlg.h"
 
@@ -14,14 +19,22 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
-#include <QStandardPaths>
+#include <QProcess>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
+
+// The window shows at once, and the program answers while the history is read: no turn
+// of the event loop longer than a frame or two of an animation.
+constexpr double kOpenGoalMs = 300;
+constexpr double kStallGoalMs = 100;
 
 // Counts paints of one widget.
 class PaintWatch : public QObject
@@ -43,29 +56,35 @@ double peakMiB()
     return usage.ru_maxrss / 1024.0;
 }
 
-// Runs the event loop until the watched widget has painted after `before` paints.
-double untilPainted(PaintWatch& watch, int before, QElapsedTimer& clock)
+// The event loop, turned by hand: each turn is timed, so the longest time the program
+// could not answer the user is known.
+struct Loop
+{
+    double longestMs = 0;
+    void turn()
+    {
+        QElapsedTimer turnClock;
+        turnClock.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        longestMs = std::max(longestMs, turnClock.nsecsElapsed() / 1e6);
+    }
+};
+
+// Turns the event loop until the watched widget has painted after `before` paints.
+double untilPainted(Loop& loop, PaintWatch& watch, int before, QElapsedTimer& clock)
 {
     while (watch.paints == before)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        loop.turn();
     return clock.nsecsElapsed() / 1e6;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The child: the store of `entries` entries, newest first, each a real file.
+int writeStore(int entries)
 {
-    QApplication app(argc, argv);
-    const int entries = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
-    if (entries <= 0) {
-        std::fprintf(stderr, "bench_history: the number of entries must be positive\n");
-        return 2;
-    }
-    OvResourceMgr::setCurrentSkin(QStringLiteral("Elegance"));
-
     const QString dir = QDir::homePath() + QStringLiteral("/Recordings");
     QDir().mkpath(dir);
     QVariantList stored;
+    stored.reserve(entries);
     static const char* const kPrefix[] = { "Snapshot_", "Video_", "Audio_" };
     static const char* const kSuffix[] = { ".png", ".mp4", ".mp3" };
     for (int i = 0; i < entries; ++i) {
@@ -82,32 +101,93 @@ int main(int argc, char** argv)
                                    QStringLiteral("00:01:00"), QStringLiteral("12.5 MB") });
     }
     OvSettings::instance()->setApplicationParam(QStringLiteral("Path/SavefilesHistroy"), stored);
-    stored.clear();
+    return 0;
+}
+
+// What the settings folder holds on disk (the settings and the history beside them).
+qint64 settingsBytes()
+{
+    qint64 bytes = 0;
+    for (const QFileInfo& info : QFileInfo(OvSettings::instance()->fileName()).dir().entryInfoList(QDir::Files))
+        bytes += info.size();
+    return bytes;
+}
+
+int parseEntries(const char* text)
+{
+    const int entries = QString::fromLocal8Bit(text).toInt();
+    if (entries <= 0)
+        std::fprintf(stderr, "bench_history: the number of entries must be positive\n");
+    return entries;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 2 && std::strcmp(argv[1], "--store") == 0) {
+        QCoreApplication app(argc, argv);
+        const int entries = parseEntries(argv[2]);
+        return entries > 0 ? writeStore(entries) : 2;
+    }
+
+    QApplication app(argc, argv);
+    const int entries = argc > 1 ? parseEntries(argv[1]) : 10000;
+    if (entries <= 0)
+        return 2;
+    OvResourceMgr::setCurrentSkin(QStringLiteral("Elegance"));
+
+    // Written by another process: read here, the store comes from the disk, not from
+    // what this process's settings store keeps in memory after writing it.
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedChannels);
+    writer.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--store"), QString::number(entries) });
+    if (!writer.waitForFinished(600000) || writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0) {
+        std::fprintf(stderr, "bench_history: the store was not written\n");
+        return 1;
+    }
+    const qint64 storeBytes = settingsBytes();
     const double baseline = peakMiB();
 
+    Loop loop;
     QElapsedTimer clock;
     clock.start();
     RecordHistoryDlg dialog;
-    const double construct = clock.nsecsElapsed() / 1e6;
+    const double construct = clock.nsecsElapsed() / 1e6; // done at start-up, not at the opening
 
     HistoryFileListWidget* list = dialog.form()->lstFile;
     PaintWatch watch;
     list->viewport()->installEventFilter(&watch);
     clock.restart();
-    dialog.show();
-    const double firstPaint = untilPainted(watch, 0, clock);
+    {
+        QElapsedTimer showClock;
+        showClock.start();
+        dialog.show();
+        loop.longestMs = std::max(loop.longestMs, showClock.nsecsElapsed() / 1e6);
+    }
+    const double firstPaint = untilPainted(loop, watch, 0, clock);
+    const int listedAtFirstPaint = list->count();
+    while (list->count() < entries && clock.elapsed() < 120000)
+        loop.turn();
+    const double whole = clock.nsecsElapsed() / 1e6;
+    const int listed = list->count();
+    // The rows that came after the first paint show too.
+    int before = watch.paints;
+    list->viewport()->update();
+    untilPainted(loop, watch, before, clock);
+    const double stall = loop.longestMs;
 
     int made = 0;
     for (int row = 0; row < list->count(); ++row)
         made += list->madeRowWidget(list->item(row)) ? 1 : 0;
 
     clock.restart();
-    int before = watch.paints;
+    before = watch.paints;
     QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ShiftModifier, QStringLiteral("V"));
     QCoreApplication::sendEvent(dialog.form()->lineEdit, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ShiftModifier, QStringLiteral("V"));
     QCoreApplication::sendEvent(dialog.form()->lineEdit, &release);
-    const double keystroke = untilPainted(watch, before, clock);
+    const double keystroke = untilPainted(loop, watch, before, clock);
     int shownAfterSearch = 0;
     for (int row = 0; row < list->count(); ++row)
         shownAfterSearch += list->isRowHidden(row) ? 0 : 1;
@@ -115,24 +195,36 @@ int main(int argc, char** argv)
     clock.restart();
     before = watch.paints;
     dialog.form()->cmbType->setCurrentIndex(2); // Audio: with the "V" search, none
-    const double kindChange = untilPainted(watch, before, clock);
+    const double kindChange = untilPainted(loop, watch, before, clock);
     clock.restart();
     before = watch.paints;
     dialog.form()->lineEdit->clear();
-    const double clearSearch = untilPainted(watch, before, clock);
+    const double clearSearch = untilPainted(loop, watch, before, clock);
     int shownAudio = 0;
     for (int row = 0; row < list->count(); ++row)
         shownAudio += list->isRowHidden(row) ? 0 : 1;
 
     const double peak = peakMiB();
     const double opened = construct + firstPaint;
-    std::printf("history window, %d entries (%s)\n", entries, qPrintable(QGuiApplication::platformName()));
+    const bool openedInTime = opened <= kOpenGoalMs;
+    const bool answering = stall <= kStallGoalMs;
+    std::printf("history window, first opening, %d entries, store %.1f MB (%s)\n", entries, storeBytes / 1e6,
+                qPrintable(QGuiApplication::platformName()));
     std::printf("  construction            %8.1f ms\n", construct);
-    std::printf("  show to first paint     %8.1f ms   (%d row widgets made)\n", firstPaint, made);
-    std::printf("  constructed and painted %8.1f ms   goal <= 300 ms: %s\n", opened, opened <= 300 ? "PASS" : "FAIL");
+    std::printf("  show to first paint     %8.1f ms   (%d rows listed, %d row widgets made)\n", firstPaint,
+                listedAtFirstPaint, made);
+    std::printf("  constructed and painted %8.1f ms   goal <= %.0f ms: %s\n", opened, kOpenGoalMs,
+                openedInTime ? "PASS" : "FAIL");
+    std::printf("  show to whole list      %8.1f ms   (%d rows)\n", whole, listed);
+    std::printf("  longest stall           %8.1f ms   goal <= %.0f ms: %s\n", stall, kStallGoalMs,
+                answering ? "PASS" : "FAIL");
     std::printf("  search keystroke \"V\"    %8.1f ms   (%d rows shown)\n", keystroke, shownAfterSearch);
     std::printf("  kind change to Audio    %8.1f ms\n", kindChange);
     std::printf("  search cleared          %8.1f ms   (%d audio rows shown)\n", clearSearch, shownAudio);
     std::printf("  peak memory             %8.1f MiB  (%.1f MiB before the window)\n", peak, baseline);
-    return opened <= 300 ? 0 : 3;
+    if (listed != entries) {
+        std::fprintf(stderr, "bench_history: %d of %d entries listed\n", listed, entries);
+        return 1;
+    }
+    return openedInTime && answering ? 0 : 3;
 }

@@ -3,6 +3,7 @@
 #include "framework/ovframeworklog.h"
 #include "framework/ovteststate.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -23,8 +25,17 @@ const char kSkinKey[] = "Framework/Skin";
 const char kAutoUpdateKey[] = "Framework/AutoUpdate";
 const char kUpdateModeKey[] = "Framework/UpdateMode";
 
-// One lock for every access to the store and its file.
+// One lock for the settings file and the bookkeeping, and one for the history's file:
+// reading a long history (tens of megabytes, seconds of parsing) on a worker thread holds
+// only the second, so every other setting answers meanwhile. Where a thread holds both,
+// it took the settings lock first.
 QMutex& fileMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QMutex& historyFileMutex()
 {
     static QMutex mutex;
     return mutex;
@@ -71,19 +82,19 @@ struct Store
 {
     std::unique_ptr<QSettings> settings;
     FileStamp stamp;
+    bool syncFailureLogged = false;
 };
 
 struct Bookkeeping
 {
     QString loggedPath;
-    bool syncFailureLogged = false;
     bool bothHistoriesLogged = false;
     QStringList logPaths;
     Store main;
-    Store history;
+    Store history; // guarded by historyFileMutex()
 };
 
-Bookkeeping& bookkeeping() // guarded by fileMutex()
+Bookkeeping& bookkeeping() // guarded by fileMutex(), but for its history store
 {
     static Bookkeeping* b = new Bookkeeping; // never destroyed, as the store itself
     return *b;
@@ -125,6 +136,9 @@ QSettings& openStore(Store& store, const QString& path, bool* fresh)
         store.settings.reset();
         store.stamp = FileStamp::of(path);
         store.settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        // Opened by a worker thread, it would stay tied to that thread after it ends.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            store.settings->moveToThread(app->thread());
         *fresh = true;
     } else if (FileStamp::of(path) != store.stamp) {
         store.stamp = FileStamp::of(path);
@@ -144,8 +158,8 @@ bool syncStore(Store& store)
 
 QSettings& openHistoryLocked(const QString& settingsFile);
 
-// Caller holds fileMutex(). The store of the current file, up to date with
-// the disk. The first use of a file is logged, but only after the lock is
+// Caller holds fileMutex(), and not historyFileMutex(). The store of the current
+// file, up to date with the disk. The first use of a file is logged, but only after the lock is
 // released (*note), so a log callback can never wait on the store. A history
 // still kept in the settings file (as earlier versions did) moves to its own
 // file the first time the settings file is read.
@@ -160,6 +174,7 @@ QSettings& openLocked(QString* note)
     bool fresh = false;
     QSettings& settings = openStore(b.main, path, &fresh);
     if (fresh && settings.contains(QLatin1String(kHistoryKey))) {
+        QMutexLocker historyLocker(&historyFileMutex());
         QSettings& history = openHistoryLocked(path);
         if (history.contains(QLatin1String(kHistoryKey))) {
             // Both hold one (an earlier version ran since the move): the history's
@@ -181,23 +196,25 @@ QSettings& openLocked(QString* note)
     return settings;
 }
 
+// Caller holds historyFileMutex().
 QSettings& openHistoryLocked(const QString& settingsFile)
 {
     bool fresh = false;
     return openStore(bookkeeping().history, historyPath(settingsFile), &fresh);
 }
 
-// Caller holds fileMutex(). The store that keeps key.
-QSettings& openFor(const QString& key, QString* note)
+// The store that keeps key, locked for the caller: *locker holds the store's own lock
+// on return (the settings lock is given up first for the history's).
+QSettings& openFor(const QString& key, QString* note, std::unique_lock<QMutex>* locker)
 {
+    *locker = std::unique_lock<QMutex>(fileMutex());
     QSettings& settings = openLocked(note);
-    return isHistoryKey(key) ? openHistoryLocked(settings.fileName()) : settings;
-}
-
-Store& storeOf(const QSettings& settings)
-{
-    Bookkeeping& b = bookkeeping();
-    return b.history.settings.get() == &settings ? b.history : b.main;
+    if (!isHistoryKey(key))
+        return settings;
+    const QString path = settings.fileName();
+    locker->unlock();
+    *locker = std::unique_lock<QMutex>(historyFileMutex());
+    return openHistoryLocked(path);
 }
 
 void writeNote(const QString& note)
@@ -234,8 +251,8 @@ QVariant OvSettings::applicationParam(const QString& key, const QVariant& def)
     QString note;
     QVariant value;
     {
-        QMutexLocker locker(&fileMutex());
-        value = openFor(key, &note).value(key, def);
+        std::unique_lock<QMutex> locker;
+        value = openFor(key, &note, &locker).value(key, def);
     }
     writeNote(note);
     return value;
@@ -250,8 +267,8 @@ void OvSettings::setApplicationParam(const QString& key, const QVariant& value)
     QString note;
     QString failure;
     {
-        QMutexLocker locker(&fileMutex());
-        QSettings& settings = openFor(key, &note);
+        std::unique_lock<QMutex> locker;
+        QSettings& settings = openFor(key, &note, &locker);
         // Writing rewrites the whole file: a value that is already stored
         // (the language and skin at each start, for instance) is left alone.
         if (settings.contains(key) && settings.value(key) == value) {
@@ -260,12 +277,12 @@ void OvSettings::setApplicationParam(const QString& key, const QVariant& value)
             return;
         }
         settings.setValue(key, value);
-        if (!syncStore(storeOf(settings))) {
+        Store& store = isHistoryKey(key) ? bookkeeping().history : bookkeeping().main;
+        if (!syncStore(store)) {
             // The value stays in Qt's per-file cache for this run; say once
             // that it will not reach the disk (a read-only home, a full disk).
-            Bookkeeping& b = bookkeeping();
-            if (!b.syncFailureLogged) {
-                b.syncFailureLogged = true;
+            if (!store.syncFailureLogged) {
+                store.syncFailureLogged = true;
                 failure = QStringLiteral("settings file %1 cannot be written")
                               .arg(QDir::toNativeSeparators(settings.fileName()));
             }

@@ -1,10 +1,11 @@
 // The application's parameters, kept in an INI file under the user's config
-// folder. Any thread may call (one process-wide lock). The parsed file stays
-// in memory: a get reads the file again only when another process changed it
-// since, and a set is on disk (merged under the file's lock with what other
-// processes wrote) before it returns. The history of saved files
-// ("Path/SavefilesHistroy") is kept in a file of its own beside it
-// ("<name>-history.ini"), so that start-up neither parses nor rewrites it.
+// folder. Any thread may call. The parsed file stays in memory: a get reads the
+// file again only when another process changed it since, and a set is on disk
+// (merged under the file's lock with what other processes wrote) before it
+// returns. The history of saved files ("Path/SavefilesHistroy") is kept in a
+// file of its own beside it ("<name>-history.ini"), so that start-up neither
+// parses nor rewrites it, and under a lock of its own, so that a long history
+// read on a worker thread holds up no other setting.
 #pragma once
 
 #include <QString>

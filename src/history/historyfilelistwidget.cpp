@@ -15,10 +15,14 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -28,6 +32,9 @@ const char kModule[] = "HistoryList";
 constexpr int kRecordRole = Qt::UserRole + 2;
 // Height of a row: the row's form is 24 high, plus room for the selection to show.
 constexpr int kRowHeight = 28;
+// Time given to listing read entries in one turn of the event loop: well under a frame
+// of an animation, so the window answers while a long history is listed.
+constexpr qint64 kListSliceNs = 8'000'000;
 
 // Paints the kind icon in the free column left of the rows and places each row's
 // widget beside it.
@@ -77,6 +84,7 @@ HistoryFileListWidget::HistoryFileListWidget(QWidget* parent)
     , m_pActOpen(new QAction(this))
     , m_pActShare(new QAction(this))
     , m_pActDelete(new QAction(this))
+    , m_pListTimer(new QTimer(this))
 {
     for (QAction* action : { m_pActPlay, m_pActRename, m_pActOpen, m_pActShare, m_pActDelete })
         m_pMenu->addAction(action);
@@ -96,13 +104,21 @@ HistoryFileListWidget::HistoryFileListWidget(QWidget* parent)
     connect(this, &QListWidget::itemDoubleClicked, this, &HistoryFileListWidget::onRequestPreview);
     // Made here, before anyone else can connect, so the row is on the list when later
     // receivers of the same save run.
-    // Before the store is read the entry needs no row: the read brings it (the save
-    // stores it before it says so, on this thread).
+    // The save stores the entry before it says so, on this thread: the store's revision
+    // now is the save's, and a read at that revision or later brings the entry itself.
     connect(SignalsTransfer::instance(), &SignalsTransfer::onAddHistoryFile, this,
             [this](const HistoryFileUtils::HistoryFile& file) {
-                if (m_bRead)
+                if (m_load == Load::NotRead)
+                    return;
+                const quint64 revision = HistoryFileUtils::revision();
+                if (m_load == Load::Reading)
+                    m_savedWhileReading.append({ revision, file });
+                else if (revision > m_nReadRevision)
                     addHistoryFile(file);
             });
+    m_pListTimer->setSingleShot(true);
+    m_pListTimer->setInterval(0);
+    connect(m_pListTimer, &QTimer::timeout, this, [this] { listRead(false); });
 
     // The store is read when the list is first needed, not here: the window is made
     // with the main window at start-up, and a long history would hold that up.
@@ -110,7 +126,12 @@ HistoryFileListWidget::HistoryFileListWidget(QWidget* parent)
     setMouseTracking(true);
 }
 
-HistoryFileListWidget::~HistoryFileListWidget() = default;
+HistoryFileListWidget::~HistoryFileListWidget()
+{
+    // The worker only reads the store, but it must not outlive the settings it reads.
+    if (m_pReader)
+        m_pReader->wait();
+}
 
 void HistoryFileListWidget::retranslateActions()
 {
@@ -123,36 +144,119 @@ void HistoryFileListWidget::retranslateActions()
 
 void HistoryFileListWidget::ensureLoaded()
 {
-    if (!m_bRead)
-        refresh();
+    if (m_load == Load::NotRead)
+        startReading();
 }
 
 void HistoryFileListWidget::refresh()
 {
-    m_bRead = true;
-    m_bLoaded = false; // stored order: each row goes below the previous one
-    clear();
-    const QList<HistoryFileUtils::HistoryFile> files = HistoryFileUtils::savefileHistroy();
-    setUpdatesEnabled(false);
-    for (const HistoryFileUtils::HistoryFile& file : files)
-        addHistoryFile(file);
-    setUpdatesEnabled(true);
-    m_bLoaded = true;
+    startReading();
+    finishLoading();
 }
 
-void HistoryFileListWidget::addHistoryFile(const HistoryFileUtils::HistoryFile& file)
+void HistoryFileListWidget::startReading()
+{
+    m_pListTimer->stop();
+    m_toList.clear();
+    m_nListed = 0;
+    m_savedWhileReading.clear();
+    clear();
+    m_load = Load::Reading;
+    // A read begun before (a refresh while reading) is let finish; what it read is dropped.
+    if (m_pReader)
+        m_pReader->wait();
+    const int generation = ++m_nReadGeneration;
+    auto read = std::make_shared<HistoryFileUtils::Snapshot>();
+    QThread* reader = QThread::create([read] { *read = HistoryFileUtils::readSnapshot(); });
+    connect(reader, &QThread::finished, this, [this, generation] { onStoreRead(generation); });
+    connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+    m_pReader = reader;
+    m_pRead = read;
+    reader->start();
+    viewport()->update(); // the loading note
+}
+
+void HistoryFileListWidget::onStoreRead(int generation)
+{
+    if (generation != m_nReadGeneration || m_load != Load::Reading)
+        return; // an earlier read, or finishLoading() took this one already
+    HistoryFileUtils::Snapshot read = std::move(*m_pRead);
+    m_pRead.reset();
+    m_nReadRevision = read.revision;
+    // Saves the read came too early for, newest first, above what it read. The read
+    // itself is taken over, not copied: it may hold a hundred thousand entries.
+    QList<HistoryFileUtils::HistoryFile> missed;
+    for (auto it = m_savedWhileReading.crbegin(); it != m_savedWhileReading.crend(); ++it) {
+        if (it->first > read.revision)
+            missed.append(it->second);
+    }
+    m_savedWhileReading.clear();
+    m_toList = std::move(read.files);
+    if (!missed.isEmpty())
+        m_toList = missed + m_toList;
+    m_nListed = 0;
+    m_load = Load::Listing;
+    listRead(false);
+}
+
+void HistoryFileListWidget::listRead(bool all)
+{
+    if (m_load != Load::Listing)
+        return;
+    QElapsedTimer slice;
+    slice.start();
+    m_bListingSlice = true;
+    while (m_nListed < m_toList.size()) {
+        QListWidgetItem* item = makeItem(m_toList.at(m_nListed++));
+        addItem(item); // stored order: each row below the previous one
+        if (!passesFilter(item))
+            setRowHidden(count() - 1, true);
+        if (!all && (m_nListed & 0xff) == 0 && slice.nsecsElapsed() > kListSliceNs)
+            break;
+    }
+    m_bListingSlice = false;
+    if (m_bSelectFirst && count() > 0) {
+        m_bSelectFirst = false;
+        clearSelection();
+        setCurrentRow(0);
+        item(0)->setSelected(true);
+    }
+    if (m_nListed < m_toList.size()) {
+        m_pListTimer->start();
+        return;
+    }
+    m_toList.clear();
+    m_toList.squeeze();
+    m_nListed = 0;
+    m_load = Load::Done;
+    viewport()->update(); // the loading note of an empty history goes
+}
+
+void HistoryFileListWidget::finishLoading()
+{
+    if (m_load == Load::Reading) {
+        if (m_pReader)
+            m_pReader->wait();
+        onStoreRead(m_nReadGeneration);
+    }
+    m_pListTimer->stop();
+    listRead(true);
+}
+
+QListWidgetItem* HistoryFileListWidget::makeItem(const HistoryFileUtils::HistoryFile& file)
 {
     auto* item = new QListWidgetItem;
     item->setIcon(iconOfType(file.type));
     item->setData(PathRole, file.path);
     item->setData(TypeRole, file.type);
     item->setData(kRecordRole, QVariant::fromValue(file));
-    if (m_bLoaded)
-        insertItem(0, item);
-    else
-        addItem(item);
-    if (m_bLoaded)
-        makeVisibleRows();
+    return item;
+}
+
+void HistoryFileListWidget::addHistoryFile(const HistoryFileUtils::HistoryFile& file)
+{
+    insertItem(0, makeItem(file));
+    makeVisibleRows();
 }
 
 HistoryFileListItemWidget* HistoryFileListWidget::madeRowWidget(QListWidgetItem* item) const
@@ -254,13 +358,18 @@ void HistoryFileListWidget::search(const QString& text)
     filter();
 }
 
+bool HistoryFileListWidget::passesFilter(QListWidgetItem* item) const
+{
+    if (!m_strSearch.isEmpty() && !rowText(item).contains(m_strSearch, Qt::CaseSensitive))
+        return false;
+    return m_nType == HistoryFileType_All || item->data(TypeRole).toInt() == m_nType;
+}
+
 void HistoryFileListWidget::filter()
 {
+    // Rows still to be listed are filtered as they come.
     for (int row = 0; row < count(); ++row) {
-        QListWidgetItem* it = item(row);
-        bool show = m_strSearch.isEmpty() || rowText(it).contains(m_strSearch, Qt::CaseSensitive);
-        if (show)
-            show = m_nType == HistoryFileType_All || it->data(TypeRole).toInt() == m_nType;
+        const bool show = passesFilter(item(row));
         if (isRowHidden(row) == show)
             setRowHidden(row, !show);
     }
@@ -444,7 +553,9 @@ void HistoryFileListWidget::onRequestRemove()
 
 void HistoryFileListWidget::removeAll()
 {
+    // Every entry goes, also those not listed yet.
     ensureLoaded();
+    finishLoading();
     if (count() == 0)
         return;
     if (!confirmRemoval())
@@ -460,8 +571,11 @@ void HistoryFileListWidget::removeAll()
 void HistoryFileListWidget::refreshItemStatus()
 {
     ensureLoaded();
-    if (count() == 0)
+    if (count() == 0) {
+        // Row 0 is chosen as it comes.
+        m_bSelectFirst = isLoading();
         return;
+    }
     // Rows not made yet test their file when they are made.
     for (int row = 0; row < count(); ++row) {
         HistoryFileListItemWidget* made = madeRowWidget(item(row));
@@ -544,12 +658,27 @@ void HistoryFileListWidget::paintEvent(QPaintEvent* event)
     m_bInPaint = true;
     QListWidget::paintEvent(event);
     m_bInPaint = false;
+    if (isLoading() && count() == 0) {
+        QPainter painter(viewport());
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(viewport()->rect(), Qt::AlignCenter, tr("Loading the recording history..."));
+    }
 }
 
 void HistoryFileListWidget::scrollContentsBy(int dx, int dy)
 {
     QListWidget::scrollContentsBy(dx, dy);
     makeVisibleRows();
+}
+
+void HistoryFileListWidget::updateEditorGeometries()
+{
+    // Each row appended would place the rows' widgets again, and placing them lays out
+    // every row first: a slice of thousands of rows would lay out the list thousands of
+    // times. The layout after the slice places them once.
+    if (m_bListingSlice)
+        return;
+    QListWidget::updateEditorGeometries();
 }
 
 void HistoryFileListWidget::updateGeometries()

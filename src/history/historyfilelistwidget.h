@@ -1,9 +1,11 @@
 // The list of the history window: one row per history entry, newest first, filtered by
 // kind and by a search text, with play, rename, open-folder, share and delete actions.
 // The store is read when the list is first shown or used (ensureLoaded), not when it is
-// made, and rows' widgets are made when a row first comes into view, so a long history
-// neither holds up start-up nor the window's opening; every operation works on all
-// rows, made or not. Main thread only.
+// made, on a worker thread of its own, and its entries are listed a slice per turn of
+// the event loop; rows' widgets are made when a row first comes into view. So a long
+// history holds up neither start-up nor the window's opening, and the program answers
+// while it is read; every operation works on all rows, made or not. Main thread only
+// (the worker only reads the store).
 #pragma once
 
 #include "history/historyfileutils.h"
@@ -13,10 +15,15 @@
 #include <QListWidget>
 #include <QPersistentModelIndex>
 #include <QPoint>
+#include <QPointer>
+
+#include <memory>
 
 class CustomMenu;
 class HistoryFileListItemWidget;
 class QAction;
+class QThread;
+class QTimer;
 
 class HistoryFileListWidget : public QListWidget
 {
@@ -34,11 +41,17 @@ public:
     explicit HistoryFileListWidget(QWidget* parent = nullptr);
     ~HistoryFileListWidget() override;
 
-    // Reads the store into the list unless it has been read: the first show, filter,
-    // search or removal does it.
+    // Starts reading the store into the list unless it has been read: the first show,
+    // filter, search or removal does it. The entries come on later turns of the event
+    // loop; a save made meanwhile is listed once, on top.
     void ensureLoaded();
-    // Empties the list and adds the stored history in stored order.
+    // Empties the list and adds the stored history in stored order; returns when every
+    // entry is listed.
     void refresh();
+    // Whether the store is still being read or listed.
+    bool isLoading() const { return m_load == Load::Reading || m_load == Load::Listing; }
+    // Returns when every stored entry is on the list (waiting for the read if need be).
+    void finishLoading();
     // Puts one entry on the list: at the top once the list is loaded. The row is not
     // filtered until the filter next runs.
     void addHistoryFile(const HistoryFileUtils::HistoryFile& file);
@@ -88,8 +101,21 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
+    void updateEditorGeometries() override;
 
 private:
+    enum class Load { NotRead, Reading, Listing, Done };
+
+    // Empties the list and starts a worker reading the store.
+    void startReading();
+    // The worker of read `generation` has ended: lists what it read.
+    void onStoreRead(int generation);
+    // Lists entries read until the slice of time is spent (or all of them, with no
+    // slice), then asks for the next turn of the event loop.
+    void listRead(bool all);
+    QListWidgetItem* makeItem(const HistoryFileUtils::HistoryFile& file);
+    // Whether a row passes the kind and search filter.
+    bool passesFilter(QListWidgetItem* item) const;
     void filter();
     // Whether the current row's file is there; otherwise says so and removes the row.
     bool preCheckFile();
@@ -121,8 +147,19 @@ private:
     QString m_strSearch;
     // Persistent indexes, so rows removed meanwhile leave nothing dangling.
     QList<QPersistentModelIndex> m_lastSelection;
-    bool m_bRead = false;     // the store has been read into the list
-    bool m_bLoaded = false;   // and new entries go on top
+    Load m_load = Load::NotRead;
+    QPointer<QThread> m_pReader; // while the store is read
+    std::shared_ptr<HistoryFileUtils::Snapshot> m_pRead; // what it read, once it ended
+    int m_nReadGeneration = 0;
+    // Saves heard while the store was being read, with the store's revision after each:
+    // those the read came too early for go on top of what it read.
+    QList<QPair<quint64, HistoryFileUtils::HistoryFile>> m_savedWhileReading;
+    quint64 m_nReadRevision = 0;
+    QList<HistoryFileUtils::HistoryFile> m_toList; // read, in order; listed up to m_nListed
+    qsizetype m_nListed = 0;
+    QTimer* m_pListTimer;
+    bool m_bSelectFirst = false; // row 0 is selected when it comes
+    bool m_bListingSlice = false;
     bool m_bInPaint = false;
     bool m_bMakingRows = false;
 

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
+
 namespace {
 
 const char kHistoryKey[] = "Path/SavefilesHistroy";
@@ -33,9 +35,14 @@ QVariantList readStoredList()
     return value.toList();
 }
 
+// Changes made in this process, counted under historyMutex(); read without it.
+std::atomic<quint64> g_revision{ 0 };
+
+// Caller holds historyMutex().
 void writeStoredList(const QVariantList& list)
 {
     OvSettings::instance()->setApplicationParam(QLatin1String(kHistoryKey), list);
+    g_revision.fetch_add(1);
 }
 
 bool isEntry(const QStringList& strings)
@@ -58,13 +65,26 @@ int findFirst(const QVariantList& list, const QString& path)
 
 QList<HistoryFileUtils::HistoryFile> HistoryFileUtils::savefileHistroy()
 {
+    return readSnapshot().files;
+}
+
+quint64 HistoryFileUtils::revision()
+{
+    return g_revision.load();
+}
+
+HistoryFileUtils::Snapshot HistoryFileUtils::readSnapshot()
+{
     QVariantList stored;
+    Snapshot snapshot;
     {
         QMutexLocker locker(&historyMutex());
         stored = readStoredList();
+        snapshot.revision = g_revision.load();
     }
 
-    QList<HistoryFile> result;
+    QList<HistoryFile>& result = snapshot.files;
+    result.reserve(stored.size());
     for (const QVariant& element : stored) {
         const QStringList strings = element.toStringList();
         if (!isEntry(strings))
@@ -80,7 +100,7 @@ QList<HistoryFileUtils::HistoryFile> HistoryFileUtils::savefileHistroy()
         }
         result.append(file);
     }
-    return result;
+    return snapshot;
 }
 
 void HistoryFileUtils::addSavefileHistroy(const QString& path, int type, const QString& resolution,

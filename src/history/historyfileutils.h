@@ -1,7 +1,8 @@
 // The history of saved recordings and pictures: one list of string lists in the
 // application parameter "Path/SavefilesHistroy", newest first, read afresh by every
-// call. Any thread may call: the save worker adds entries while the GUI thread reads,
-// removes and renames them, and each change is one locked read-modify-write.
+// call. Any thread may call: the history list reads it on a worker thread while the
+// GUI thread adds, removes and renames entries, and each change is one locked
+// read-modify-write that counts one more revision.
 #pragma once
 
 #include <QList>
@@ -35,6 +36,19 @@ public:
     // Every readable entry in stored order. Elements that are not lists of 3 or 6
     // strings are passed over (and kept in the store by the changes below).
     static QList<HistoryFile> savefileHistroy();
+
+    // The entries as savefileHistroy() gives them, with the revision they were read at:
+    // each change below made since the process started counts one, so a change whose
+    // revision is at most `revision` is in `files`, and one after it is not.
+    struct Snapshot
+    {
+        QList<HistoryFile> files;
+        quint64 revision = 0;
+    };
+    static Snapshot readSnapshot();
+    // The revision of the last change made. Read on the thread that made a change,
+    // right after it, it is that change's own (changes are made on the GUI thread).
+    static quint64 revision();
 
     // Puts [name, path, type, resolution, duration, size] in front of the list.
     // Duplicates are kept and there is no limit.

@@ -16,6 +16,7 @@
 #include <QSize>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QThread>
 #include <QTime>
 #include <QApplication>
@@ -328,6 +329,56 @@ private slots:
         // less than the time of two.
         QVERIFY2(many.elapsed() < 2 * parseMs + 50,
                  qPrintable(QStringLiteral("first get %1 ms, 20 more %2 ms").arg(parseMs).arg(many.elapsed())));
+    }
+
+    // Reading a long history (seconds of parsing) on a worker thread holds up no
+    // other setting: the history has a lock of its own.
+    void longHistoryRead_holdsUpNoOtherSetting()
+    {
+        const QString file = freshFile();
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        {
+            const QString written = m_dir.filePath(QStringLiteral("long%1.ini").arg(++m_fileNo));
+            QSettings history(written, QSettings::IniFormat);
+            QVariantList list;
+            for (int i = 0; i < 50000; ++i) {
+                const QString name = QStringLiteral("Video_%1.mp4").arg(i, 6, 10, QLatin1Char('0'));
+                list.append(QStringList{name, QStringLiteral("/home/u/Videos/") + name, QStringLiteral("1"),
+                                        QStringLiteral("1920*1080"), QStringLiteral("00:01:00"),
+                                        QStringLiteral("12.5 MB")});
+            }
+            history.setValue(QStringLiteral("Path/SavefilesHistroy"), list);
+            history.sync();
+            // Under a path this process never read, so it is parsed from the disk.
+            QVERIFY(QFile::copy(written, historyFileOf(file)));
+        }
+        OvTest::setSettingsFile(file);
+        OvSettings::instance()->setApplicationParam(QStringLiteral("Wanted"), 7);
+
+        QSemaphore started;
+        qint64 readerMs = 0;
+        int entries = 0;
+        QThread* reader = QThread::create([&] {
+            QElapsedTimer clock;
+            clock.start();
+            started.release();
+            entries = OvSettings::instance()->applicationParam(QStringLiteral("Path/SavefilesHistroy")).toList().size();
+            readerMs = clock.elapsed();
+        });
+        reader->start();
+        started.acquire();
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(OvSettings::instance()->applicationParam(QStringLiteral("Wanted")).toInt(), 7);
+        OvSettings::instance()->setApplicationParam(QStringLiteral("Wanted"), 8);
+        const qint64 mainMs = clock.elapsed();
+        QVERIFY(reader->wait(120000));
+        delete reader;
+        QCOMPARE(entries, 50000);
+        // Behind the reader's lock, the get and set would end with its read.
+        QVERIFY2(mainMs < readerMs / 2,
+                 qPrintable(QStringLiteral("get and set %1 ms, history read %2 ms").arg(mainMs).arg(readerMs)));
+        QCOMPARE(readInLaterRun(file, QStringLiteral("Wanted")).toInt(), 8);
     }
 
     void set_isVisibleToAnotherThread()

@@ -144,6 +144,8 @@ void HistoryWindowTest::openWindow(const QList<Entry>& entries)
     connect(SignalsTransfer::instance(), &SignalsTransfer::onAddHistoryFile, dlg, [dlg] { dlg->isAddedHistory(); });
     m_dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+    // The store is read on a worker and listed over a few turns of the event loop.
+    QTRY_VERIFY(!list()->isLoading());
     QCoreApplication::processEvents();
 }
 
@@ -707,6 +709,7 @@ void HistoryWindowTest::storeReadWhenFirstShown_entryAddedBeforeIsThereOnce()
 
     m_dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+    QTRY_VERIFY(!list()->isLoading());
     QCOMPARE(visibleNames(), (QStringList{ "saved.mp4", "one.mp4", "two.png", "three.mp3" }));
     QCOMPARE(list()->item(0)->data(HistoryFileListWidget::PathRole).toString(), saved);
     QCOMPARE(list()->item(1)->data(HistoryFileListWidget::TypeRole).toInt(), int(HistoryFileType_Video));

@@ -1368,6 +1368,8 @@ private slots:
             windowHidden = !m_base->isVisible();
             cut = cutTexts(dialog);
             auto* list = dialog->findChild<HistoryFileListWidget*>();
+            if (list)
+                QTest::qWaitFor([list] { return !list->isLoading(); });
             for (int i = 0; list && i < list->count(); ++i)
                 names << QFileInfo(list->item(i)->data(HistoryFileListWidget::PathRole).toString()).fileName();
             if (list && list->count() > 0) {

@@ -378,6 +378,7 @@ void RecordHistoryToolTest::history_saveWhileFilteredReturnsToShowAll()
     SignalsTransfer::instance()->addHistoryFile(saved, 1, QStringLiteral("1280*720"), QStringLiteral("00:00:02"),
                                                 QStringLiteral("1 MB"));
     HistoryFileListWidget* list = history->form()->lstFile;
+    QTRY_VERIFY(!list->isLoading()); // the filter started the store's read
     QCOMPARE(list->item(0)->data(HistoryFileListWidget::PathRole).toString(), saved);
     QVERIFY(!list->isRowHidden(0));
     QCOMPARE(history->form()->cmbType->currentIndex(), 0);
