@@ -271,19 +271,24 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("ends") << QStringLiteral("/bin/true") << QStringList{} << true;
-        QTest::newRow("non-zero exit still ran") << QStringLiteral("/bin/false") << QStringList{} << true;
-        QTest::newRow("missing program") << m_tmp.filePath(QStringLiteral("no-such-program")) << QStringList{} << false;
-        QTest::newRow("time-out") << QStringLiteral("/bin/sleep") << QStringList{QStringLiteral("30")} << false;
+        // The wait given to the program: short only where the time-out is what is tested,
+        // so that a busy machine's slow start of a program that ends is not taken for one.
+        QTest::addColumn<int>("timeoutMs");
+        QTest::newRow("ends") << QStringLiteral("/bin/true") << QStringList{} << true << 8000;
+        QTest::newRow("non-zero exit still ran") << QStringLiteral("/bin/false") << QStringList{} << true << 8000;
+        QTest::newRow("missing program") << m_tmp.filePath(QStringLiteral("no-such-program")) << QStringList{} << false
+                                         << 8000;
+        QTest::newRow("time-out") << QStringLiteral("/bin/sleep") << QStringList{QStringLiteral("30")} << false << 300;
         QTest::newRow("crash") << QStringLiteral("/bin/sh") << QStringList{QStringLiteral("-c"), QStringLiteral("kill -SEGV $$")}
-                               << false;
+                               << false << 8000;
     }
     void executeProgram()
     {
         QFETCH(QString, program);
         QFETCH(QStringList, args);
         QFETCH(bool, ok);
-        Utils::setExecuteTimeoutForTest(300);
+        QFETCH(int, timeoutMs);
+        Utils::setExecuteTimeoutForTest(timeoutMs);
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(Utils::excuteFileUseQProcess(program, args), ok);

@@ -1440,6 +1440,9 @@ private slots:
         mw()->onBtnRecClicked();
         QTRY_VERIFY(mw()->videoRecCtl() && !mw()->videoRecCtl()->isHidden());
         QVERIFY(rp()->m_bRecording);
+        // The recording starts once the bar is on the screen, and the status item's menu
+        // comes back with it.
+        QTRY_VERIFY(SystemStatusBar::instance()->isActionEnabled());
         QVERIFY(overlay);
         overlay->close();
         QTRY_VERIFY(overlay.isNull());
