@@ -138,6 +138,7 @@ void AudioRecorderObject::shutdown()
     // Every track ends at the stop, before the first is waited for: the others would go on
     // mixing (and encoding) the sound of that wait.
     const int64_t stopUs = m_clock.nowUs();
+    EngineLog::write(1, "recording", "audio recording stopped at %lld ms", (long long)(stopUs / 1000));
     for (Part& part : m_parts) {
         if (part.track)
             part.track->endAt(stopUs);

@@ -700,6 +700,8 @@ void ScreenRecorderObject::shutdown()
         stopCaptureLocked();
         stopUs = m_stopUs;
     }
+    // The moment the recording ends, against its start: how long a stop takes to reach it.
+    EngineLog::write(1, "recording", "recording stopped at %lld ms", (long long)(stopUs / 1000));
     m_changed.notify_all();
     // Both tracks end at the stop: the encoder may take a while yet to empty its queue,
     // and the sound of that while is not the recording's.

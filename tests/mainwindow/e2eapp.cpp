@@ -25,7 +25,8 @@
 //     output folder and the history; of each window also its named combo boxes (place,
 //     current text) and
 //     text fields, and in a list popup its rows; places are the part of a control its
-//     window shows (none when scrolled away); "seq" counts the writes;
+//     window shows (none when scrolled away); "seq" counts the writes; the longest
+//     time making the state took on the GUI thread while the bar showed;
 //   - writes $OVTEST_E2E_DIR/report.json when main_entry returns (exit code, every
 //     modal run);
 //   - for the scheduled-recording test: leaves the scheduler window to the test's clicks
@@ -72,15 +73,20 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QStackedWidget>
 #include <QTimeEdit>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 extern "C" int main_entry(int argc, char** argv);
 
@@ -171,6 +177,7 @@ public:
                     hiddenAt = 0;
                     timePainted.clear();
                     timePaintedAt = 0;
+                    longestStateWriteMs = 0;
                 }
             }
         } else if (event->type() == QEvent::Hide && m_bar && watched == m_bar) {
@@ -199,6 +206,7 @@ public:
     QString timePainted;
     qint64 timePaintedAt = 0;
     qint64 hiddenAt = 0;
+    qint64 longestStateWriteMs = 0;
 
 private:
     QPointer<VideoRecCtlWdg> m_bar;
@@ -403,6 +411,7 @@ QJsonObject stateJson()
         state.insert("lastBarTime", g_barShowWatch->timePainted);
         state.insert("lastBarTimeAt", QString::number(g_barShowWatch->timePaintedAt));
         state.insert("lastBarHiddenAt", QString::number(g_barShowWatch->hiddenAt));
+        state.insert("longestStateWriteMs", QString::number(g_barShowWatch->longestStateWriteMs));
     }
 
     RecordParameter* rp = RecordParameter::instance();
@@ -433,14 +442,80 @@ QJsonObject stateJson()
     return state;
 }
 
+// Written beside and renamed over, so a reader always finds a whole file, and never forced
+// onto the disk as QSaveFile does.
+void writeJson(const QString& path, const QByteArray& data)
+{
+    const QString part = path + QStringLiteral(".part");
+    QFile f(part);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    const bool written = f.write(data) == data.size();
+    f.close();
+    if (written && f.error() == QFileDevice::NoError)
+        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData());
+}
+
 void writeJson(const QString& path, const QJsonObject& object)
 {
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-        f.commit();
-    }
+    writeJson(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
+
+// The state is written to the disk off the GUI thread. Written on it, every 100 ms, the
+// thread waited for the disk whenever other programs kept it busy (other tests' recordings:
+// QSaveFile's forced write took up to 1065 ms, a plain write and rename over the old file
+// up to 119 ms), and the control bar painted its second that much late. Only the newest
+// state is written; one that comes while a write is under way replaces any still waiting.
+class StateFileWriter
+{
+public:
+    explicit StateFileWriter(QString path) : m_path(std::move(path)), m_thread([this] { run(); }) {}
+    ~StateFileWriter()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    StateFileWriter(const StateFileWriter&) = delete;
+    StateFileWriter& operator=(const StateFileWriter&) = delete;
+
+    void write(QByteArray data)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pending = std::move(data);
+            m_hasPending = true;
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_hasPending || m_stop; });
+            if (!m_hasPending)
+                return;
+            const QByteArray data = std::move(m_pending);
+            m_hasPending = false;
+            lock.unlock();
+            writeJson(m_path, data);
+            lock.lock();
+        }
+    }
+
+    const QString m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    QByteArray m_pending;
+    bool m_hasPending = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
 
 // A file panel answered as a user does: a folder panel with $OVTEST_E2E_FOLDER
 // (cancelled when it is not set), a save panel with the name and folder it proposes.
@@ -483,12 +558,18 @@ void startStateWriter()
     g_barShowWatch->setParent(qApp);
     qApp->installEventFilter(g_barShowWatch);
     auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [] {
+    // Ends with the timer's connection, as the application goes.
+    auto writer = std::make_shared<StateFileWriter>(e2eFile("state.json"));
+    QObject::connect(timer, &QTimer::timeout, [writer] {
         // Only once the window exists: the singletons are main_entry's to create.
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (qobject_cast<MainWindowBase*>(w)) {
                 answerHeldBox();
-                writeJson(e2eFile("state.json"), stateJson());
+                QElapsedTimer took;
+                took.start();
+                writer->write(QJsonDocument(stateJson()).toJson(QJsonDocument::Compact));
+                if (g_barShowWatch)
+                    g_barShowWatch->longestStateWriteMs = std::max(g_barShowWatch->longestStateWriteMs, took.elapsed());
                 return;
             }
         }

@@ -10,13 +10,13 @@
 #include "mediaprobe.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSettings>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <thread>
@@ -34,29 +34,22 @@ constexpr qint64 kLongestStartAfterBarMs = 250;
 
 using E2e::rectOf;
 
-// What the bar last showed before it went away: sampled every 50 ms for as long as it
-// lives, also while the test waits on a stop (waits run the event loop).
+// What the bar shows, sampled every 50 ms (the time it painted and hid, to the
+// millisecond, comes from the program's own stamps).
 struct BarWatch {
     explicit BarWatch(const E2e::App& app)
     {
         QObject::connect(&timer, &QTimer::timeout, [this, &app] {
             const QJsonObject s = app.state();
             if (s.contains("barSeconds")) {
-                if (s.value("barSeconds").toInt() != seconds)
-                    sinceShown.start();
                 seconds = s.value("barSeconds").toInt();
                 time = s.value("barTime").toString();
             }
         });
         timer.start(50);
     }
-    // Call right after asking for the stop: how long the last count had been seen then.
-    void stopAsked() { stopLagMs = sinceShown.elapsed(); }
-
     int seconds = -1;
     QString time;
-    qint64 stopLagMs = -1;
-    QElapsedTimer sinceShown;
     QTimer timer;
 };
 
@@ -232,31 +225,59 @@ void RecordRoadE2eTest::checkRecordingAndReturn(E2e::App& app, BarWatch& watch, 
         QCOMPARE(probe.video.value("height").toInt(), size.height());
     }
     QVERIFY2(!probe.audio.isEmpty(), "no sound stream");
-    // The bar counts whole seconds from the engine's start; it last showed watch.seconds,
-    // seen stopLagMs before the stop was asked for. So the file lasts that count plus at
-    // most the lag, plus 150 ms for the state written every 100 ms and sampled every 50,
-    // plus the encoder's start and stop (0.35 s, measured about 0.15): a bar a second
-    // behind the recording fails here.
-    QVERIFY(watch.stopLagMs >= 0);
-    const double seconds = MediaProbe::number(probe.format, "duration");
-    const double longest = watch.seconds + watch.stopLagMs / 1000.0 + 0.15 + 0.35;
-    QVERIFY2(seconds >= watch.seconds - 0.25 && seconds <= longest,
-             qPrintable(QStringLiteral("%1 s for the bar's %2 seen %3 ms before the stop")
-                            .arg(seconds).arg(watch.time).arg(watch.stopLagMs)));
-    // The same to the millisecond, as figures: the time the bar last painted, how long it
-    // showed it before its stop, and where a difference comes from (the bar painting its
-    // second late against the recording's start, or the file running past the stop).
+    // The file holds what the bar showed, to one frame and the stop's latency. At its
+    // stop the bar had shown `shown` for (stoppedAt - shownAt) ms; the engine ended the
+    // recording stopLatencyMs after the bar hid (its log stamps that moment); the file's
+    // streams end at most one frame past it (a picture is shown until the next is due;
+    // the sound ends in a whole frame of samples). A bar whose second is painted late (a
+    // GUI thread held up around the tick) or a file running on past the engine's stop
+    // fails here. The bar may run ahead of the file by the little its count starts before
+    // the engine's clock (the engine opens the file first: the second painted up to 5 ms
+    // before the recording's own). Allowed besides: kStampsMs, for three stamps of whole
+    // milliseconds and the paint's turn of the event loop after its tick.
+    constexpr double kStampsMs = 10;
+    constexpr double kBarLeadMs = 20;
     const QString shown = state.value("lastBarTime").toString();
     const QTime shownTime = QTime::fromString(shown, "hh:mm:ss");
     QVERIFY2(shownTime.isValid() && shownTime.second() >= 5, qPrintable(shown));
     const qint64 shownAt = state.value("lastBarTimeAt").toString().toLongLong();
     const qint64 stoppedAt = state.value("lastBarHiddenAt").toString().toLongLong();
     const qint64 startedAt = app.engineLogStamps("recording started").last();
-    qInfo("The file lasts %.3f s; the bar showed %s for %lld ms before its stop: %.3f s more than the bar (its "
-          "second painted %lld ms late, the file %.3f s past its stop)",
-          seconds, qPrintable(shown), stoppedAt - shownAt,
-          seconds - shownTime.msecsSinceStartOfDay() / 1000.0 - (stoppedAt - shownAt) / 1000.0,
-          shownAt - startedAt - shownTime.msecsSinceStartOfDay(), seconds - (stoppedAt - startedAt) / 1000.0);
+    const QList<qint64> engineStops = app.engineLogStamps("recording stopped");
+    QVERIFY2(!engineStops.isEmpty(), "the engine's log has no stop");
+    const qint64 stopLatencyMs = engineStops.last() - stoppedAt;
+    QVERIFY2(stopLatencyMs >= -2 && stopLatencyMs < 1000, qPrintable(QString::number(stopLatencyMs)));
+    const auto rate = [](const QJsonObject& stream, const char* key) {
+        const QStringList parts = stream.value(key).toString().split('/');
+        return parts.size() == 2 && parts[1].toDouble() > 0 ? parts[0].toDouble() / parts[1].toDouble() : 0.0;
+    };
+    double frameMs = 0;
+    if (!probe.video.isEmpty()) {
+        QVERIFY(rate(probe.video, "r_frame_rate") > 0);
+        frameMs = 1000.0 / rate(probe.video, "r_frame_rate");
+    }
+    // AAC codes sound in frames of 1024 samples, MP3 in 1152; an MP3 file also begins with
+    // its encoder's delay (1105 samples), which its length counts.
+    const QString soundCodec = probe.audio.value("codec_name").toString();
+    QVERIFY2(soundCodec == "aac" || soundCodec == "mp3", qPrintable(soundCodec));
+    const double sampleRate = MediaProbe::number(probe.audio, "sample_rate");
+    QVERIFY(sampleRate > 0);
+    frameMs = std::max(frameMs, (soundCodec == "aac" ? 1024 : 1152 + 1105) * 1000.0 / sampleRate);
+    const double seconds = MediaProbe::number(probe.format, "duration");
+    const double barAtStopMs = shownTime.msecsSinceStartOfDay() + double(stoppedAt - shownAt);
+    const double overBarMs = seconds * 1000 - barAtStopMs;
+    qInfo("The file lasts %.3f s; the bar showed %s for %lld ms before its stop: %.0f ms more than the bar (its "
+          "second painted %lld ms late, the engine's stop %lld ms after the bar's, the file %.0f ms past it; one "
+          "frame %.1f ms)",
+          seconds, qPrintable(shown), stoppedAt - shownAt, overBarMs,
+          shownAt - startedAt - shownTime.msecsSinceStartOfDay(), stopLatencyMs,
+          seconds * 1000 - double(engineStops.last() - startedAt), frameMs);
+    qInfo("The test launcher's longest state on the GUI thread while the bar showed: %s ms",
+          qPrintable(state.value("longestStateWriteMs").toString()));
+    QVERIFY2(overBarMs >= -kBarLeadMs - kStampsMs && overBarMs <= std::max<qint64>(stopLatencyMs, 0) + frameMs + kStampsMs,
+             qPrintable(QStringLiteral("%1 s for the bar's %2 shown %3 ms before its stop, the engine's stop %4 ms "
+                                       "after the bar's")
+                            .arg(seconds).arg(shown).arg(stoppedAt - shownAt).arg(stopLatencyMs)));
     // The tone is in it (a silent track would measure near 0; the tone about 11000).
     double soundSeconds = 0;
     const double level = MediaProbe::soundLevel(file, &soundSeconds);
@@ -322,7 +343,6 @@ void RecordRoadE2eTest::hotkey_recordsAndSaves()
     } else {
         app.pressCtrlSuper(kKeyS);
     }
-    watch.stopAsked();
     checkRecordingAndReturn(app, watch, previewPage);
     load.reset();
 }
@@ -364,7 +384,6 @@ void RecordRoadE2eTest::statusItemMenu_startsAndStops()
     if (QTest::currentTestFailed())
         return;
     failure = clickInMenu("btnStop");
-    watch.stopAsked();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     checkRecordingAndReturn(app, watch, "waiting");
 }
@@ -399,7 +418,6 @@ void RecordRoadE2eTest::mainWindow_startsAndBarStops()
     const QPoint stop = app.buttonCenter("VideoRecCtlWdg", "btnStop");
     QVERIFY2(!stop.isNull(), "no Stop on the control bar");
     app.clickAt(stop);
-    watch.stopAsked();
     checkRecordingAndReturn(app, watch, "clip", size);
 }
 
@@ -429,7 +447,6 @@ void RecordRoadE2eTest::fullScreen_barKeepsOffTheTopPanel()
     const QRect bar = rectOf(app.state().value("barRect"));
     QVERIFY2(bar.top() >= kPanelHeight, qPrintable(QStringLiteral("bar at %1,%2").arg(bar.x()).arg(bar.y())));
     app.pressCtrlSuper(kKeyS);
-    watch.stopAsked();
     checkRecordingAndReturn(app, watch, "waiting", QSize(1920, 1080));
 }
 
@@ -456,7 +473,6 @@ void RecordRoadE2eTest::firstRun_reminderAndCountdown()
     if (QTest::currentTestFailed())
         return;
     app.pressCtrlSuper(kKeyS);
-    watch.stopAsked();
     checkRecordingAndReturn(app, watch, "clip", QSize(1280, 720), {"DlgHotKeyMessage"});
     QSettings settings(app.settingsFile(), QSettings::IniFormat);
     QCOMPARE(settings.value("HotkeyRemind").toString(), QStringLiteral("true"));
