@@ -102,6 +102,7 @@ void AudioTrack::beginFinish(std::chrono::steady_clock::time_point deadline)
             return;   // begun already: its deadline holds
         m_stop = true;
         m_stopDeadline = deadline;
+        m_stopAsked = std::chrono::steady_clock::now();
     }
     m_wake.notify_all();
 }
@@ -134,12 +135,13 @@ void AudioTrack::run()
 {
     for (;;) {
         bool stopping;
-        std::chrono::steady_clock::time_point stopDeadline;
+        std::chrono::steady_clock::time_point stopDeadline, stopAsked;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_wake.wait_for(lock, std::chrono::milliseconds(kMixIntervalMs), [this] { return m_stop; });
             stopping = m_stop;
             stopDeadline = m_stopDeadline;
+            stopAsked = m_stopAsked;
         }
         if (m_halted.load())
             m_failed = true;
@@ -152,8 +154,10 @@ void AudioTrack::run()
             int delayMs = 0;
             for (AudioSource* s : m_sources)
                 delayMs = std::max(delayMs, s->delayMs());
+            const auto waitBegan = std::chrono::steady_clock::now();
+            const int64_t behindAtStop = now - m_position;
             const auto deadline = std::min(
-                stopDeadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(kLateLimitMs + delayMs));
+                stopDeadline, waitBegan + std::chrono::milliseconds(kLateLimitMs + delayMs));
             while (std::chrono::steady_clock::now() < deadline) {
                 bool behind = false;
                 for (AudioSource* s : m_sources)
@@ -162,10 +166,22 @@ void AudioTrack::run()
                     break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
+            const auto mixBegan = std::chrono::steady_clock::now();
             if (!m_failed)
                 mixAndEncode(now);
             if (!m_failed)
                 drain(nullptr);
+            // Where a slow stop spends its time: the wait for late sound, or the sound the
+            // mix had not encoded yet when the stop came (a machine, or memcheck, that
+            // encodes slower than real time).
+            const auto ms = [](auto from, auto to) {
+                return (long long)std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+            };
+            EngineLog::write(1, "recording",
+                             "audio track stopping: %lld ms to end the mix under way, waited %lld ms for late sound, "
+                             "encoded the last %.2f s in %lld ms",
+                             ms(stopAsked, waitBegan), ms(waitBegan, mixBegan), double(behindAtStop) / kRate,
+                             ms(mixBegan, std::chrono::steady_clock::now()));
             return;
         }
         // Mix as far as every live source has delivered, but never wait on a source that

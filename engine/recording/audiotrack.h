@@ -84,6 +84,7 @@ private:
     std::condition_variable m_wake;
     bool m_stop = false;
     std::chrono::steady_clock::time_point m_stopDeadline;
+    std::chrono::steady_clock::time_point m_stopAsked;   // for the stop's log line
     bool m_failed = false;
     std::atomic<bool> m_halted{false};
     std::atomic<int64_t> m_bytes{0};
