@@ -188,8 +188,11 @@ void RecordRoadE2eTest::checkRecordingAndReturn(E2e::App& app, BarWatch& watch, 
     watch.timer.stop();
     QVERIFY2(QTest::qWaitFor([&] {
         const QJsonObject s = app.state();
+        // A save opens the history window once the stop road is done, after the main
+        // window is back: closed before that window has been and gone, the program
+        // could be told to close it instead of the main window.
         return s.value("trayState").toInt() == 0 && !s.value("previewing").toBool() && s.value("mainVisible").toBool()
-            && !s.value("history").toArray().isEmpty();
+            && !s.value("history").toArray().isEmpty() && s.value("historyRuns").toInt() == 1;
     }, 60000), "the road never came back to idle with a saved file");
     const QJsonObject state = app.state();
     QCOMPARE(state.value("previewRuns").toInt(), 1);
