@@ -139,7 +139,7 @@ bool ScreenGrabber::sizeOf(uint32_t drawable, int& width, int& height)
     return true;
 }
 
-bool ScreenGrabber::grab(int x, int y)
+bool ScreenGrabber::readWhole(int x, int y)
 {
     xcb_generic_error_t* error = nullptr;
     ReplyPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
@@ -151,7 +151,12 @@ bool ScreenGrabber::grab(int x, int y)
         std::free(error);
         return false;
     }
-    if (!reply)
+    return reply != nullptr;
+}
+
+bool ScreenGrabber::grab(int x, int y)
+{
+    if (!readWhole(x, y))
         return false;
     if (m_filter)
         m_filter->apply(m_data, stride(), QRect(x, y, m_width, m_height));
@@ -162,13 +167,7 @@ void ScreenGrabber::warmUp()
 {
     if (!m_data)
         return;
-    xcb_generic_error_t* error = nullptr;
-    ReplyPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
-        m_conn,
-        xcb_shm_get_image(m_conn, m_drawable, 0, 0, uint16_t(m_width), uint16_t(m_height), ~0u,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, m_shmSeg, 0),
-        &error));
-    std::free(error);
+    readWhole(0, 0);
     constexpr size_t kPage = 4096;
     const size_t bytes = size_t(m_width) * size_t(m_height) * 4;
     volatile uint8_t sink = 0;

@@ -100,6 +100,8 @@ public:
     const CursorImage& cursor(int pointerX, int pointerY);
 
 private:
+    // The picture at (x, y) of the open size into the segment's first half, unfiltered.
+    bool readWhole(int x, int y);
     // The size of a window (or the root); false when it is gone.
     bool sizeOf(uint32_t drawable, int& width, int& height);
 

@@ -84,6 +84,9 @@ private:
     // recorder's record control; mode 3: the webcam recorder's record button) and waits
     // until the bar (the webcam recorder: the engine) has counted `seconds`.
     static bool recordFor(E2e::App& app, int mode, int seconds);
+    // A fresh program records the screen by hotkey for 3 s and is killed: true when it
+    // left its temporary file, with something in it, at `path` (the marker's).
+    static bool killedWhileRecording(E2e::App& app, QString& path);
     // Closes the main window; false when the program did not end with 0.
     static bool closeApp(E2e::App& app);
     // Starts the program again, any offer answered Yes, and closes it: true when it
@@ -126,6 +129,14 @@ bool RecoveryE2eTest::recordFor(E2e::App& app, int mode, int seconds)
         return false;
     }
     return QTest::qWaitFor([&] { return app.state().value("barSeconds").toInt() >= seconds; }, seconds * 1000 + 15000);
+}
+
+bool RecoveryE2eTest::killedWhileRecording(E2e::App& app, QString& path)
+{
+    if (!startApp(app) || !recordFor(app, 1, 3) || !app.killHard())
+        return false;
+    path = markerOf(app).path;
+    return !contentsOf(path).isEmpty();
 }
 
 bool RecoveryE2eTest::closeApp(E2e::App& app)
@@ -213,12 +224,9 @@ void RecoveryE2eTest::killed_noThenHotkeyWhileAsked()
 {
     E2e::App app;
     TestTone tone(app.root());
-    QVERIFY2(startApp(app), "the main window never showed");
-    QVERIFY2(recordFor(app, 1, 3), "the recording never ran 3 s");
-    QVERIFY(app.killHard());
-    const QString path = markerOf(app).path;
+    QString path;
+    QVERIFY2(killedWhileRecording(app, path), "no screen recording was left by the kill");
     const QByteArray left = contentsOf(path);
-    QVERIFY(!left.isEmpty());
 
     app.setEnv("OVTEST_E2E_UNSAVED", "hold");
     QVERIFY2(app.start(), "the main window never showed after the kill");
@@ -249,12 +257,9 @@ void RecoveryE2eTest::killed_dueTaskWhileAskedIsRefused()
 {
     E2e::App app;
     TestTone tone(app.root());
-    QVERIFY2(startApp(app), "the main window never showed");
-    QVERIFY2(recordFor(app, 1, 3), "the recording never ran 3 s");
-    QVERIFY(app.killHard());
-    const QString path = markerOf(app).path;
+    QString path;
+    QVERIFY2(killedWhileRecording(app, path), "no screen recording was left by the kill");
     const QByteArray left = contentsOf(path);
-    QVERIFY(!left.isEmpty());
 
     // The daemon where the program looks for it, with a task that records the screen.
     TaskDaemonProcess daemon;
