@@ -6,12 +6,20 @@
 // own sample count is the clock instead, anchored at the earliest arrivals: a block that
 // comes earlier than the count predicts moves the anchor back at once; lateness moves it
 // on by a thousandth of the time only (a sound card a little slower than the system
-// clock); lateness beyond kGapUs is a gap in the stream (a stalled or resumed server),
-// and the stream is anchored anew there.
+// clock).
+// Lateness beyond kGapUs is either a gap in the stream (a stalled or resumed server) or a
+// reader that was kept from reading while the server kept the sound for it; only the
+// blocks after it tell which. Such a block is held: while the blocks after it come
+// faster than they play, they are sound that waited for the reader and follow on without
+// a break; once they come at the pace they play and are still late, the stream had a gap
+// before the held blocks and is anchored anew there. Stamping the held blocks at once by
+// their arrival put a whole backlog on one instant, and all of it but the last block
+// fell on sound already placed and was lost.
 // One reading thread uses it.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 
 namespace capengine {
 
@@ -19,17 +27,40 @@ class ArrivalClock
 {
 public:
     static constexpr int64_t kGapUs = 100000;   // as far as sound is ever stretched or cut
+    // Held at most this much sound; beyond it the held blocks follow on from those before.
+    static constexpr int64_t kMaxHeldUs = 4000000;
 
-    // The time of the first sample of a block of `frames` samples at `rate`, read at
-    // `arrivalUs` (the same clock's time).
-    int64_t blockStart(int64_t arrivalUs, int frames, int rate);
+    // A block of `frames` samples at `rate`, read at `arrivalUs` (the same clock's time).
+    void read(int64_t arrivalUs, int frames, int rate);
+    // The time of the first sample of the oldest block read and not taken yet; false
+    // while there is none or it is held.
+    bool take(int64_t& startUs);
+    // Stamps the held blocks as following on from those before (the reading stops or
+    // pauses: no block after them will tell).
+    void release();
     // The next block starts a new run (sound that was not read in between: a pause).
-    void reset() { m_anchored = false; }
+    // Blocks not taken yet are forgotten.
+    void reset();
 
 private:
+    struct Held
+    {
+        int frames;
+        int64_t late;   // against the blocks before the first held one, followed on
+    };
+
+    void stamp(int frames, int rate);
+    void settle(int rate, bool gap);
+
     bool m_anchored = false;
     int64_t m_anchorUs = 0;   // when the first sample since the anchor was rendered
-    int64_t m_frames = 0;     // samples since the anchor
+    int64_t m_frames = 0;     // samples since the anchor, stamped
+    std::deque<int64_t> m_stamped;
+    std::deque<Held> m_held;
+    int64_t m_heldFrames = 0;
+    int64_t m_lastArrivalUs = 0;
+    int m_atPace = 0;   // held blocks in a row that came no faster than they play
+    int m_rate = 0;
 };
 
 } // namespace capengine

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <memory>
 
 namespace capengine {
@@ -149,7 +150,19 @@ void AudioSource::run(const std::shared_ptr<ThreadState>& state)
         return;
 
     std::vector<float> block(size_t(kBlockFrames) * kChannels);
+    // System sound blocks held until the arrival clock can time them, oldest first, and
+    // spent buffers kept for the next reads.
+    std::deque<std::vector<float>> held;
+    std::vector<std::vector<float>> spare;
     ArrivalClock arrivals;
+    const auto appendTimed = [&] {
+        int64_t startUs = 0;
+        while (!held.empty() && arrivals.take(startUs)) {
+            append(held.front().data(), kBlockFrames, startUs);
+            spare.push_back(std::move(held.front()));
+            held.pop_front();
+        }
+    };
     for (;;) {
         const bool read = pa_simple_read(stream.get(), block.data(), block.size() * sizeof(float), &error) >= 0;
         // A microphone block ended "latency" ago. A monitor reports the latency of the
@@ -178,14 +191,28 @@ void AudioSource::run(const std::shared_ptr<ThreadState>& state)
                 return;
             }
             if (!m_clock->isStarted() || m_clock->isPaused()) {
+                // Held sound came before the pause: it follows on from what was placed.
+                arrivals.release();
+                appendTimed();
                 arrivals.reset();
+                held.clear();
                 m_timeline->startRun();
                 return;   // sound before Start and while paused is not recorded
             }
-            const int64_t blockStartUs =
-                kind == Microphone ? m_clock->nowUs() - latency - kBlockFrames * 1000000LL / kSampleRate
-                                   : arrivals.blockStart(m_clock->nowUs(), kBlockFrames, kSampleRate);
-            append(block.data(), kBlockFrames, blockStartUs);
+            if (kind == Microphone) {
+                append(block.data(), kBlockFrames,
+                       m_clock->nowUs() - latency - kBlockFrames * 1000000LL / kSampleRate);
+                return;
+            }
+            arrivals.read(m_clock->nowUs(), kBlockFrames, kSampleRate);
+            if (spare.empty()) {
+                held.push_back(block);
+            } else {
+                held.push_back(std::move(spare.back()));
+                spare.pop_back();
+                held.back().assign(block.begin(), block.end());
+            }
+            appendTimed();
         });
         if (!owned || !go)
             return;

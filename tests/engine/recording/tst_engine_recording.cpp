@@ -1739,26 +1739,41 @@ void TestEngineRecording::arrivalClock_timesBlocksByTheirSamples_data()
     QTest::addColumn<int>("lateMs");       // each block read up to this late (one-sided)
     QTest::addColumn<int>("gapMs");        // the stream stops this long after 2 s (0: never)
     QTest::addColumn<int>("slowerPpm");    // the sound card's clock slower than the system's
-    QTest::newRow("read on time") << 0 << 0 << 0;
-    QTest::newRow("read up to 40 ms late, in bursts") << 40 << 0 << 0;
-    QTest::newRow("a 300 ms gap in the stream") << 40 << 300 << 0;
-    QTest::newRow("a card 0.05 % slow") << 20 << 0 << 500;
+    QTest::addColumn<int>("starvedMs");    // the reader kept from reading this long after 2 s
+    QTest::addColumn<int>("catchUpUs");    // then each block kept for it read this long after the one before
+    QTest::newRow("read on time") << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("read up to 40 ms late, in bursts") << 40 << 0 << 0 << 0 << 0;
+    QTest::newRow("a 300 ms gap in the stream") << 40 << 300 << 0 << 0 << 0;
+    QTest::newRow("a card 0.05 % slow") << 20 << 0 << 500 << 0 << 0;
+    QTest::newRow("the reader kept away 1 s") << 0 << 0 << 0 << 1000 << 0;
+    QTest::newRow("kept away 1 s, catching up slowly") << 0 << 0 << 0 << 1000 << 5000;
+    QTest::newRow("kept away 150 ms, read late besides") << 40 << 0 << 0 << 150 << 0;
+    QTest::newRow("a 300 ms gap, then kept away 500 ms") << 0 << 300 << 0 << 500 << 0;
+    QTest::newRow("a 1 s gap, then kept away 2 s") << 0 << 1000 << 0 << 2000 << 0;
 }
 
 // Catches: system sound timed by when its blocks were read, so a busy machine's late
 // reads put the sound behind the picture; a gap in the stream (a stalled server) or a
-// slightly slow sound card not followed.
+// slightly slow sound card not followed; a reader kept from reading for a while (a busy
+// machine) whose backlog, read all at once, was put on one instant, so that all of it
+// but the last block fell on sound already placed and was lost.
 void TestEngineRecording::arrivalClock_timesBlocksByTheirSamples()
 {
     QFETCH(int, lateMs);
     QFETCH(int, gapMs);
     QFETCH(int, slowerPpm);
+    QFETCH(int, starvedMs);
+    QFETCH(int, catchUpUs);
     constexpr int kRate = 48000, kFrames = 480;   // 10 ms blocks
+    constexpr int kBlocks = 500;
     capengine::ArrivalClock clock;
     QRandomGenerator random(7);
-    int64_t worst = 0;
+    std::vector<int64_t> rendered, stamps;
+    std::vector<bool> judged;
     bool onTimeSeen = false;
-    for (int k = 0; k < 500; ++k) {
+    int64_t wakeUs = 0;   // when the reader kept away reads again
+    int64_t previousArrival = 0;
+    for (int k = 0; k < kBlocks; ++k) {
         // When the block's first sample was rendered, on the system clock.
         int64_t renderedUs = int64_t(k) * 10000 * (1000000 + slowerPpm) / 1000000 + 1000000;
         if (gapMs > 0 && k >= 200)
@@ -1769,17 +1784,50 @@ void TestEngineRecording::arrivalClock_timesBlocksByTheirSamples()
             late += 10000;
         if (k % 7 == 3)
             late = 0;   // now and then a read on time
-        const int64_t start = clock.blockStart(renderedUs + 10000 + late, kFrames, kRate);
-        // Judged once a block was read on time since the start and since the gap.
+        int64_t arrival = renderedUs + 10000 + late;
+        if (starvedMs > 0 && k >= 200) {
+            // Nothing is read from the first block after 2 s on until starvedMs later;
+            // then what waited is read one block every catchUpUs.
+            if (k == 200)
+                wakeUs = arrival + starvedMs * 1000;
+            const bool waited = arrival < wakeUs || (catchUpUs > 0 && arrival < previousArrival + catchUpUs);
+            arrival = std::max(arrival, wakeUs);
+            if (waited)
+                arrival = std::max(arrival, previousArrival + catchUpUs);
+            late = arrival - renderedUs - 10000;
+        }
+        previousArrival = arrival;
+        clock.read(arrival, kFrames, kRate);
+        int64_t start = 0;
+        while (clock.take(start))
+            stamps.push_back(start);
+        rendered.push_back(renderedUs);
+        // With late reads, judged once a block was read on time since the start and
+        // since the gap; without, every block (those kept from the reader too).
         if (late == 0 && (gapMs == 0 || k >= 200))
             onTimeSeen = true;
         if (gapMs > 0 && k == 200)
             onTimeSeen = false;
-        if (onTimeSeen)
-            worst = std::max(worst, std::abs(start - renderedUs));
+        judged.push_back(lateMs == 0 || onTimeSeen);
     }
+    clock.release();
+    int64_t start = 0;
+    while (clock.take(start))
+        stamps.push_back(start);
+    QCOMPARE(int(stamps.size()), kBlocks);
     QVERIFY(onTimeSeen);
-    QVERIFY2(worst <= 1000, qPrintable(QString("a block stamped %1 us from its time").arg(worst)));
+    int64_t worst = 0;
+    int worstBlock = -1;
+    for (int k = 0; k < kBlocks; ++k) {
+        if (!judged[size_t(k)])
+            continue;
+        const int64_t off = std::abs(stamps[size_t(k)] - rendered[size_t(k)]);
+        if (off > worst) {
+            worst = off;
+            worstBlock = k;
+        }
+    }
+    QVERIFY2(worst <= 1000, qPrintable(QString("block %1 stamped %2 us from its time").arg(worstBlock).arg(worst)));
 }
 
 void TestEngineRecording::soundTimeline_followsBlockTimesWithoutJumps_data()
