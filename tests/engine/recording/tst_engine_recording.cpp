@@ -2,6 +2,7 @@
 // containers, codecs, sizes, durations, frame rates, sound, pauses, a killed recorder,
 // a failing disk and a lost microphone.
 #include "engine/capengine.h"
+#include "engine/core/enginelog.h"
 #include "engine/mediainfo/audiorecordstate.h"
 #include "engine/recording/arrivalclock.h"
 #include "engine/recording/audiosource.h"
@@ -846,6 +847,60 @@ struct SoundRecording
     }
 };
 
+// How much of the first audio stream is loud (the test tone, RMS about 11300): counted
+// in 10 ms steps above half of it.
+static double loudSeconds(const QString& path)
+{
+    const QByteArray data = monoSamples(path, 8000);
+    const auto* s = reinterpret_cast<const int16_t*>(data.constData());
+    constexpr int kStep = 80;
+    int loud = 0;
+    for (int at = 0; at + kStep <= data.size() / 2; at += kStep) {
+        double sum = 0;
+        for (int i = at; i < at + kStep; ++i)
+            sum += double(s[i]) * s[i];
+        if (std::sqrt(sum / kStep) > 5600)
+            ++loud;
+    }
+    return loud * 0.01;
+}
+
+// How long the audio tracks took at their stop to encode the sound that came before it
+// (the mix under way when the stop came, and the rest up to the stop), from their stop
+// lines in the engine's log after `from`; the tracks stop together: the longest. -1
+// without such a line.
+static qint64 encodingAtStopMs(qint64 from)
+{
+    QFile log(capengine::EngineLog::filePath(0));
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(from))
+        return -1;
+    // "audio track stopping: <n> ms to end the mix under way, waited <n> ms for late
+    // sound, encoded the last <s> s in <n> ms", read by hand: a regular expression's
+    // compiled matcher reads past the text in blocks, which memcheck reports as an error
+    // of this program.
+    const auto msBefore = [](const QByteArray& line, const char* text) {
+        const int at = line.indexOf(text);
+        if (at < 0)
+            return qint64(-1);
+        const int begin = line.lastIndexOf(' ', at - 1) + 1;
+        bool ok = false;
+        const qint64 ms = line.mid(begin, at - begin).toLongLong(&ok);
+        return ok ? ms : qint64(-1);
+    };
+    qint64 longest = -1;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        if (line.contains("stopping"))
+            qInfo("%s", line.constData());   // where the stop's time went
+        if (!line.contains("audio track stopping: "))
+            continue;
+        const qint64 endingMix = msBefore(line, " ms to end the mix under way");
+        const qint64 encoding = msBefore(line + "\n", " ms\n");
+        if (endingMix >= 0 && encoding >= 0)
+            longest = std::max(longest, endingMix + encoding);
+    }
+    return longest;
+}
+
 void TestEngineRecording::stalledSoundServer_doesNotHoldRelease_data()
 {
     QTest::addColumn<bool>("soundAlone");
@@ -879,25 +934,36 @@ void TestEngineRecording::stalledSoundServer_doesNotHoldRelease()
     QVERIFY(rec.open(&cb, true, true));
     countdown();
     rec.start();
-    // Sound to keep before the stall. Under memcheck the recorder's readers connect and
-    // deliver many times slower than the tone plays, and a busy machine slows them further:
-    // there the stall comes later, so what it holds up is still a recording with sound.
-    QTest::qWait(runningUnderMemcheck() ? 3000 : 1200);
+    // Sound to keep before the stall. Under memcheck the recorder runs slower than the
+    // tone plays, more so on a busy machine: what the server holds for it when it stops
+    // never comes. A sound-alone recording is stalled once its system sound track has
+    // encoded most of two seconds of the tone (about 20 KB a second; silence 0.6 KB).
+    QTest::qWait(1200);
+    if (soundAlone)
+        QTRY_VERIFY_WITH_TIMEOUT(rec.sound->GetRecordedSize() >= 40000, 30000);
     QCOMPARE(::kill(server, SIGSTOP), 0);
     QTest::qWait(600);
+    const qint64 logBefore = QFileInfo(capengine::EngineLog::filePath(0)).size();
     QElapsedTimer timer;
     timer.start();
     rec.release();
     const qint64 releaseMs = timer.elapsed();
     QCOMPARE(::kill(server, SIGCONT), 0);
-    qInfo("Release took %lld ms with the sound server stopped", (long long)releaseMs);
+    // Encoding the sound that came before the stop is the stop's own work, not a wait on
+    // the server: under memcheck, which encodes slower than the sound plays, it grows
+    // with the recording and with the machine's load (seconds).
+    const qint64 encodingMs = encodingAtStopMs(logBefore);
+    qInfo("Release took %lld ms with the sound server stopped, %lld ms of it encoding the sound before the stop",
+          (long long)releaseMs, (long long)encodingMs);
+    QVERIFY2(encodingMs >= 0, "the audio track did not log its stop");
     // The whole stop waits for the stalled sources one second at most; beyond it only
     // the file's finish (an index written, milliseconds) and the wake-ups of a busy
     // machine's threads. Under memcheck everything runs many times slower: there only a
     // Release that returns at all is asked for, the run is about what the reader
     // touches after it.
     const qint64 boundMs = runningUnderMemcheck() ? 10000 : capengine::AudioSource::kStopWaitMs + 500;
-    QVERIFY2(releaseMs < boundMs, qPrintable(QString("Release took %1 ms").arg(releaseMs)));
+    QVERIFY2(releaseMs - encodingMs < boundMs,
+             qPrintable(QString("Release took %1 ms beside %2 ms of encoding").arg(releaseMs).arg(encodingMs)));
     QTest::qWait(500);   // the reader left behind wakes and ends
 
     const QString file = rec.trackFile(capengine::AudioRecording::SystemSound);
@@ -908,9 +974,12 @@ void TestEngineRecording::stalledSoundServer_doesNotHoldRelease()
         QVERIFY2(number(p.video, "duration") > 1.6, qPrintable(QString::number(number(p.video, "duration"))));
         QVERIFY(!p.audio.isEmpty());
     }
-    double seconds = 0;
-    QVERIFY(soundLevel(file, &seconds) > 2000);   // the sound up to the stall
-    QVERIFY(seconds > 1.0);
+    // The sound up to the stall: what the sound-alone track had encoded before it, and
+    // in a screen recording most of the 1.2 s (the first sound comes a little after the
+    // start).
+    const double kept = loudSeconds(file);
+    qInfo("%.2f s of the tone kept", kept);
+    QVERIFY2(kept > (soundAlone ? 1.0 : 0.6), qPrintable(QString("%1 s of the tone kept").arg(kept)));
 }
 
 void TestEngineRecording::microphone_isTheDefaultInputOrNone_data()
