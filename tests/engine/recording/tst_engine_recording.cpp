@@ -976,10 +976,13 @@ void TestEngineRecording::stalledSoundServer_doesNotHoldRelease()
     }
     // The sound up to the stall: what the sound-alone track had encoded before it, and
     // in a screen recording most of the 1.2 s (the first sound comes a little after the
-    // start).
+    // start). Under memcheck the recorder runs slower than the sound plays, and the mix
+    // does not wait for sound more than 0.4 s late: what is left of the tone is in
+    // pieces, and only some of it is asked for.
     const double kept = loudSeconds(file);
     qInfo("%.2f s of the tone kept", kept);
-    QVERIFY2(kept > (soundAlone ? 1.0 : 0.6), qPrintable(QString("%1 s of the tone kept").arg(kept)));
+    const double wanted = runningUnderMemcheck() ? 0.25 : soundAlone ? 1.0 : 0.6;
+    QVERIFY2(kept > wanted, qPrintable(QString("%1 s of the tone kept").arg(kept)));
 }
 
 void TestEngineRecording::microphone_isTheDefaultInputOrNone_data()
