@@ -151,7 +151,8 @@ void AudioSource::run(const std::shared_ptr<ThreadState>& state)
 
     std::vector<float> block(size_t(kBlockFrames) * kChannels);
     // System sound blocks held until the arrival clock can time them, oldest first, and
-    // spent buffers kept for the next reads.
+    // a few spent buffers kept for the next reads (not all of a long backlog's).
+    constexpr size_t kSpareBlocks = 16;
     std::deque<std::vector<float>> held;
     std::vector<std::vector<float>> spare;
     ArrivalClock arrivals;
@@ -159,7 +160,8 @@ void AudioSource::run(const std::shared_ptr<ThreadState>& state)
         int64_t startUs = 0;
         while (!held.empty() && arrivals.take(startUs)) {
             append(held.front().data(), kBlockFrames, startUs);
-            spare.push_back(std::move(held.front()));
+            if (spare.size() < kSpareBlocks)
+                spare.push_back(std::move(held.front()));
             held.pop_front();
         }
     };

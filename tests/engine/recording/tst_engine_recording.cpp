@@ -943,6 +943,10 @@ void TestEngineRecording::stalledSoundServer_doesNotHoldRelease()
         QTRY_VERIFY_WITH_TIMEOUT(rec.sound->GetRecordedSize() >= 40000, 30000);
     QCOMPARE(::kill(server, SIGSTOP), 0);
     QTest::qWait(600);
+    // The stop's lines are read from the engine's log. Another process of this program
+    // (a child recorder of an earlier test) started the log anew and this one's went to
+    // the next older file: it is made the newest again here.
+    QVERIFY(capengine::EngineLog::open());
     const qint64 logBefore = QFileInfo(capengine::EngineLog::filePath(0)).size();
     QElapsedTimer timer;
     timer.start();
