@@ -198,6 +198,15 @@ public:
         return false;
     }
     bool isBar(const QObject* bar) const { return m_bar && m_bar == bar; }
+    // Whether the bar's next second is about to be ticked and painted: from 70 ms before
+    // it is due (a second painted late puts the next tick that much nearer) to 20 ms after.
+    bool nearNextSecond() const
+    {
+        if (!m_bar || !m_bar->isVisible() || timePaintedAt == 0)
+            return false;
+        const qint64 since = (QDateTime::currentMSecsSinceEpoch() - timePaintedAt) % 1000;
+        return since >= 930 || since < 20;
+    }
 
     qint64 shownAt = 0;
     qint64 exposedAt = 0;
@@ -564,6 +573,12 @@ void startStateWriter()
         // Only once the window exists: the singletons are main_entry's to create.
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (qobject_cast<MainWindowBase*>(w)) {
+                // Kept off the GUI thread round the bar's ticks: the state's X round trips
+                // (up to 20 ms on a busy machine, every 100 ms) held a tick and its paint,
+                // and the road test measures when each second is painted. The next turn
+                // writes it.
+                if (g_barShowWatch && g_barShowWatch->nearNextSecond())
+                    return;
                 answerHeldBox();
                 QElapsedTimer took;
                 took.start();
