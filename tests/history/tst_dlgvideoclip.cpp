@@ -77,10 +77,16 @@ private:
     void readyAndTrim(QDialog* dlg, Player* player, double begin, double end)
     {
         player->fire([](CAVPlayerCallback* cb) { cb->OnStatueChanged(AVPlayerItem_ReadyToPlay); });
-        QTest::qWait(1);
         if (begin < 0)
             return;
-        child<QPushButton>(dlg, "btnClip")->click();
+        // The ready state comes through two turns of the event loop, which a busy machine
+        // may not finish within a fixed wait; a click before it is ignored, as a user's
+        // would be. Clicked until the player is asked to trim, once.
+        QTRY_VERIFY([&] {
+            if (player->callCount("BeginTrimming") == 0)
+                child<QPushButton>(dlg, "btnClip")->click();
+            return player->callCount("BeginTrimming") > 0;
+        }());
         QCOMPARE(player->callCount("BeginTrimming"), 1);
         QVERIFY(!child<QPushButton>(dlg, "btnClip")->isEnabled());
         player->fire([begin, end](CAVPlayerCallback* cb) { cb->OnTrimOK(begin, end); });
