@@ -1023,6 +1023,11 @@ void TestEngineRecordingDamage::stillPicture_keepsTheCommandLinesQuality()
     const double engine = lumaPsnr(engineFrames, kRate, engineY);
     const double reference = lumaPsnr(commandLineFrames, kRate, commandLineY);
     qInfo("still picture, luma PSNR of the last second: engine %.2f dB, command line %.2f dB", engine, reference);
+    // Here both are 46.9-47.0 dB on any machine. Should they ever be otherwise, these say
+    // whether the screen showed another picture (its two grabs) or the files differ.
+    qInfo("frames: engine %d, command line %d, %lld repeated; the two grabs of the screen agree to %.2f dB",
+          int(engineFrames.size()), int(commandLineFrames.size()), repeated,
+          lumaPsnr({commandLineY}, 1, engineY));
     QVERIFY2(engine >= reference - 0.3, qPrintable(QString("engine %1 dB, command line %2 dB").arg(engine).arg(reference)));
 }
 
