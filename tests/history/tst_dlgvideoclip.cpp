@@ -202,6 +202,8 @@ private slots:
         DlgVideoClip dlg(m_recording, nullptr, nullptr, true, false);
         FakeAVPlayer* player = m_fake->last<FakeAVPlayer>();
         readyAndTrim(&dlg, player, wholeLengthTrim ? 0.0 : -1, 10.0);
+        if (QTest::currentTestFailed())
+            return;   // the dialog is not where the rest expects it: going on could wait on a question for ever
         QSignalSpy finished(&dlg, &QDialog::finished);
         child<QPushButton>(&dlg, "btnSave")->click();
         QCOMPARE(player->callCount("Export"), 0);
@@ -217,6 +219,8 @@ private slots:
         DlgVideoClip dlg(m_recording, nullptr, nullptr, true, false);
         FakeAVPlayer* player = m_fake->last<FakeAVPlayer>();
         readyAndTrim(&dlg, player, 1.25, 4.5);
+        if (QTest::currentTestFailed())
+            return;   // the dialog is not where the rest expects it: going on could wait on a question for ever
         QTRY_COMPARE(child<QLabel>(&dlg, "lblDuration")->text(), QString("00:00:03.250"));
         QCOMPARE(child<QDateTimeEdit>(&dlg, "dteStart")->time(), QTime(0, 0, 1, 250));
         QCOMPARE(child<QDateTimeEdit>(&dlg, "dteEnd")->time(), QTime(0, 0, 4, 500));
@@ -257,6 +261,8 @@ private slots:
         QVERIFY(player);
         QCOMPARE(child<QLabel>(&dlg, "lblDuration")->text(), QString("00:00:42.500"));
         readyAndTrim(&dlg, player, trim ? 2.0 : -1, 12.5);
+        if (QTest::currentTestFailed())
+            return;   // the dialog is not where the rest expects it: going on could wait on a question for ever
         if (trim)
             QTRY_COMPARE(player->calls("Seek").value(0).value(0).toDouble(), 2.0);
         child<QPushButton>(&dlg, "btnSave")->click();
@@ -374,6 +380,8 @@ private slots:
         DlgVideoClip dlg(m_recording, nullptr, nullptr, true, false);
         FakeAVPlayer* player = m_fake->last<FakeAVPlayer>();
         readyAndTrim(&dlg, player, 1.0, 2.0);
+        if (QTest::currentTestFailed())
+            return;   // the dialog is not where the rest expects it: going on could wait on a question for ever
         QSignalSpy finished(&dlg, &QDialog::finished);
         player->fire([](CAVPlayerCallback* cb) { cb->OnStatueChanged(AVPlayerItem_CannotPlay); });
         // A second report while the save runs asks nothing more.
@@ -516,6 +524,8 @@ private slots:
         DlgVideoClip dlg(m_recording, nullptr, nullptr, true, false);
         FakeAVPlayer* player = m_fake->last<FakeAVPlayer>();
         readyAndTrim(&dlg, player, 1.0, 2.0);
+        if (QTest::currentTestFailed())
+            return;   // the dialog is not where the rest expects it: going on could wait on a question for ever
         if (notStarted)
             player->script("Export", 5);
         QSignalSpy finished(&dlg, &QDialog::finished);
@@ -567,6 +577,8 @@ private slots:
         DlgVideoClip dlg(m_recording, nullptr, nullptr, true, false);
         FakeAVPlayer* player = m_fake->last<FakeAVPlayer>();
         readyAndTrim(&dlg, player, 1.0, 2.0);
+        if (QTest::currentTestFailed())
+            return;   // the dialog is not where the rest expects it: going on could wait on a question for ever
         child<QPushButton>(&dlg, "btnSave")->click();
         const QString clip = QFileInfo(m_recording).path() + "/rec_clip.mov";
         QFile f(clip);
