@@ -13,26 +13,21 @@ constexpr int kAtPaceBlocks = 2;
 
 } // namespace
 
-void ArrivalClock::read(int64_t arrivalUs, int frames, int rate)
+void ArrivalClock::read(int64_t arrivalUs, int frames)
 {
-    m_rate = rate;
-    const int64_t durationUs = int64_t(frames) * 1000000 / rate;
     const int64_t interval = arrivalUs - m_lastArrivalUs;
     m_lastArrivalUs = arrivalUs;
     if (!m_anchored) {
         m_anchored = true;
-        m_anchorUs = arrivalUs - durationUs;
+        m_anchorUs = arrivalUs - durationUs(frames);
         m_frames = 0;
-        stamp(frames, rate);
+        stamp(frames);
         return;
     }
-    const int64_t late = arrivalUs - (m_anchorUs + (m_frames + m_heldFrames + frames) * 1000000 / rate);
+    const int64_t late = arrivalUs - (m_anchorUs + durationUs(m_frames + m_heldFrames + frames));
     if (m_held.empty() && late <= kGapUs) {
-        if (late < 0)
-            m_anchorUs += late;
-        else
-            m_anchorUs += std::min(late, durationUs / 1000);
-        stamp(frames, rate);
+        follow(late, frames);
+        stamp(frames);
         return;
     }
     const bool first = m_held.empty();
@@ -42,16 +37,24 @@ void ArrivalClock::read(int64_t arrivalUs, int frames, int rate)
         m_atPace = 0;
         return;
     }
-    m_atPace = interval * 4 >= durationUs * 3 ? m_atPace + 1 : 0;
+    m_atPace = interval * 4 >= durationUs(frames) * 3 ? m_atPace + 1 : 0;
     if (late <= kGapUs)
-        settle(rate, false);   // the backlog is read: it followed on
+        settle(false);   // the backlog is read: it followed on
     else if (m_atPace >= kAtPaceBlocks)
-        settle(rate, true);    // at pace and still late: a gap before the held blocks
-    else if (m_heldFrames * 1000000 / rate > kMaxHeldUs)
-        settle(rate, false);
+        settle(true);    // at pace and still late: a gap before the held blocks
+    else if (durationUs(m_heldFrames) > kMaxHeldUs)
+        settle(false);
 }
 
-void ArrivalClock::settle(int rate, bool gap)
+void ArrivalClock::follow(int64_t late, int frames)
+{
+    if (late < 0)
+        m_anchorUs += late;
+    else
+        m_anchorUs += std::min(late, durationUs(frames) / 1000);
+}
+
+void ArrivalClock::settle(bool gap)
 {
     if (gap) {
         // Every held block was read no earlier than it was rendered: the least lateness
@@ -61,23 +64,18 @@ void ArrivalClock::settle(int rate, bool gap)
             least = std::min(least, h.late);
         m_anchorUs += least;
     } else {
-        // Followed on: the usual rules, by the last block (the one read most promptly).
-        const int64_t late = m_held.back().late;
-        const int64_t durationUs = int64_t(m_held.back().frames) * 1000000 / rate;
-        if (late < 0)
-            m_anchorUs += late;
-        else
-            m_anchorUs += std::min(late, durationUs / 1000);
+        // Followed on: the usual rule, by the last block (the one read most promptly).
+        follow(m_held.back().late, m_held.back().frames);
     }
     for (const Held& h : m_held)
-        stamp(h.frames, rate);
+        stamp(h.frames);
     m_held.clear();
     m_heldFrames = 0;
 }
 
-void ArrivalClock::stamp(int frames, int rate)
+void ArrivalClock::stamp(int frames)
 {
-    m_stamped.push_back(m_anchorUs + m_frames * 1000000 / rate);
+    m_stamped.push_back(m_anchorUs + durationUs(m_frames));
     m_frames += frames;
 }
 
@@ -93,7 +91,7 @@ bool ArrivalClock::take(int64_t& startUs)
 void ArrivalClock::release()
 {
     if (!m_held.empty())
-        settle(m_rate, false);
+        settle(false);
 }
 
 void ArrivalClock::reset()

@@ -30,8 +30,10 @@ public:
     // Held at most this much sound; beyond it the held blocks follow on from those before.
     static constexpr int64_t kMaxHeldUs = 4000000;
 
-    // A block of `frames` samples at `rate`, read at `arrivalUs` (the same clock's time).
-    void read(int64_t arrivalUs, int frames, int rate);
+    explicit ArrivalClock(int rate) : m_rate(rate) {}
+
+    // A block of `frames` samples, read at `arrivalUs` (the same clock's time).
+    void read(int64_t arrivalUs, int frames);
     // The time of the first sample of the oldest block read and not taken yet; false
     // while there is none or it is held.
     bool take(int64_t& startUs);
@@ -49,8 +51,14 @@ private:
         int64_t late;   // against the blocks before the first held one, followed on
     };
 
-    void stamp(int frames, int rate);
-    void settle(int rate, bool gap);
+    int64_t durationUs(int64_t frames) const { return frames * 1000000 / m_rate; }
+    // Moves the anchor by a block's lateness against the count: back at once when it came
+    // early, on by a thousandth of its length at most when it came late.
+    void follow(int64_t late, int frames);
+    void stamp(int frames);
+    void settle(bool gap);
+
+    const int m_rate;
 
     bool m_anchored = false;
     int64_t m_anchorUs = 0;   // when the first sample since the anchor was rendered
@@ -60,7 +68,6 @@ private:
     int64_t m_heldFrames = 0;
     int64_t m_lastArrivalUs = 0;
     int m_atPace = 0;   // held blocks in a row that came no faster than they play
-    int m_rate = 0;
 };
 
 } // namespace capengine

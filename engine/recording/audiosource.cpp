@@ -150,18 +150,13 @@ void AudioSource::run(const std::shared_ptr<ThreadState>& state)
         return;
 
     std::vector<float> block(size_t(kBlockFrames) * kChannels);
-    // System sound blocks held until the arrival clock can time them, oldest first, and
-    // a few spent buffers kept for the next reads (not all of a long backlog's).
-    constexpr size_t kSpareBlocks = 16;
+    // System sound blocks held until the arrival clock can time them, oldest first.
     std::deque<std::vector<float>> held;
-    std::vector<std::vector<float>> spare;
-    ArrivalClock arrivals;
+    ArrivalClock arrivals(kSampleRate);
     const auto appendTimed = [&] {
         int64_t startUs = 0;
         while (!held.empty() && arrivals.take(startUs)) {
             append(held.front().data(), kBlockFrames, startUs);
-            if (spare.size() < kSpareBlocks)
-                spare.push_back(std::move(held.front()));
             held.pop_front();
         }
     };
@@ -206,14 +201,8 @@ void AudioSource::run(const std::shared_ptr<ThreadState>& state)
                        m_clock->nowUs() - latency - kBlockFrames * 1000000LL / kSampleRate);
                 return;
             }
-            arrivals.read(m_clock->nowUs(), kBlockFrames, kSampleRate);
-            if (spare.empty()) {
-                held.push_back(block);
-            } else {
-                held.push_back(std::move(spare.back()));
-                spare.pop_back();
-                held.back().assign(block.begin(), block.end());
-            }
+            arrivals.read(m_clock->nowUs(), kBlockFrames);
+            held.push_back(block);
             appendTimed();
         });
         if (!owned || !go)

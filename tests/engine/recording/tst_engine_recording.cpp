@@ -1842,7 +1842,7 @@ void TestEngineRecording::arrivalClock_timesBlocksByTheirSamples()
     QFETCH(int, catchUpUs);
     constexpr int kRate = 48000, kFrames = 480;   // 10 ms blocks
     constexpr int kBlocks = 500;
-    capengine::ArrivalClock clock;
+    capengine::ArrivalClock clock(kRate);
     QRandomGenerator random(7);
     std::vector<int64_t> rendered, stamps;
     std::vector<bool> judged;
@@ -1873,7 +1873,7 @@ void TestEngineRecording::arrivalClock_timesBlocksByTheirSamples()
             late = arrival - renderedUs - 10000;
         }
         previousArrival = arrival;
-        clock.read(arrival, kFrames, kRate);
+        clock.read(arrival, kFrames);
         int64_t start = 0;
         while (clock.take(start))
             stamps.push_back(start);
