@@ -122,6 +122,16 @@ void FeedBackDialog::showFeedBack(QWidget* parent)
     delete dialog.data();
 }
 
+void FeedBackDialog::offer(QWidget* parent, const QString& text)
+{
+    QPointer<QWidget> over(parent);
+    const int answer = OvMessageBox::information(parent, OvProductInfo::instance()->productName(), text,
+                                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
+                                                 QMessageBox::Cancel);
+    if (answer == QMessageBox::Ok)
+        showFeedBack(over);
+}
+
 FeedBackDialog::FeedBackDialog(QWidget* parent)
     : OvDialogBase(parent)
     , ui(new Ui_FeedBackDialog)

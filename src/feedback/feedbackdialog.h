@@ -30,6 +30,9 @@ public:
     // Runs the form window-modally over parent and returns once it closed.
     // While a form is open, further calls return at once.
     static void showFeedBack(QWidget* parent);
+    // A failure's box over parent with OK and Cancel; OK opens the form over the same
+    // window (over none, when it went while the box was up).
+    static void offer(QWidget* parent, const QString& text);
 
     explicit FeedBackDialog(QWidget* parent = nullptr);
     ~FeedBackDialog() override;

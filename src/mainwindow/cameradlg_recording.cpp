@@ -16,8 +16,6 @@
 #include "scheduler/taskmanage.h"
 #include "snapshot/dlgpainttoscreen.h"
 
-#include "framework/ovmessagebox.h"
-#include "framework/ovproductinfo.h"
 #include "framework/ovsettings.h"
 #include "logging/ovlog.h"
 
@@ -271,12 +269,7 @@ void CameraDlg::showFeedbackBox(const QString& text)
 {
     SystemStatusBar* status = SystemStatusBar::instance();
     status->setActionEnable(false);
-    QPointer<CameraDlg> self(this);
-    const int answer = OvMessageBox::information(this, OvProductInfo::instance()->productName(), text,
-                                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
-                                                 QMessageBox::Cancel);
-    if (answer == QMessageBox::Ok)
-        FeedBackDialog::showFeedBack(self ? static_cast<QWidget*>(self) : nullptr);
+    FeedBackDialog::offer(this, text);
     status->setActionEnable(true);
 }
 

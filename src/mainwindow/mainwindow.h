@@ -183,9 +183,6 @@ private:
     // of this attempt are dropped, the status item's menu comes back; after the request
     // was accepted the recording flag is cleared too.
     void abortStart(bool accepted);
-    // A failure's box with OK and Cancel over the top-level window; OK opens the
-    // feedback form.
-    void offerFeedback(const QString& text);
     // Saves and hides the top-level window unless the window chooser is open.
     void hideMainWindowBase();
     // Enters a recorder mode from a hotkey, a task or the home page: checks its preset

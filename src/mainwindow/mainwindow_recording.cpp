@@ -345,17 +345,8 @@ void MainWindow::onCreateRecordError()
     ui->actionOptions->setEnabled(true);
     if (m_pMainWindowBase)
         m_pMainWindowBase->show();
-    offerFeedback(tr("Failed to start recording, (error code: 4001), you can click OK to give feedback on this issue."));
+    FeedBackDialog::offer(m_pMainWindowBase, tr("Failed to start recording, (error code: 4001), you can click OK to give feedback on this issue."));
     onShowRegionBox();
-}
-
-void MainWindow::offerFeedback(const QString& text)
-{
-    const int answer = OvMessageBox::information(m_pMainWindowBase, OvProductInfo::instance()->productName(), text,
-                                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
-                                                 QMessageBox::Cancel);
-    if (answer == QMessageBox::Ok)
-        FeedBackDialog::showFeedBack(this);
 }
 
 void MainWindow::onDealRecordStopUI()
@@ -383,7 +374,7 @@ void MainWindow::onDealRecordStopUI()
         UnsavedRecording::clear();
         emit SignalsTransfer::instance()->recordStop();
         SystemStatusBar::instance()->setSysBarState(SysBarState_Normal);
-        offerFeedback(tr("Failed to save file, (error code: 1002), you can click OK to give feedback on this issue."));
+        FeedBackDialog::offer(m_pMainWindowBase, tr("Failed to save file, (error code: 1002), you can click OK to give feedback on this issue."));
         return;
     }
 
