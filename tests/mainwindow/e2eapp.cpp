@@ -46,6 +46,7 @@
 #include "mainwindow/videorecctlwdg.h"
 #include "scheduler/dlgautoshutdowntips.h"
 #include "scheduler/dlgtaskscheduler.h"
+#include "xcbatom.h"
 
 #include "engine/imagecapture/selectionoverlay.h"
 #include "engine/region/cropboxoverlay.h"
@@ -150,12 +151,8 @@ bool placed(const QWidget* w)
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !w->internalWinId())
         return w->isVisible();
-    xcb_connection_t* c = x11->connection();
-    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
-        c, xcb_get_window_attributes(c, xcb_window_t(w->internalWinId())), nullptr);
-    const bool mapped = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(reply);
-    return mapped && globalRect(w).topLeft() == w->geometry().topLeft();
+    return isViewable(x11->connection(), xcb_window_t(w->internalWinId()))
+           && globalRect(w).topLeft() == w->geometry().topLeft();
 }
 
 // When the control bar of the recording under way first showed: the moment Qt showed it

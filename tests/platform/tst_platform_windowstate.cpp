@@ -155,13 +155,6 @@ private slots:
     // widget hidden first ends the wait too; a context gone first takes the call with it.
     void whenOnScreen_callsOnceTheWindowIsOnTheScreen()
     {
-        const auto viewable = [](QWidget* w) {
-            xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
-                conn(), xcb_get_window_attributes(conn(), xcb_window_t(w->winId())), nullptr);
-            const bool mapped = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(reply);
-            return mapped;
-        };
         QWidget shown;
         shown.resize(200, 100);
         shown.show();
@@ -171,7 +164,7 @@ private slots:
         waited.start();
         WindowState::whenOnScreen(&shown, 10000, &shown, [&] {
             ++calls;
-            viewableAtCall = viewable(&shown);
+            viewableAtCall = isViewable(conn(), xcb_window_t(shown.winId()));
         });
         QCOMPARE(calls, 0);   // the window manager maps it later
         QTRY_COMPARE(calls, 1);
