@@ -1,6 +1,7 @@
 #include "framework/ovsettings.h"
 
 #include "framework/ovframeworklog.h"
+#include "framework/ovstoredcounts.h"
 #include "framework/ovteststate.h"
 
 #include <QCoreApplication>
@@ -127,6 +128,43 @@ QString historyPath(const QString& settings)
     return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("-history.ini");
 }
 
+// Lines about files set aside, made under a store's lock and written after it.
+QMutex& setAsideMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QStringList& setAsideNotes() // guarded by setAsideMutex()
+{
+    static QStringList* notes = new QStringList;
+    return *notes;
+}
+
+// Caller holds the store's lock. Qt reads a stored list by reserving room for as many
+// elements as its count says: a file whose counts cannot fit (a damaged or forged one)
+// would ask for gigabytes and end the process. Such a file is renamed aside, kept for
+// whoever wants its values back, before Qt reads it; the store starts without it.
+void setAsideIfForged(const QString& path)
+{
+    if (OvStoredCounts::fileFits(path))
+        return;
+    const QString aside = path + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    bool kept = QFile::rename(path, aside);
+    if (!kept) {
+        // A folder that cannot be written: keep a copy elsewhere and empty the file.
+        kept = QFile::copy(path, aside) && QFile(path).resize(0);
+    }
+    QMutexLocker locker(&setAsideMutex());
+    setAsideNotes().append(kept ? QStringLiteral("settings file %1 holds a list longer than the file itself; "
+                                                 "it is kept as %2 and not read")
+                                      .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside))
+                                : QStringLiteral("settings file %1 holds a list longer than the file itself "
+                                                 "and cannot be set aside")
+                                      .arg(QDir::toNativeSeparators(path)));
+}
+
 // Caller holds fileMutex(). The store of path, up to date with the disk;
 // *fresh tells whether it was parsed anew.
 QSettings& openStore(Store& store, const QString& path, bool* fresh)
@@ -134,6 +172,7 @@ QSettings& openStore(Store& store, const QString& path, bool* fresh)
     *fresh = false;
     if (!store.settings || store.settings->fileName() != path) {
         store.settings.reset();
+        setAsideIfForged(path);
         store.stamp = FileStamp::of(path);
         store.settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
         // Opened by a worker thread, it would stay tied to that thread after it ends.
@@ -141,6 +180,7 @@ QSettings& openStore(Store& store, const QString& path, bool* fresh)
             store.settings->moveToThread(app->thread());
         *fresh = true;
     } else if (FileStamp::of(path) != store.stamp) {
+        setAsideIfForged(path);
         store.stamp = FileStamp::of(path);
         store.settings->sync();
         *fresh = true;
@@ -219,7 +259,12 @@ QSettings& openFor(const QString& key, QString* note, std::unique_lock<QMutex>* 
 
 void writeNote(const QString& note)
 {
-    for (const QString& line : note.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    QStringList setAside;
+    {
+        QMutexLocker locker(&setAsideMutex());
+        setAside.swap(setAsideNotes());
+    }
+    for (const QString& line : note.split(QLatin1Char('\n'), Qt::SkipEmptyParts) + setAside)
         OvFrameworkLog::write(line);
 }
 

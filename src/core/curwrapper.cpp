@@ -148,9 +148,14 @@ void CurWrapper::run()
         curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CurlSteps::onProgress);
         curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
-        // Give up when under 1 byte per second for 20 seconds.
+        // Give up when under 1 byte per second for 20 seconds, and in any case by the
+        // deadline: a server that sends a few bytes a second would keep it for ever.
         curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 20L);
+        const std::chrono::milliseconds deadline = m_deadline.count() > 0 ? m_deadline
+                                                   : m_strPath.isEmpty()  ? kMemoryDeadline
+                                                                          : kDownloadDeadline;
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, long(deadline.count()));
         curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
         // The peer's certificate and host name stay verified (libcurl's defaults): the
         // file's MD5 listing comes from the same host, so a transfer anyone on the way
@@ -189,6 +194,9 @@ void CurWrapper::run()
         }
     }
 
+    // A transfer that broke off (the deadline, a cancel) leaves no part of an answer.
+    if (m_nResult != Success && m_nResult != HttpError)
+        m_contents.clear();
     m_pHandle = nullptr;
     easy.reset();
     finishTarget();
@@ -239,6 +247,12 @@ size_t CurWrapper::write(const char* data, size_t bytes)
             }
         }
     } else {
+        if ((known && announced > kMostMemoryBytes) || m_contents.size() + qint64(bytes) > kMostMemoryBytes) {
+            Log(kModule, 2, "the answer is larger than %lld bytes, not kept", kMostMemoryBytes);
+            m_contents.clear();
+            m_contents.squeeze();
+            return 0;
+        }
         m_contents.append(data, qsizetype(bytes));
     }
     return m_bCancelled ? 0 : bytes;

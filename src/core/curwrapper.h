@@ -1,7 +1,8 @@
 // A synchronous HTTP transfer on libcurl's easy interface: a download into a file that
 // resumes where an earlier attempt stopped, or a GET or POST into memory, with progress
 // through a callback and an outcome code. The server's certificate and host name are
-// always verified.
+// always verified. Every transfer ends by its deadline, however slowly a server
+// trickles, and a body kept in memory has a ceiling.
 // The transfer runs on the calling thread and blocks it; pause() and cancel() may be
 // called from any thread, or from the progress callback, while it runs. Everything else
 // belongs to the thread that runs the transfer.
@@ -12,6 +13,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <chrono>
 
 class QFile;
 
@@ -25,12 +27,21 @@ public:
     enum Result {
         Success = 0,
         Cancelled = 1,
-        TransferError = 2,   // libcurl failed, or the response code could not be read
+        TransferError = 2,   // libcurl failed (the deadline passed, a body in memory grew past
+                             // kMostMemoryBytes), or the response code could not be read
         HttpError = 3,       // the server answered other than 200 or 206
         DiskFull = 4,        // a write failed with less than 5 MiB left
         NotRun = 5,
         OpenFailed = -1,     // the destination file cannot be opened
     };
+
+    // The longest a whole transfer may take, by default: a download into a file goes on
+    // from where it stopped at its next attempt; a body in memory is an answer of a few
+    // kilobytes.
+    static constexpr std::chrono::milliseconds kDownloadDeadline = std::chrono::minutes(30);
+    static constexpr std::chrono::milliseconds kMemoryDeadline = std::chrono::seconds(60);
+    // The largest body get() and post() keep.
+    static constexpr qint64 kMostMemoryBytes = 16 * 1024 * 1024;
 
     CurWrapper();
     ~CurWrapper();
@@ -41,12 +52,14 @@ public:
     // success and removed otherwise. Resuming: appends to path from its size and keeps
     // path + ".total" (the expected full size) until the download is complete.
     void download(const QString& url, const QString& path, bool resume);
-    // The body goes into getContents().
+    // The body goes into getContents(); a transfer that breaks off leaves it empty.
     void get(const QString& url);
     void post(const QString& url, const QByteArray& data);
     QByteArray getContents() const { return m_contents; }
 
     void setDownloadProgressCallback(ProgressCallback callback, void* user);
+    // Replaces the default deadline of the transfers that follow; zero restores it.
+    void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
     // Takes effect at libcurl's next progress call.
     void pause(bool paused);
     void cancel();
@@ -81,5 +94,6 @@ private:
     QByteArray m_postData;
     QByteArray m_contents;
     qint64 m_nReceived = 0;   // bytes of this transfer written so far
+    std::chrono::milliseconds m_deadline{0};
     int m_nResult = NotRun;
 };

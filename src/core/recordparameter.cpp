@@ -16,6 +16,12 @@ const char kModule[] = "RecordParameter";
 const char kDefaultClickColor[] = "#ffb517";
 const char kDefaultNormalColor[] = "#d9252b";
 
+constexpr int kDefaultFrameRate = 30;
+constexpr int kLowestFrameRate = 1;
+constexpr int kHighestFrameRate = 120;
+constexpr RP_Format kFirstFormat = RP_FMT_MP4;
+constexpr RP_Format kLastFormat = RP_FMT_VIDEO_DEFAULT;
+
 std::atomic<RecordParameter*> g_instance{ nullptr };
 std::mutex g_instanceMutex;
 
@@ -40,10 +46,11 @@ int intParam(const char* key, int def)
     return param(key, def).toInt();
 }
 
-// A stored enumeration value; anything outside [first, last] (a damaged or
-// newer settings file) reads as the default instead of an out-of-range enum.
+// A stored number or enumeration value; anything outside [first, last] (a damaged or
+// newer settings file) reads as the default, so no enumeration ever holds a value
+// outside its names and no count or rate one the engine refuses.
 template <typename E>
-E enumParam(const char* key, E def, E first, E last)
+E rangedParam(const char* key, E def, E first, E last)
 {
     const int value = intParam(key, int(def));
     if (value < int(first) || value > int(last)) {
@@ -95,31 +102,32 @@ void RecordParameter::release()
 
 RecordParameter::RecordParameter()
 {
-    m_frameRate = intParam("VideoFrameRate", 30);
-    if (m_frameRate == 0)
-        m_frameRate = 30;
+    // 0 (the value a failed conversion gives) is outside the range too.
+    m_frameRate = rangedParam("VideoFrameRate", kDefaultFrameRate, kLowestFrameRate, kHighestFrameRate);
 
-    m_videoQuality = enumParam("VideoQuality", RP_QUALITY_MIDDLE, RP_QUALITY_DEFAULT, RP_QUALITY_LOSSLESS);
+    m_videoQuality = rangedParam("VideoQuality", RP_QUALITY_MIDDLE, RP_QUALITY_DEFAULT, RP_QUALITY_LOSSLESS);
 
     m_videoRect = param("VideoLast/VideoRect", m_videoRect).toRect();
-    m_videoCodec = RP_CodecType(intParam("VideoCodec", RP_CODEC_H264));
+    m_videoCodec = rangedParam("VideoCodec", RP_CODEC_H264, RP_CODEC_H264, RP_CODEC_GIF);
 
     // MOV is the default only when the engine can record some video codec into it; the
     // codec table answers before the engine is initialised.
-    const int videoDefault = Utils::suportVidoeType(RP_FMT_MOV) ? RP_FMT_MOV : RP_FMT_VIDEO_DEFAULT;
-    m_usedVideoFmt = RP_Format(intParam("VideoFormat", videoDefault));
+    const RP_Format videoDefault = Utils::suportVidoeType(RP_FMT_MOV) ? RP_FMT_MOV : RP_FMT_VIDEO_DEFAULT;
+    // A format of the wrong kind (a picture format stored as the video one) is left to
+    // the choosers, which fall back to their first item.
+    m_usedVideoFmt = rangedParam("VideoFormat", videoDefault, kFirstFormat, kLastFormat);
     Log(kModule, 1, "Init Video formate is %d ", int(m_usedVideoFmt));
 
     m_keepRatio = boolParam("Application/isRatio", false);
     updateRatio();
 
     m_retinaMode = intParam("RetinaMode", 0);
-    m_audioQuality = enumParam("AudioQuality", RP_QUALITY_MIDDLE, RP_QUALITY_DEFAULT, RP_QUALITY_LOSSLESS);
-    m_usedAudioFmt = RP_Format(intParam("AudioFormat", RP_FMT_MP3));
+    m_audioQuality = rangedParam("AudioQuality", RP_QUALITY_MIDDLE, RP_QUALITY_DEFAULT, RP_QUALITY_LOSSLESS);
+    m_usedAudioFmt = rangedParam("AudioFormat", RP_FMT_MP3, kFirstFormat, kLastFormat);
 
     const QString normal = param("MouseOpt/ColorNormal", QColor(QLatin1String(kDefaultNormalColor))).toString();
     const QString click = param("MouseOpt/ColorHighLight", QColor(QLatin1String(kDefaultClickColor))).toString();
-    m_mouseClick = enumParam("MouseOpt/MouseClick", RP_CLICK_STATUS, RP_CLICK_NONE, RP_CLICK_BLINK);
+    m_mouseClick = rangedParam("MouseOpt/MouseClick", RP_CLICK_STATUS, RP_CLICK_NONE, RP_CLICK_BLINK);
     m_mouseNormalColor = QColor(normal);
     m_mouseClickColor = QColor(click);
 
@@ -127,12 +135,12 @@ RecordParameter::RecordParameter()
     m_mouseAlwaysShow = boolParam("MouseOpt/Indicate", true);
 
     // The webcam window keeps a point under the same key; a point reads as 0 here.
-    m_cameraDefaultPos = RP_DefalutPos(intParam("CameraPos", RP_POS_CENTER));
-    m_usedImgFmt = RP_Format(intParam("ImageFormat", RP_FMT_PNG));
+    m_cameraDefaultPos = rangedParam("CameraPos", RP_POS_CENTER, RP_POS_TOP_LEFT, RP_POS_BOTTOM_RIGHT);
+    m_usedImgFmt = rangedParam("ImageFormat", RP_FMT_PNG, kFirstFormat, kLastFormat);
 
     m_timerEnable = boolParam("TimerEnable", false);
     m_timerDuration = param("TimerDuration", QTime()).toTime();
-    m_timerStopEvent = enumParam("TimerStopEvent", REC_STOP_NOTHING, REC_STOP_NOTHING, REC_STOP_EXIT);
+    m_timerStopEvent = rangedParam("TimerStopEvent", REC_STOP_NOTHING, REC_STOP_NOTHING, REC_STOP_EXIT);
     m_timerRepeat = boolParam("TimerRepeat", false);
 
     m_useDisplayName = displayName(0);
@@ -322,7 +330,7 @@ void RecordParameter::setVideoEnable(bool enable) { setParam("VideoEnable", enab
 
 WindowModle RecordParameter::getWindowModle() const
 {
-    return WindowModle(intParam("WindowModle", WINDOW_MODLE_ONE));
+    return rangedParam("WindowModle", WINDOW_MODLE_ONE, WINDOW_MODLE_ONE, WINDOW_MODLE_ONLY_CHOSEN);
 }
 
 void RecordParameter::setWindowModle(WindowModle mode) { setParam("WindowModle", int(mode)); }

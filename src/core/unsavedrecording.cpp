@@ -1,6 +1,12 @@
 #include "core/unsavedrecording.h"
 
+#include "core/utils.h"
+#include "framework/ovproductinfo.h"
 #include "framework/ovsettings.h"
+#include "logging/ovlog.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 const QString kKindKey = QStringLiteral("UnsavedRecording/Kind");
@@ -34,4 +40,38 @@ UnsavedRecording::Kind UnsavedRecording::kind()
 QString UnsavedRecording::path()
 {
     return OvSettings::instance()->applicationParam(kPathKey, QString()).toString();
+}
+
+QString UnsavedRecording::webcamFile()
+{
+    return Utils::getRecorderTmpRoot() + QStringLiteral("/.CaptureCamera.mov");
+}
+
+QString UnsavedRecording::recordingFile()
+{
+    const Kind marked = kind();
+    const QString path = UnsavedRecording::path();
+    if (marked != Screen && marked != Webcam)
+        return QString();
+    const QString folder = QDir::cleanPath(Utils::getRecorderTmpRoot());
+    const QFileInfo file(path);
+    // The screen recorder's names: the product's name after a dot, with the container's
+    // suffix (a sound-alone recording has no file of its own).
+    const QString screenBase = QStringLiteral(".") + OvProductInfo::instance()->productNativeName();
+    const QStringList names = marked == Webcam
+                                  ? QStringList{ QFileInfo(webcamFile()).fileName() }
+                                  : QStringList{ screenBase + QStringLiteral(".mp4"), screenBase + QStringLiteral(".mov"),
+                                                 screenBase + QStringLiteral(".gif") };
+    const char* refusal = nullptr;
+    if (path.isEmpty() || !file.isAbsolute() || QDir::cleanPath(file.absolutePath()) != folder)
+        refusal = "is not in the temporary folder";
+    else if (!names.contains(file.fileName()))
+        refusal = "is not a name the recorder writes";
+    else if (file.isSymLink() || !file.isFile())
+        refusal = "is not a regular file";
+    if (refusal) {
+        Log("UnsavedRecording", 2, "unsaved recording %s %s, not offered", qUtf8Printable(path), refusal);
+        return QString();
+    }
+    return QDir::cleanPath(path);
 }

@@ -23,4 +23,12 @@ public:
     static void clear();
     static Kind kind();
     static QString path();
+
+    // The file a screen or webcam marker names, when it is one the recorders write: a
+    // regular file, not a link, directly in the temporary folder, under a name the
+    // engine is given for that kind. Empty otherwise: a marker edited or left by
+    // anything else never makes a user's own file move into the output folder.
+    static QString recordingFile();
+    // Where the webcam recorder writes.
+    static QString webcamFile();
 };

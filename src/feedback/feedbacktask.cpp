@@ -274,6 +274,9 @@ bool FeedbackTask::sendFeedback()
     // Give up on a transfer that stays below 1 byte per second for 5 minutes.
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 300L);
+    // ... and in any case by the deadline: a server that reads or answers a few bytes a
+    // second would keep it (and the job's lock) for ever.
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, long(m_deadline.count()));
     char errorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
     // The post carries the user's address, text, logs and attachments: the

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
+
 struct curl_mime;
 class FeedbackTask;
 
@@ -91,8 +93,13 @@ public:
     // disk during the transfer; a file that is not regular or is larger than
     // kMaxFileBytes is left out.
     void buildPostData(curl_mime* form);
-    // Posts the job to its endpoint; true when the answer's status is 200-298.
+    // Posts the job to its endpoint; true when the answer's status is 200-298. The
+    // transfer ends by the deadline however slowly the server reads or answers: the
+    // uploader holds the job's lock meanwhile.
     bool sendFeedback();
+    static constexpr std::chrono::milliseconds kDeadline = std::chrono::minutes(10);
+    // Replaces kDeadline for the posts that follow.
+    void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
 
 private:
     QString m_url;
@@ -113,4 +120,5 @@ private:
     QList<QByteArray> m_fileNames;
     QString m_summary;
     QList<QString> m_needSend;
+    std::chrono::milliseconds m_deadline = kDeadline;
 };

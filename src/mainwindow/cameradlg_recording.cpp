@@ -93,7 +93,7 @@ void CameraDlg::on_btnRec_clicked()
     ui->lblLength->setText(QStringLiteral("00:00:00"));
     m_nFreeSize = 0;
 
-    m_strVideoPath = Utils::getRecorderTmpRoot() + QStringLiteral("/.CaptureCamera.mov");
+    m_strVideoPath = UnsavedRecording::webcamFile();
     Utils::ensureExists(Utils::getRecorderTmpRoot());
     if (QFile::exists(m_strVideoPath))
         QFile::remove(m_strVideoPath);

@@ -169,14 +169,16 @@ void MainWindowBase::checkUnSaveFile()
     rp->m_bPreviewing = true;
 
     // A screen or webcam recording is the file "outputVideo" names (the marker holds the
-    // same path); sound alone is in the engine's own files.
-    const QString path = UnsavedRecording::path();
+    // same path), and only one the recorders wrote in the temporary folder: Save moves
+    // it. Sound alone is in the engine's own files.
     const bool isVideo = kind != UnsavedRecording::Audio;
+    const QString path = isVideo ? UnsavedRecording::recordingFile() : UnsavedRecording::path();
     bool offer = false;
     if (isVideo) {
-        offer = QFile::exists(path) && Utils::getMediaDuration(path) > 0;
+        offer = !path.isEmpty() && Utils::getMediaDuration(path) > 0;
         if (!offer)
-            Log(kModule, 1, "unsaved recording %s is missing or unreadable, not offered", qUtf8Printable(path));
+            Log(kModule, 1, "unsaved recording %s is missing or unreadable, not offered",
+                qUtf8Printable(UnsavedRecording::path()));
     } else {
         offer = Utils::RestorreAudioTempFiles();
         if (!offer)

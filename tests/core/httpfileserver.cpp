@@ -80,9 +80,10 @@ void HttpFileServer::onReadyRead(QTcpSocket* socket)
 
 void HttpFileServer::answer(QTcpSocket* socket, const Request& request)
 {
-    const auto respond = [socket](const QByteArray& status, const QByteArray& headers, const QByteArray& body) {
-        socket->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size())
-                      + "\r\nConnection: close\r\n" + headers + "\r\n");
+    const auto respond = [this, socket](const QByteArray& status, const QByteArray& headers, const QByteArray& body) {
+        const QByteArray length = m_announceLength ? "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
+                                                   : QByteArray();
+        socket->write("HTTP/1.1 " + status + "\r\n" + length + "Connection: close\r\n" + headers + "\r\n");
         return body;
     };
     if (m_redirects.contains(request.path)) {

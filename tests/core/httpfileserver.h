@@ -1,6 +1,6 @@
 // A small HTTP file server on 127.0.0.1 for the download tests: serves byte arrays by
 // path, answers "Range: bytes=N-" with 206 (or 416 in that mode), can send slowly in
-// small blocks, and records what each request asked for. Give it a QSslServer to serve
+// small blocks or without announcing its length, and records what each request asked for. Give it a QSslServer to serve
 // HTTPS. Runs on the thread that created it; the client under test runs on another.
 #pragma once
 
@@ -35,6 +35,8 @@ public:
     void setRedirect(const QByteArray& path, const QByteArray& to) { m_redirects.insert(path, to); }
     // Every range request is answered 416.
     void setRefuseRanges(bool refuse) { m_refuseRanges = refuse; }
+    // Without it, answers carry no Content-Length: the body ends when the connection does.
+    void setAnnounceLength(bool announce) { m_announceLength = announce; }
     // Bodies go out in blocks of this many bytes, one every intervalMs; 0 sends at once.
     void setSlow(int blockBytes, int intervalMs)
     {
@@ -55,6 +57,7 @@ private:
     QHash<QByteArray, QByteArray> m_redirects;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     bool m_refuseRanges = false;
+    bool m_announceLength = true;
     int m_blockBytes = 0;
     int m_intervalMs = 0;
 };

@@ -12,6 +12,7 @@
 #include "core/utils.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QCryptographicHash>
@@ -240,6 +241,64 @@ private slots:
         QCOMPARE(m_server->requests.last().method, post.isEmpty() ? QByteArray("GET") : QByteArray("POST"));
         QCOMPARE(m_server->requests.last().body, post);
         QCOMPARE(QDir::current().entryList(QDir::Files), before);   // no file written
+    }
+
+    // A hostile server: a body in memory past the ceiling (announced or not) fails the
+    // transfer and keeps nothing; one at the ceiling is kept; a server that sends 2 bytes
+    // a second is left at the deadline, in memory and into a file (which keeps no part).
+    void hostileServer_transferEnds_data()
+    {
+        QTest::addColumn<QString>("how");           // "get", "post" or "download"
+        QTest::addColumn<int>("bodyBytes");
+        QTest::addColumn<bool>("announced");        // Content-Length sent
+        QTest::addColumn<int>("blockBytes");        // sent every second; 0: at once
+        QTest::addColumn<int>("result");
+        const int ceiling = int(CurWrapper::kMostMemoryBytes);
+        const int ok = CurWrapper::Success;
+        const int failed = CurWrapper::TransferError;
+        QTest::newRow("get at the ceiling") << "get" << ceiling << true << 0 << ok;
+        QTest::newRow("get past the ceiling, announced") << "get" << ceiling + 1 << true << 0 << failed;
+        QTest::newRow("get past the ceiling, unannounced") << "get" << ceiling + 1 << false << 0 << failed;
+        QTest::newRow("post past the ceiling") << "post" << ceiling + 1 << false << 0 << failed;
+        QTest::newRow("get at 2 bytes a second") << "get" << 1000 << true << 2 << failed;
+        QTest::newRow("post at 2 bytes a second") << "post" << 1000 << false << 2 << failed;
+        QTest::newRow("download at 2 bytes a second") << "download" << 1000 << true << 2 << failed;
+    }
+    void hostileServer_transferEnds()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, bodyBytes);
+        QFETCH(bool, announced);
+        QFETCH(int, blockBytes);
+        QFETCH(int, result);
+        const QByteArray body(bodyBytes, 'x');
+        m_server->setFile("/answer", body);
+        m_server->setAnnounceLength(announced);
+        m_server->setSlow(blockBytes, 1000);
+        const QString target = m_dir.filePath("trickled.bin");
+        const std::chrono::milliseconds deadline(1000);
+        CurWrapper transfer;
+        if (blockBytes > 0)
+            transfer.setDeadline(deadline);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(runAside([&] {
+            if (how == "get")
+                transfer.get(m_server->url("/answer"));
+            else if (how == "post")
+                transfer.post(m_server->url("/answer"), "a=1");
+            else
+                transfer.download(m_server->url("/answer"), target, false);
+        }));
+        const qint64 took = clock.elapsed();
+        QCOMPARE(transfer.result(), result);
+        QCOMPARE(transfer.getContents(), result == CurWrapper::Success ? body : QByteArray());
+        if (blockBytes > 0) {
+            // Ended by the deadline: not before it, and long before the body's 500 s.
+            QVERIFY2(took >= deadline.count() - 50 && took < 20000, qPrintable(QString::number(took)));
+        }
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(!QFile::exists(target + ".part"));
     }
 
     void pauseAndResume_fromAnotherThread()

@@ -183,32 +183,45 @@ private slots:
         QCOMPARE(int(p->getVideoQuality()), quality);
     }
 
-    // Stored enumerations outside their names read as the default.
+    // Stored enumerations outside their names, and frame rates outside 1 to 120, read as
+    // the default: no enumeration ever holds a value outside its list (a stored format
+    // of 99 was loaded as an RP_Format), and no recording starts at -5 or 100000 fps.
     void storedEnums_outsideTheirRange_readAsDefault_data()
     {
         QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<Getter>("get");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("expected");
-        const struct { const char* key; int first, last, def; } ranges[] = {
-            { "AudioQuality", 0, 6, 3 }, { "MouseOpt/MouseClick", 0, 2, 1 }, { "TimerStopEvent", 0, 3, 0 } };
+        const struct { const char* key; Getter get; int first, last, def; } ranges[] = {
+            { "AudioQuality", [](RecordParameter* p) { return int(p->getAudioQuality()); }, 0, 6, 3 },
+            { "VideoQuality", [](RecordParameter* p) { return int(p->getVideoQuality()); }, 0, 6, 3 },
+            { "MouseOpt/MouseClick", [](RecordParameter* p) { return int(p->getMouseclick()); }, 0, 2, 1 },
+            { "TimerStopEvent", [](RecordParameter* p) { return int(p->timerStopEvent()); }, 0, 3, 0 },
+            { "AudioFormat", [](RecordParameter* p) { return int(p->usedAudioFmt()); }, 0, 16, 6 },
+            { "ImageFormat", [](RecordParameter* p) { return int(p->usedImgFmt()); }, 0, 16, 11 },
+            { "VideoFormat", [](RecordParameter* p) { return int(p->usedVideoFmt()); }, 0, 16, 1 },
+            { "VideoCodec", [](RecordParameter* p) { return int(p->getVideoCodecType()); }, 1, 5, 1 },
+            { "CameraPos", [](RecordParameter* p) { return int(p->getCameraDefaultPos()); }, 0, 4, 2 },
+            { "WindowModle", [](RecordParameter* p) { return int(p->getWindowModle()); }, 1, 3, 1 },
+            { "VideoFrameRate", [](RecordParameter* p) { return p->getVideoFrameRate(); }, 1, 120, 30 },
+        };
         for (const auto& r : ranges) {
-            for (int v : { r.first - 1, r.first, r.last, r.last + 1, 2147483647 })
+            for (int v : { r.first - 1, r.first, r.last, r.last + 1, 99, -5, 100000, 2147483647 })
                 QTest::newRow(QByteArray(r.key) + "=" + QByteArray::number(v))
-                    << QByteArray(r.key) << QString::number(v) << (v < r.first || v > r.last ? r.def : v);
+                    << QByteArray(r.key) << r.get << QString::number(v) << (v < r.first || v > r.last ? r.def : v);
         }
     }
     void storedEnums_outsideTheirRange_readAsDefault()
     {
         QFETCH(QByteArray, key);
+        QFETCH(Getter, get);
         QFETCH(QString, stored);
         QFETCH(int, expected);
+        // MOV has a codec, so the video default is MOV.
+        m_fake->setFormatCodecs(OutputVideo_MOV, { kVideoCodecH264 }, { kAudioCodecAAC });
         const QList<QByteArray> groupAndName = key.contains('/') ? key.split('/') : QList<QByteArray>{ "General", key };
         freshStore("[" + groupAndName[0] + "]\n" + groupAndName[1] + "=" + stored.toLatin1() + "\n");
-        RecordParameter* p = RecordParameter::instance();
-        const int actual = key == "AudioQuality" ? int(p->getAudioQuality())
-                           : key == "TimerStopEvent" ? int(p->timerStopEvent())
-                                                     : int(p->getMouseclick());
-        QCOMPARE(actual, expected);
+        QCOMPARE(get(RecordParameter::instance()).toInt(), expected);
     }
 
     void setVideoOpt_storesAsGiven_andTheNextRunRepairs()

@@ -223,6 +223,64 @@ private slots:
         QCOMPARE(paths(), QStringList{ "/v/new.mp4" });
     }
 
+    // Qt reads a stored list by reserving room for as many elements as its count says:
+    // a forged count asked for 37 GB at once. A file holding a count larger than the
+    // bytes after it could hold (or lists nested past any reader's stack) is set aside
+    // whole, kept beside under ".damaged", before Qt reads it: the history reads empty,
+    // and the next save starts a new one.
+    void forgedCounts_setTheFileAside_data()
+    {
+        QTest::addColumn<QString>("where");      // "settings" or "history": the file holding it
+        QTest::addColumn<QByteArray>("value");   // as it stands after "SavefilesHistroy="
+        QTest::addColumn<bool>("forged");
+        const QByteArray good = R"(@Variant(\0\0\0\v\0\0\0\x2\0\0\0\x2\0\x61\0\0\0\x2\0\x62))";
+        const QByteArray stringList = R"(@Variant(\0\0\0\v\x7f\xff\xff\xff\0\0\0\x2\0\x61))";
+        const QByteArray list = R"(@Variant(\0\0\0\t\xff\xff\xff\xf0\0\0\0\n\0\0\0\0))";
+        const QByteArray named = R"(@Variant(\0\0\0\x7f\0\0\0\x13QList<QStringList>\0\x7f\xff\xff\xff))";
+        const QByteArray inner = R"(@Variant(\0\0\0\t\0\0\0\x1\0\0\0\v\x10\0\0\0\0\0\0\x2\0\x61))";
+        QByteArray deep = R"(@Variant()";
+        for (int i = 0; i < 200000; ++i)
+            deep += R"(\0\0\0\t\0\0\0\x1)";
+        deep += R"(\0\0\0\n\0\0\0\0))";
+        for (const QString where : { QStringLiteral("settings"), QStringLiteral("history") }) {
+            const QByteArray w = where.toLatin1() + ": ";
+            QTest::newRow(w + "string list count fits") << where << good + ", " + good << false;
+            QTest::newRow(w + "string list count forged") << where << good + ", " + stringList << true;
+            QTest::newRow(w + "list count forged") << where << list << true;
+            QTest::newRow(w + "list of string lists count forged") << where << named << true;
+            QTest::newRow(w + "forged inside a list") << where << inner << true;
+            QTest::newRow(w + "200000 nested lists") << where << deep << true;
+        }
+    }
+
+    void forgedCounts_setTheFileAside()
+    {
+        QFETCH(QString, where);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, forged);
+        const QString path = where == "settings" ? m_file : m_file.chopped(4) + QStringLiteral("-history.ini");
+        const QByteArray ini = "[Path]\nSavefilesHistroy=" + value + "\n";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ini);
+        file.close();
+
+        const QList<HistoryFileUtils::HistoryFile> read = HistoryFileUtils::savefileHistroy();
+        QCOMPARE(QFile::exists(path + ".damaged"), forged);
+        if (!forged) {
+            QCOMPARE(rawList().size(), 2);   // two elements of two strings: malformed, kept
+            return;
+        }
+        QVERIFY(read.isEmpty());
+        QFile aside(path + ".damaged");
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), ini);   // nothing of it lost
+        HistoryFileUtils::addSavefileHistroy(QStringLiteral("/v/new.mp4"), 1, QString(), QString(), QString());
+        QCOMPARE(paths(), QStringList{ "/v/new.mp4" });
+        restart();
+        QCOMPARE(paths(), QStringList{ "/v/new.mp4" });
+    }
+
     void historyDefaultName_isTheLastComponent_data()
     {
         QTest::addColumn<QString>("path");

@@ -30,6 +30,7 @@
 #include "widgets/ffswitchbutton.h"
 
 #include "framework/ovmessagebox.h"
+#include "framework/ovproductinfo.h"
 #include "framework/ovresourcemgr.h"
 #include "history/historyfilelistitemwidget.h"
 #include "history/historyfilelistwidget.h"
@@ -370,7 +371,9 @@ private slots:
     }
 
     // The offer of a recording a crash left unsaved: only what the marker names, only a
-    // file the engine reads as media (or sound the engine restores); Yes opens the preview
+    // file the engine reads as media (or sound the engine restores), and only a regular
+    // file under the recorder's own name in the temporary folder (Save moves it: a marker
+    // naming a user's video, or a link to one, must not move it); Yes opens the preview
     // over the hidden window and a save shows the history. The preview flag is held while
     // the box is open, and whatever the answer, the marker is cleared and the check itself
     // removes no file.
@@ -378,6 +381,9 @@ private slots:
     {
         QTest::addColumn<int>("kind");          // the marker's UnsavedRecording::Kind
         QTest::addColumn<QString>("file");      // "" none, "media" read as 3 s, "unreadable"
+        QTest::addColumn<QString>("where");     // "own": the recorder's name in the temporary
+                                                // folder; "outside", "link" to a file outside,
+                                                // "other name" in the folder, "webcam name"
         QTest::addColumn<bool>("restorable");   // the engine restores sound files
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("previewAnswer");
@@ -387,32 +393,55 @@ private slots:
         const int audio = UnsavedRecording::Audio;
         const int webcam = UnsavedRecording::Webcam;
         const int yes = QMessageBox::Yes;
-        QTest::newRow("no marker, a file there") << 0 << "media" << true << 0 << 0 << true << 0;
-        QTest::newRow("screen, restored and saved") << screen << "media" << false << yes << 1 << true << 1;
-        QTest::newRow("screen, restored, closed") << screen << "media" << false << yes << 0 << true << 0;
-        QTest::newRow("screen, not now") << screen << "media" << false << int(QMessageBox::No) << 0 << true << 0;
-        QTest::newRow("screen, file gone") << screen << "" << true << 0 << 0 << true << 0;
-        QTest::newRow("screen, unreadable") << screen << "unreadable" << true << 0 << 0 << true << 0;
-        QTest::newRow("webcam, restored and saved") << webcam << "media" << false << yes << 1 << true << 1;
-        QTest::newRow("sound restored and saved") << audio << "" << true << yes << 1 << false << 1;
-        QTest::newRow("sound, a stale video file") << audio << "media" << false << 0 << 0 << false << 0;
+        QTest::newRow("no marker, a file there") << 0 << "media" << "own" << true << 0 << 0 << true << 0;
+        QTest::newRow("screen, restored and saved") << screen << "media" << "own" << false << yes << 1 << true << 1;
+        QTest::newRow("screen, restored, closed") << screen << "media" << "own" << false << yes << 0 << true << 0;
+        QTest::newRow("screen, not now") << screen << "media" << "own" << false << int(QMessageBox::No) << 0 << true << 0;
+        QTest::newRow("screen, file gone") << screen << "" << "own" << true << 0 << 0 << true << 0;
+        QTest::newRow("screen, unreadable") << screen << "unreadable" << "own" << true << 0 << 0 << true << 0;
+        QTest::newRow("webcam, restored and saved") << webcam << "media" << "webcam name" << false << yes << 1 << true << 1;
+        QTest::newRow("sound restored and saved") << audio << "" << "own" << true << yes << 1 << false << 1;
+        QTest::newRow("sound, a stale video file") << audio << "media" << "own" << false << 0 << 0 << false << 0;
+        QTest::newRow("screen, a video outside the folder") << screen << "media" << "outside" << false << 0 << 0 << true << 0;
+        QTest::newRow("screen, a link to a video outside") << screen << "media" << "link" << false << 0 << 0 << true << 0;
+        QTest::newRow("screen, another name in the folder") << screen << "media" << "other name" << false << 0 << 0 << true << 0;
+        QTest::newRow("screen, the webcam's name") << screen << "media" << "webcam name" << false << 0 << 0 << true << 0;
+        QTest::newRow("webcam, the screen's name") << webcam << "media" << "own" << false << 0 << 0 << true << 0;
+        QTest::newRow("webcam, a link to a video outside") << webcam << "media" << "link webcam" << false << 0 << 0 << true << 0;
     }
     void checkUnSaveFile_offersTheRecording()
     {
         QFETCH(int, kind);
         QFETCH(QString, file);
+        QFETCH(QString, where);
         QFETCH(bool, restorable);
         QFETCH(int, answer);
         QFETCH(int, previewAnswer);
         QFETCH(bool, isVideo);
         QFETCH(int, histories);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("Unsaved.mp4");
+        QTemporaryDir videos;   // the user's own folder
+        const QString folder = Utils::getRecorderTmpRoot();
+        const QString own = folder + "/." + OvProductInfo::instance()->productNativeName() + ".mp4";
+        const QString webcamName = UnsavedRecording::webcamFile();
+        QString path = own;   // what the marker names
+        QString data = own;   // where the bytes are
+        if (where == "outside") {
+            path = data = videos.filePath(QFileInfo(own).fileName());
+        } else if (where == "link" || where == "link webcam") {
+            path = where == "link" ? own : webcamName;
+            data = videos.filePath("holiday.mp4");
+        } else if (where == "other name") {
+            path = data = folder + "/holiday.mp4";
+        } else if (where == "webcam name") {
+            path = data = webcamName;
+        }
         if (!file.isEmpty()) {
-            QFile out(path);
+            QFile out(data);
             QVERIFY(out.open(QIODevice::WriteOnly));
             out.write("data");
         }
+        if (path != data)
+            QVERIFY(QFile::link(data, path));
         m_fake->script("GetMediaFileInfo",
                        QVariant::fromValue(MediaFileInfo{file == "media" ? 3.0 : 0.0, file == "media", 640, 480}));
         settings()->setApplicationParam("outputVideo", path);
@@ -452,7 +481,9 @@ private slots:
         QCOMPARE(UnsavedRecording::kind(), UnsavedRecording::None);
         // The check deletes nothing (a save would have moved the file: the fake save worker
         // is not run here, so the file stays in every row).
-        QCOMPARE(QFile::exists(path), !file.isEmpty());
+        QCOMPARE(QFile::exists(data), !file.isEmpty());
+        QFile::remove(path);
+        QFile::remove(data);
     }
 
     void startFailure_4001_restoresEverything()

@@ -564,19 +564,22 @@ void OptionDialogTest::refusedContainer_leavesConsistentLists()
 
 void OptionDialogTest::unknownStoredFormats_fallBack()
 {
-    store("AudioFormat", 99);
-    store("ImageFormat", 15);
+    store("AudioFormat", 99);   // outside the format list: read as MP3
+    store("ImageFormat", 15);   // a format, but no picture format the dialog offers
     store("VideoCodec", 2);
+    store("VideoFrameRate", 100000);   // outside 1 to 120: read as 30
     // A container whose only codec has no name here: the codec list is empty.
     m_fake->setFormatCodecs(OutputVideo_MOV, {77}, {1});
     auto dlg = open();
     QCOMPARE(dlg->form()->cbAudioFormat->currentText(), QStringLiteral("MP3"));
     QCOMPARE(dlg->form()->cmbImgFormat->currentText(), QStringLiteral("PNG"));
     QCOMPARE(dlg->form()->cbVideoCodec->count(), 0);
+    QCOMPARE(dlg->form()->cbVideoFrameRate->currentText(), QStringLiteral("30 fps"));
     dlg->accept();
     QCOMPARE(stored("AudioFormat").toInt(), 6);
     QCOMPARE(stored("ImageFormat").toInt(), 11);
     QCOMPARE(stored("VideoCodec").toInt(), 2); // kept, not 0
+    QCOMPARE(stored("VideoFrameRate").toInt(), 30);
 }
 
 void OptionDialogTest::mouse_swatchesAndColourDialog()

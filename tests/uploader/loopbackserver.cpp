@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -157,6 +158,13 @@ void LoopbackServer::onReadyRead(QTcpSocket* socket)
     requests.append(recorded);
     pending().remove(socket);
 
+    if (m_trickle) {
+        socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " Test\r\nConnection: close\r\n\r\n");
+        auto* drip = new QTimer(socket);
+        connect(drip, &QTimer::timeout, socket, [socket] { socket->write("ok"); });
+        drip->start(1000);
+        return;
+    }
     socket->write("HTTP/1.1 " + QByteArray::number(m_status)
                   + " Test\r\nContent-Length: 2\r\nConnection: close\r\nLocation: http://127.0.0.1:1/\r\n\r\nok");
     socket->disconnectFromHost();

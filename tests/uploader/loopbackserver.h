@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QTcpServer;
@@ -45,6 +46,8 @@ public:
     quint16 port() const;
     QString url(const QString& scheme = QStringLiteral("http")) const;
     void setStatus(int status) { m_status = status; }
+    // The answer's headers, then its body 2 bytes a second, never ending.
+    void setTrickle(bool trickle) { m_trickle = trickle; }
 
     QList<RecordedRequest> requests;
 
@@ -54,6 +57,7 @@ private:
 
     QTcpServer* m_server;
     int m_status = 200;
+    bool m_trickle = false;
 };
 
 // A port on 127.0.0.1 that nothing listens on, held bound for the program's run.

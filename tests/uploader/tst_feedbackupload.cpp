@@ -9,6 +9,7 @@
 #include "logging/ovlog.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -33,6 +34,7 @@ private slots:
     void transferError_failsWithErrorText_data();
     void transferError_failsWithErrorText();
     void tls_untrustedCertificateFails();
+    void tricklingServer_endsByTheDeadline();
 
 private:
     bool send(FeedbackTask& task);
@@ -284,6 +286,27 @@ void FeedbackUploadTest::tls_untrustedCertificateFails()
     QVERIFY(server.requests.isEmpty()); // and sent nothing over the untrusted channel
     const QString log = readLog();
     QVERIFY2(log.contains("E [Feedback] send feedback fail: 60 0 0, SSL certificate problem"), qPrintable(log));
+}
+
+// A server that answers 2 bytes a second for ever: the post fails at its deadline
+// (the uploader holds the job's lock until then), not when the server stops.
+void FeedbackUploadTest::tricklingServer_endsByTheDeadline()
+{
+    LoopbackServer server;
+    server.setTrickle(true);
+    QVERIFY(server.listen());
+    FeedbackTask task;
+    task.setFeedbackUrl(server.url());
+    const std::chrono::milliseconds deadline(1500);
+    task.setDeadline(deadline);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!send(task));
+    const qint64 took = clock.elapsed();
+    QCOMPARE(server.requests.size(), 1);   // the post arrived whole
+    QVERIFY2(took >= deadline.count() - 50 && took < 20000, qPrintable(QString::number(took)));
+    const QString log = readLog();
+    QVERIFY2(log.contains("E [Feedback] send feedback fail: 28 0 200, "), qPrintable(log));
 }
 
 QTEST_GUILESS_MAIN(FeedbackUploadTest)

@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -43,6 +44,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QtTest>
 
 namespace {
@@ -889,18 +891,33 @@ void DlgWatermarkManageTest::load_textRecordStaysEqual()
     QVERIFY(WaterMarkDataManage::instance()->m_lstWaterMark.at(1) == before);
 }
 
+// Pictures that name files outside themselves, pictures past Qt's allocation limit and
+// truncated ones are refused with the box, and the record keeps its picture; an SVG
+// that names itself would recurse in Qt's reader until the process died.
 void DlgWatermarkManageTest::import_table_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QSize>("source");
-    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QSize>("stored");   // invalid: refused
     QTest::newRow("1920x1080 copied") << "png" << QSize(1920, 1080) << QSize(1920, 1080);
     QTest::newRow("1921x1080 scaled") << "png" << QSize(1921, 1080) << QSize(1920, 1079);
     QTest::newRow("4000x1000 scaled") << "png" << QSize(4000, 1000) << QSize(1920, 480);
     QTest::newRow("1000x4000 scaled") << "png" << QSize(1000, 4000) << QSize(270, 1080);
     QTest::newRow("svg accepted") << "svg" << QSize(64, 32) << QSize(64, 32);
+    QTest::newRow("svg with a data: picture accepted") << "svg data picture" << QSize(64, 32) << QSize(64, 32);
+    QTest::newRow("svg with a gradient of its own accepted") << "svg gradient" << QSize(64, 32) << QSize(64, 32);
     QTest::newRow("same path") << "same" << QSize() << QSize();
     QTest::newRow("unreadable") << "bad" << QSize() << QSize();
+    QTest::newRow("svg whose image names itself") << "svg self" << QSize() << QSize();
+    QTest::newRow("svg named .png whose image names itself") << "svg self as png" << QSize() << QSize();
+    QTest::newRow("svg whose xlink:href names another picture") << "svg xlink" << QSize() << QSize();
+    QTest::newRow("svg using an element of another file") << "svg use" << QSize() << QSize();
+    QTest::newRow("svg whose style names another file") << "svg css" << QSize() << QSize();
+    QTest::newRow("svg whose data: svg names the outer file") << "svg data self" << QSize() << QSize();
+    QTest::newRow("svg past the size checked") << "svg huge" << QSize() << QSize();
+    QTest::newRow("png to scale past the allocation limit") << "png over limit" << QSize(2000, 2000) << QSize();
+    QTest::newRow("png to copy past the allocation limit") << "png over limit" << QSize(1000, 1000) << QSize();
+    QTest::newRow("truncated png") << "png truncated" << QSize(400, 300) << QSize();
 }
 
 void DlgWatermarkManageTest::import_table()
@@ -911,33 +928,94 @@ void DlgWatermarkManageTest::import_table()
     setStore(3);
     open();
     const QString before = m_dlg->pictureRecord().m_strWaterMarkPath;
-    QString chosen;
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    };
+    const auto svg = [](const QByteArray& inside, const QByteArray& head = QByteArray()) {
+        return R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="64" height="32">)"
+               + head + inside + "</svg>";
+    };
+    const QByteArray rect = R"(<rect width="64" height="32" fill="#00ffff"/>)";
+    const QString other = solidPicture(m_fixtures.filePath(QStringLiteral("other.png")), QSize(8, 8), kColours[1]);
+    QByteArray otherPng;
+    {
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        otherPng = f.readAll();
+    }
+    QString chosen = m_fixtures.filePath(QStringLiteral("mark.svg"));
+    const QByteArray chosenUrl = QUrl::fromLocalFile(chosen).toEncoded();
+    const QByteArray selfImage = R"(<image width="64" height="32" xlink:href=")" + chosenUrl + R"("/>)";
+    const bool refused = !stored.isValid() && kind != QLatin1String("same");
     if (kind == QLatin1String("png")) {
         chosen = solidPicture(m_fixtures.filePath(QStringLiteral("import-%1x%2.png").arg(source.width()).arg(source.height())),
                               source, kColours[4]);
     } else if (kind == QLatin1String("svg")) {
-        chosen = m_fixtures.filePath(QStringLiteral("mark.svg"));
-        QFile svg(chosen);
-        QVERIFY(svg.open(QIODevice::WriteOnly));
-        svg.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="32"><rect width="64" height="32" fill="#00ffff"/></svg>)");
+        QVERIFY(write(chosen, svg(rect)));
+    } else if (kind == QLatin1String("svg data picture")) {
+        QVERIFY(write(chosen, svg(R"(<image width="64" height="32" href="data:image/png;base64,)" + otherPng.toBase64()
+                                  + R"("/>)")));
+    } else if (kind == QLatin1String("svg gradient")) {
+        QVERIFY(write(chosen, svg(R"x(<rect width="64" height="32" style="fill:url(#g)"/>)x",
+                                  R"(<defs><linearGradient id="g"><stop offset="0" stop-color="red"/>)"
+                                  R"(<stop offset="1" stop-color="blue"/></linearGradient></defs>)")));
     } else if (kind == QLatin1String("same")) {
         chosen = before;
-    } else {
+    } else if (kind == QLatin1String("bad")) {
         chosen = m_fixtures.filePath(QStringLiteral("broken.png"));
-        QFile bad(chosen);
-        QVERIFY(bad.open(QIODevice::WriteOnly));
-        bad.write("this is no picture");
-        OvTest::queueAnswers({int(QMessageBox::Ok)});
+        QVERIFY(write(chosen, "this is no picture"));
+    } else if (kind == QLatin1String("svg self")) {
+        QVERIFY(write(chosen, svg(selfImage)));
+    } else if (kind == QLatin1String("svg self as png")) {
+        chosen = m_fixtures.filePath(QStringLiteral("disguised.png"));
+        QVERIFY(write(chosen, svg(R"(<image width="64" height="32" xlink:href=")"
+                                  + QUrl::fromLocalFile(chosen).toEncoded() + R"("/>)")));
+    } else if (kind == QLatin1String("svg xlink")) {
+        QVERIFY(write(chosen, svg(R"(<image width="8" height="8" xlink:href=")" + other.toUtf8() + R"("/>)")));
+    } else if (kind == QLatin1String("svg use")) {
+        QVERIFY(write(chosen, svg(R"(<use href="other.svg#mark"/>)")));
+    } else if (kind == QLatin1String("svg css")) {
+        QVERIFY(write(chosen, svg(rect, "<style>rect { fill: url( '" + QUrl::fromLocalFile(other).toEncoded()
+                                            + "' ) }</style>")));
+    } else if (kind == QLatin1String("svg data self")) {
+        QVERIFY(write(chosen, svg(R"(<image width="64" height="32" href="data:image/svg+xml;base64,)"
+                                  + svg(selfImage).toBase64() + R"("/>)")));
+    } else if (kind == QLatin1String("svg huge")) {
+        QVERIFY(write(chosen, svg(rect + "<!--" + QByteArray(9 * 1024 * 1024, 'x') + "-->")));
+    } else if (kind == QLatin1String("png over limit")) {
+        // Qt refuses to decode past its allocation limit; a small limit stands in for
+        // a 20000x20000 picture under the usual 256 MB.
+        chosen = solidPicture(m_fixtures.filePath(QStringLiteral("large.png")), source, kColours[4]);
+    } else if (kind == QLatin1String("png truncated")) {
+        QImage noise(source, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 256, (x * y) % 256, (x + y * 31) % 256));
+        chosen = m_fixtures.filePath(QStringLiteral("truncated.png"));
+        QVERIFY(noise.save(chosen));
+        QFile f(chosen);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(f.size() / 2));
     }
+    const QStringList inFolder = QDir(folder()).entryList(QDir::Files);
+    const int usualLimit = QImageReader::allocationLimit();
+    if (kind == QLatin1String("png over limit"))
+        QImageReader::setAllocationLimit(1);
+    if (refused)
+        OvTest::queueAnswers({int(QMessageBox::Ok)});
     m_answers << chosen;
     m_dlg->onTimerBrowse();
+    QImageReader::setAllocationLimit(usualLimit);
     settle();
     QCOMPARE(m_titles, QStringList{QStringLiteral("Select File(s)")});
     const QString path = m_dlg->pictureRecord().m_strWaterMarkPath;
     if (!stored.isValid()) {
         QCOMPARE(path, before);
         QVERIFY(!m_dlg->form()->btnSave->isEnabled());
-        if (kind == QLatin1String("bad")) {
+        QCOMPARE(QDir(folder()).entryList(QDir::Files), inFolder);   // nothing copied
+        QVERIFY(QFile::exists(chosen));
+        if (refused) {
             QCOMPARE(OvTest::execLog().size(), 1);
             QCOMPARE(OvTest::execLog().at(0).icon, 2);
             QCOMPARE(OvTest::execLog().at(0).text,
@@ -949,9 +1027,9 @@ void DlgWatermarkManageTest::import_table()
     }
     QCOMPARE(QFileInfo(path).absolutePath() + QLatin1Char('/'), folder());
     QVERIFY(QFileInfo(path).fileName().startsWith(QLatin1String("WaterMark")));
-    QCOMPARE(QFileInfo(path).suffix(), kind);
+    QCOMPARE(QFileInfo(path).suffix(), QFileInfo(chosen).suffix());
     QCOMPARE(QImage(path).size(), stored);
-    if (source == stored && kind == QLatin1String("png")) {
+    if (source == stored) {
         QFile a(chosen), b(path);
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         QCOMPARE(a.readAll(), b.readAll());

@@ -34,6 +34,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -42,6 +44,146 @@ constexpr int kLargestFontSize = 380;
 // Pictures larger than this in area (1920 x 1080) are scaled down on import.
 constexpr qint64 kMostImportPixels = 1920LL * 1080;
 const char kLastSelection[] = "Watermark/LastSelection";
+
+// ---- Pictures that name other files
+//
+// An SVG names other files through href attributes (an <image>, a <use>) and CSS url(...):
+// Qt's reader follows them, and one that names the picture itself recurses until the
+// stack runs out. Only what the file carries itself is accepted: data: addresses, whose
+// contents are checked the same way (a data: address may hold another SVG), and a
+// paint's url(#id) to an element of the same file. The check reads a bounded amount of
+// the file before any image reader sees it.
+constexpr qint64 kMostMarkupBytes = 8 * 1024 * 1024;
+constexpr int kMostEmbeddingDepth = 3;
+
+// Markup (XML, in any of its encodings) or gzip-compressed data: what Qt's SVG reader
+// may take, whatever the file's name. A raster picture's own signature says it is none.
+bool looksLikeMarkup(const QByteArray& bytes)
+{
+    static const QByteArray rasters[] = { "\x89PNG", "\xff\xd8\xff", "GIF8", "BM", QByteArray("II*\0", 4),
+                                          QByteArray("MM\0*", 4), "RIFF" };
+    for (const QByteArray& signature : rasters) {
+        if (bytes.startsWith(signature))
+            return false;
+    }
+    if (bytes.startsWith("\x1f\x8b") || bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff"))
+        return true;
+    const QByteArray head = bytes.left(1024);
+    return head.trimmed().startsWith('<') || head.startsWith("\xef\xbb\xbf") || head.contains("<?xml")
+           || head.contains("<svg") || head.contains("<!--") || head.contains("<!DOCTYPE");
+}
+
+bool isDataAddress(QStringView address)
+{
+    return address.trimmed().startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
+}
+
+bool markupIsSelfContained(const QByteArray& bytes, int depth);
+
+// A data: address's contents, checked again when they are markup themselves. Every way
+// a reader may decode them is checked: Qt's SVG reader takes what follows the last
+// "base64," whatever the media type says.
+bool dataIsSelfContained(QStringView address, int depth)
+{
+    const QString text = address.trimmed().toString();
+    const int comma = text.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return true;   // no contents at all
+    const QByteArray afterComma = text.mid(comma + 1).toLatin1();
+    const bool base64 = text.left(comma).endsWith(QLatin1String(";base64"), Qt::CaseInsensitive);
+    const int lastBase64 = text.lastIndexOf(QLatin1String("base64,"), -1, Qt::CaseInsensitive);
+    const QByteArray readings[] = {
+        base64 ? QByteArray::fromBase64(afterComma) : QByteArray::fromPercentEncoding(afterComma),
+        lastBase64 < 0 || lastBase64 + 7 == comma + 1 ? QByteArray()
+                                                      : QByteArray::fromBase64(text.mid(lastBase64 + 7).toLatin1()),
+    };
+    for (const QByteArray& contents : readings) {
+        if (looksLikeMarkup(contents) && !markupIsSelfContained(contents, depth + 1))
+            return false;
+    }
+    return true;
+}
+
+// Every url(...) of a style text: data: (checked) or a fragment of the same file.
+bool styleIsSelfContained(QStringView style, int depth)
+{
+    if (style.contains(QLatin1String("@import"), Qt::CaseInsensitive))
+        return false;
+    qsizetype at = 0;
+    while ((at = style.indexOf(QLatin1String("url("), at, Qt::CaseInsensitive)) >= 0) {
+        at += 4;
+        const qsizetype end = style.indexOf(QLatin1Char(')'), at);
+        if (end < 0)
+            return false;
+        QStringView address = style.mid(at, end - at).trimmed();
+        if (address.size() >= 2 && (address.front() == QLatin1Char('"') || address.front() == QLatin1Char('\'')))
+            address = address.mid(1, address.size() - 2).trimmed();
+        if (isDataAddress(address)) {
+            if (!dataIsSelfContained(address, depth))
+                return false;
+        } else if (!address.startsWith(QLatin1Char('#'))) {
+            return false;
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
+bool markupIsSelfContained(const QByteArray& bytes, int depth)
+{
+    if (depth > kMostEmbeddingDepth || bytes.startsWith("\x1f\x8b"))
+        return false;   // compressed: its references cannot be seen
+    QXmlStreamReader xml(bytes);
+    bool inStyle = false;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            inStyle = xml.name() == QLatin1String("style");
+            for (const QXmlStreamAttribute& attribute : xml.attributes()) {
+                const QStringView value = attribute.value();
+                if (attribute.name() == QLatin1String("href")) {
+                    if (!isDataAddress(value) || !dataIsSelfContained(value, depth))
+                        return false;
+                } else if (!styleIsSelfContained(value, depth)) {
+                    return false;
+                }
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            inStyle = false;
+            break;
+        case QXmlStreamReader::Characters:
+            if (inStyle && !styleIsSelfContained(xml.text(), depth))
+                return false;
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            if (xml.processingInstructionTarget() == QLatin1String("xml-stylesheet"))
+                return false;
+            break;
+        case QXmlStreamReader::EntityReference:
+            return false;   // an entity the reader cannot expand: what it stands for is unknown
+        default:
+            break;
+        }
+    }
+    return !xml.hasError();
+}
+
+// False for a picture whose markup names anything outside itself, or that is too large
+// to check; a picture that is not markup passes to the image readers.
+bool pictureIsSelfContained(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return true;   // the reader fails on it the same way
+    const QByteArray head = in.peek(1024);
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    if (!looksLikeMarkup(head) && suffix != QLatin1String("svg") && suffix != QLatin1String("svgz"))
+        return true;
+    if (in.size() > kMostMarkupBytes)
+        return false;
+    return markupIsSelfContained(in.read(kMostMarkupBytes), 0);
+}
 
 const QList<int>& modeMargins(int mode)
 {
@@ -353,12 +495,13 @@ void DlgWatermarkManage::onTimerBrowse()
     importPicture(path);
 }
 
+// A picture the readers cannot take whole (one that names other files, one past Qt's
+// allocation limit, a truncated one) is refused with the same box, and the record keeps
+// its picture: it never points at the user's own file.
 bool DlgWatermarkManage::importPicture(const QString& file)
 {
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() == 0) {
+    const auto refuse = [this, &file](const QString& why) {
+        Log("DlgWatermarkManage", 2, "picture %s refused: %s", qUtf8Printable(file), qUtf8Printable(why));
         OvMessageBox box(this);
         Utils::setTopWindowLevel(&box, false);
         box.setLabelInfo(tr("Failed to load the picture. Please check whether the picture is standard."));
@@ -369,32 +512,40 @@ bool DlgWatermarkManage::importPicture(const QString& file)
         box.show();
         box.exec();
         return false;
-    }
-    const QString suffix = QFileInfo(file).suffix();
-    const QString target = WaterMarkDataManage::getWaterMarkPngSavePath(false, QStringLiteral("WaterMark"), suffix);
-    // The previous picture goes only once the dialog has finished and no saved
-    // record names it any more.
-    dropPicture(m_pngData.m_strWaterMarkPath);
-    bool stored = false;
+    };
+    if (!pictureIsSelfContained(file))
+        return refuse(QStringLiteral("it names files outside itself"));
+    QImageReader reader(file);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() == 0)
+        return refuse(reader.errorString());
     const qint64 w = size.width();
     const qint64 h = size.height();
-    if (!target.isEmpty()) {
-        if (w * h <= kMostImportPixels) {
-            stored = QFile::copy(file, target);
-        } else {
-            QSize scaled;
-            if (1920.0 / w < 1080.0 / h)
-                scaled = QSize(1920, int(h * 1920 / w));
-            else
-                scaled = QSize(int(w * 1080 / h), 1080);
-            reader.setScaledSize(scaled);
-            const QImage image = reader.read();
-            stored = !image.isNull() && image.save(target);
-        }
+    const bool scaled = w * h > kMostImportPixels;
+    if (scaled) {
+        if (1920.0 / w < 1080.0 / h)
+            reader.setScaledSize(QSize(1920, int(h * 1920 / w)));
+        else
+            reader.setScaledSize(QSize(int(w * 1080 / h), 1080));
     }
-    if (stored)
-        dropPicture(target); // kept only while a saved record names it
-    m_pngData.m_strWaterMarkPath = stored ? target : file;
+    // Decoded whole, also when it is copied as it is: a truncated file fails here.
+    const QImage image = reader.read();
+    if (image.isNull())
+        return refuse(reader.errorString());
+    const QString suffix = QFileInfo(file).suffix();
+    const QString target = WaterMarkDataManage::getWaterMarkPngSavePath(false, QStringLiteral("WaterMark"), suffix);
+    if (target.isEmpty())
+        return refuse(QStringLiteral("no place to keep it"));
+    if (!(scaled ? image.save(target) : QFile::copy(file, target))) {
+        QFile::remove(target);
+        return refuse(QStringLiteral("it could not be stored as ") + target);
+    }
+    // The previous picture goes only once the dialog has finished and no saved
+    // record names it any more; the new one is kept only while a saved record names it.
+    dropPicture(m_pngData.m_strWaterMarkPath);
+    dropPicture(target);
+    m_pngData.m_strWaterMarkPath = target;
     OvSettings::instance()->setApplicationParam(QLatin1String(kLastSelection), QFileInfo(file).absoluteFilePath());
     m_pngData.m_ItemSize = QSize(-1, -1);
     ui->png.frmShow->onSetMaterialInfo(m_pngData.m_strWaterMarkPath, &m_pngData);
