@@ -14,6 +14,9 @@ QMutex g_mutex;
 bool g_dryRun = false;
 QStringList g_requests;
 
+// Set by the test sandbox (tests/support/run-isolated) for everything a test starts.
+const char* const kTestMarker = "OVTEST_SANDBOX";
+
 // logind's method, then systemctl when the bus call fails (no logind, no bus).
 bool request(const char* tag, const char* logindMethod, const char* systemctlVerb)
 {
@@ -24,6 +27,11 @@ bool request(const char* tag, const char* logindMethod, const char* systemctlVer
             Log("PowerActions", 1, "dry-run: %s", tag);
             return true;
         }
+    }
+    if (qEnvironmentVariableIsSet(kTestMarker)) {
+        // A test run never reaches the machine's power, whatever the test asked for.
+        Log("PowerActions", 2, "refused in a test run: %s", tag);
+        return false;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),

@@ -14,7 +14,8 @@ bool isDryRun();
 QStringList dryRunRequests();   // "shutdown" / "sleep", in order
 void clearDryRunRequests();
 
-// True when the request was handed to the system (or recorded in dry-run).
+// True when the request was handed to the system (or recorded in dry-run). Outside
+// dry-run, a process of a test run (the sandbox's OVTEST_SANDBOX set) is always refused.
 bool powerOff();
 bool suspend();
 

@@ -82,7 +82,15 @@ int main(int argc, char** argv)
     const QCommandLineOption pingOption(QStringLiteral("ping"),
                                         QStringLiteral("Exit 0 when a daemon answers, else 1."));
     const QCommandLineOption quitOption(QStringLiteral("quit"), QStringLiteral("Stop the running daemon."));
-    parser.addOptions({socketOption, storeOption, logOption, dryRunOption, testHooksOption, pingOption, quitOption});
+    const QCommandLineOption graceOption(QStringLiteral("client-grace-ms"),
+                                         QStringLiteral("After a start, wait <ms> for a running application "
+                                                        "before starting one for a due task."),
+                                         QStringLiteral("ms"), QString::number(TaskDaemonOptions().clientGraceMs));
+    const QCommandLineOption launchWaitOption(QStringLiteral("launch-wait-ms"),
+                                              QStringLiteral("Give a started application <ms> to register."),
+                                              QStringLiteral("ms"), QString::number(TaskDaemonOptions().launchWaitMs));
+    parser.addOptions({socketOption, storeOption, logOption, dryRunOption, testHooksOption, pingOption, quitOption,
+                       graceOption, launchWaitOption});
     parser.process(app);
 
     const QString socketPath = parser.value(socketOption);
@@ -120,6 +128,8 @@ int main(int argc, char** argv)
     options.storePath = parser.value(storeOption);
     options.dryRunPower = parser.isSet(dryRunOption);
     options.testHooks = parser.isSet(testHooksOption);
+    options.clientGraceMs = qMax(0, parser.value(graceOption).toInt());
+    options.launchWaitMs = qMax(0, parser.value(launchWaitOption).toInt());
     TaskDaemon daemon(options);
     QString error;
     if (!daemon.start(&error)) {

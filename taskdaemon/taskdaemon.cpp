@@ -5,9 +5,11 @@
 #include "taskdaemon/taskschedule.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 
@@ -64,6 +66,15 @@ StoredTask taskFrom(const QJsonArray& args, int first)
 
 const QString kBadArguments = QStringLiteral("bad arguments");
 
+// Start requests the application may still refuse are kept this long.
+constexpr qint64 kDeliveredKeepSeconds = 3600;
+// A refusal's reason is a short code of the application's.
+constexpr int kMaxReasonLength = 64;
+
+// The session's part of the environment that a started application needs to reach the
+// user's display, sound and desktop bus.
+const char* const kSessionVariables[] = {"DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"};
+
 } // namespace
 
 TaskDaemon::TaskDaemon(const TaskDaemonOptions& options, QObject* parent)
@@ -107,6 +118,7 @@ bool TaskDaemon::start(QString* error)
         m_options.dryRunPower ? ", dry-run power" : "", m_options.testHooks ? ", test hooks" : "");
     m_tickTimer->start(kTickMs);
     m_checkActiveTimer->start(kCheckActiveMs);
+    m_running.start();
     tick();
     return true;
 }
@@ -218,6 +230,8 @@ bool TaskDaemon::perform(QLocalSocket* socket, const QString& selector, const QJ
         m_store.setRegistration(args.at(0).toString(), args.at(1).toString());
         Log(kModule, 1, "client registered: %s", qUtf8Printable(args.at(0).toString()));
         *result = true;
+        // After the reply: what waited for the application goes to it then.
+        QTimer::singleShot(0, this, &TaskDaemon::onClientRegistered);
     } else if (selector == QLatin1String("getbundleid:")) {
         if (!m_store.bundleId().isEmpty())
             *result = m_store.bundleId();
@@ -246,6 +260,10 @@ bool TaskDaemon::perform(QLocalSocket* socket, const QString& selector, const QJ
         m_store.change(args.at(0).toString(), taskFrom(args, 1));
         Log(kModule, 1, "change %s to %s", qUtf8Printable(args.at(0).toString()),
             qUtf8Printable(args.at(1).toString()));
+    } else if (selector == QLatin1String("taskStartRefused:reason:")) {
+        if (!argsAre(args, "ss"))
+            return refuse(kBadArguments);
+        onStartRefused(args.at(0).toString(), args.at(1).toString().left(kMaxReasonLength));
     } else if (selector == QLatin1String("getWaitTaskStart:")) {
         *result = waitTaskStart();
     } else if (selector == QLatin1String("systemShutdown")) {
@@ -343,6 +361,11 @@ bool TaskDaemon::sendToClient(const QString& selector, const QJsonArray& args)
     return true;
 }
 
+QString TaskDaemon::Occurrence::token() const
+{
+    return name + QLatin1Char('\n') + due.toString(Qt::ISODateWithMs);
+}
+
 void TaskDaemon::tick()
 {
     const QDateTime current = now();
@@ -361,22 +384,209 @@ void TaskDaemon::tick()
             }
             continue;
         }
+        const QDate gap = TaskSchedule::skippedInGap(task, current);
+        if (gap.isValid()) {
+            const QString key = task.name + QLatin1Char('\n') + gap.toString(Qt::ISODate);
+            if (!m_reportedGaps.contains(key)) {
+                m_reportedGaps.insert(key);
+                Log(kModule, 1, "%s skipped on %s: %s does not exist that day (daylight-saving change)",
+                    qUtf8Printable(task.name), qUtf8Printable(gap.toString(Qt::ISODate)),
+                    qUtf8Printable(start.time().toString(QStringLiteral("hh:mm:ss"))));
+            }
+        }
         const QDateTime due = TaskSchedule::dueToFire(task, current);
         if (due.isValid())
             fire(i, due);
     }
+    deliverWaiting();
 }
 
 void TaskDaemon::fire(int index, const QDateTime& due)
 {
+    const StoredTask& task = m_store.tasks().at(index);
+    for (const Occurrence& waiting : std::as_const(m_waiting)) {
+        if (waiting.name == task.name && waiting.due == due)
+            return;
+    }
+    // Kept until it is delivered or given up as missed: never dropped, never sent twice
+    // (once sent, lastFired holds it back).
+    m_waiting.append(Occurrence{task.name, due});
+    if (!m_client)
+        Log(kModule, 1, "fire waits for the application: %s", qUtf8Printable(task.name));
+}
+
+void TaskDaemon::deliverWaiting()
+{
+    if (m_waiting.isEmpty()) {
+        m_launching.invalidate();
+        return;
+    }
+    if (m_client) {
+        m_launching.invalidate();
+        const QList<Occurrence> waiting = std::exchange(m_waiting, {});
+        for (const Occurrence& occurrence : waiting)
+            deliver(occurrence);
+        return;
+    }
+    if (m_launching.isValid()) {
+        if (m_launching.elapsed() >= m_options.launchWaitMs) {
+            Log(kModule, 2, "the application did not register within %d ms", m_options.launchWaitMs);
+            m_launching.invalidate();
+            missWaiting(QStringLiteral("no-register"));
+        }
+        return;
+    }
+    // A program that runs finds a restarted daemon again by itself within seconds; only
+    // after that is it taken to be closed.
+    if (m_running.elapsed() < m_options.clientGraceMs)
+        return;
+    launchApplication();
+}
+
+bool TaskDaemon::deliver(const Occurrence& occurrence)
+{
+    const int index = m_store.indexOf(occurrence.name);
+    if (index < 0) {
+        Log(kModule, 1, "fire dropped (task removed): %s", qUtf8Printable(occurrence.name));
+        return false;
+    }
     const StoredTask task = m_store.tasks().at(index);
-    if (sendToClient(QStringLiteral("sendPerformTaskRecInfo:"),
-                     QJsonArray{TaskSchedule::recinfoForOccurrence(task, due)}))
-        Log(kModule, 1, "fire %s", qUtf8Printable(task.name));
-    else
-        Log(kModule, 1, "fire dropped (no client): %s", qUtf8Printable(task.name));
-    // Marked either way: an occurrence is never sent twice, nor late.
-    m_store.setLastFired(index, due);
+    if (!task.enable || (task.lastFired.isValid() && task.lastFired >= occurrence.due)) {
+        Log(kModule, 1, "fire dropped (task switched off or changed): %s", qUtf8Printable(occurrence.name));
+        return false;
+    }
+    sendToClient(QStringLiteral("sendPerformTaskRecInfo:"),
+                 QJsonArray{TaskSchedule::recinfoForOccurrence(task, occurrence.due), occurrence.token(), task.name});
+    Log(kModule, 1, "fire %s", qUtf8Printable(task.name));
+    m_store.setRan(index, occurrence.due);
+
+    const QDateTime oldest = now().addSecs(-kDeliveredKeepSeconds);
+    m_delivered.removeIf([&](QHash<QString, Occurrence>::iterator it) { return it.value().due < oldest; });
+    m_delivered.insert(occurrence.token(), occurrence);
+    return true;
+}
+
+void TaskDaemon::launchApplication()
+{
+    const QString program = m_store.appPath();
+    const QFileInfo info(program);
+    QStringList names;
+    for (const Occurrence& occurrence : std::as_const(m_waiting))
+        names << occurrence.name;
+    if (program.isEmpty() || !info.isFile() || !info.isExecutable()) {
+        Log(kModule, 2, "cannot start the application \"%s\" for %s: no such program", qUtf8Printable(program),
+            qUtf8Printable(names.join(QStringLiteral(", "))));
+        missWaiting(QStringLiteral("not-started"));
+        return;
+    }
+    QProcess process;
+    process.setProgram(program);
+    process.setProcessEnvironment(applicationEnvironment());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    if (!process.startDetached(&pid)) {
+        Log(kModule, 2, "cannot start the application %s for %s: %s", qUtf8Printable(program),
+            qUtf8Printable(names.join(QStringLiteral(", "))), qUtf8Printable(process.errorString()));
+        missWaiting(QStringLiteral("not-started"));
+        return;
+    }
+    Log(kModule, 1, "started the application %s (pid %lld) for %s", qUtf8Printable(program), (long long)pid,
+        qUtf8Printable(names.join(QStringLiteral(", "))));
+    m_launching.start();
+}
+
+QProcessEnvironment TaskDaemon::applicationEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("INVOCATION_ID")))
+        return env; // started in the session (autostart): its environment is the session's
+    // A systemd user service starts with the manager's environment, into which the install
+    // script and the application import the session's display and bus.
+    QProcess show;
+    show.start(QStringLiteral("systemctl"), {QStringLiteral("--user"), QStringLiteral("show-environment")});
+    if (!show.waitForFinished(2000) || show.exitCode() != 0) {
+        show.kill();
+        Log(kModule, 2, "systemctl --user show-environment failed: the application gets the daemon's environment");
+        return env;
+    }
+    const QList<QByteArray> lines = show.readAllStandardOutput().split('\n');
+    for (const char* name : kSessionVariables) {
+        const QByteArray prefix = QByteArray(name) + '=';
+        for (const QByteArray& line : lines) {
+            if (line.startsWith(prefix))
+                env.insert(QLatin1String(name), QString::fromLocal8Bit(line.mid(prefix.size())));
+        }
+    }
+    return env;
+}
+
+void TaskDaemon::missWaiting(const QString& reason)
+{
+    const QList<Occurrence> waiting = std::exchange(m_waiting, {});
+    for (const Occurrence& occurrence : waiting)
+        markMissed(occurrence.name, occurrence.due, reason);
+    reportMissed();
+}
+
+void TaskDaemon::markMissed(const QString& name, const QDateTime& due, const QString& reason)
+{
+    const int index = m_store.indexOf(name);
+    if (index < 0)
+        return;
+    m_store.setMissed(index, due, reason);
+    Log(kModule, 1, "missed %s due %s: %s", qUtf8Printable(name), qUtf8Printable(due.toString(Qt::ISODate)),
+        qUtf8Printable(reason));
+}
+
+void TaskDaemon::reportMissed()
+{
+    if (!m_client)
+        return; // told when the application registers
+    QJsonArray missed;
+    QList<int> told;
+    for (int i = 0; i < m_store.tasks().size(); ++i) {
+        const StoredTask& task = m_store.tasks().at(i);
+        if (!task.missedDue.isValid() || task.missedReported)
+            continue;
+        missed.append(QJsonObject{{QStringLiteral("name"), task.name},
+                                  {QStringLiteral("due"), task.missedDue.toString(Qt::ISODateWithMs)},
+                                  {QStringLiteral("reason"), task.missedReason},
+                                  {QStringLiteral("finished"), task.finished()}});
+        told.append(i);
+    }
+    if (missed.isEmpty())
+        return;
+    sendToClient(QStringLiteral("sendMissedTasks:"), QJsonArray{QJsonValue(missed)});
+    for (int index : std::as_const(told))
+        m_store.setMissedReported(index);
+}
+
+void TaskDaemon::onClientRegistered()
+{
+    if (!m_client)
+        return;
+    deliverWaiting();
+    reportMissed();
+}
+
+void TaskDaemon::onStartRefused(const QString& token, const QString& reason)
+{
+    const auto it = m_delivered.constFind(token);
+    if (it == m_delivered.constEnd()) {
+        Log(kModule, 1, "refusal of an unknown start request ignored");
+        return;
+    }
+    const Occurrence occurrence = it.value();
+    m_delivered.erase(it);
+    const int index = m_store.indexOf(occurrence.name);
+    // Only while the task is the one that was sent: an edit since makes it another.
+    if (index < 0 || m_store.tasks().at(index).lastFired != occurrence.due)
+        return;
+    Log(kModule, 1, "start request refused by the application: %s", qUtf8Printable(occurrence.name));
+    markMissed(occurrence.name, occurrence.due, reason);
+    reportMissed();
 }
 
 bool TaskDaemon::waitTaskStart() const

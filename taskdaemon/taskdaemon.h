@@ -7,7 +7,10 @@
 #include "taskdaemon/taskstore.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QList>
+#include <QProcessEnvironment>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QObject>
@@ -25,6 +28,11 @@ struct TaskDaemonOptions
     QString storePath;
     bool dryRunPower = false; // power requests are only logged and listed
     bool testHooks = false;   // the "test." selectors are answered
+    // A due task with no application: how long a program that runs is given to find a
+    // restarted daemon before another is started, and how long a started one is given
+    // to register.
+    int clientGraceMs = 7000;
+    int launchWaitMs = 60000;
 };
 
 class TaskDaemon : public QObject
@@ -52,8 +60,31 @@ private:
     void send(QLocalSocket* socket, const QJsonObject& message);
     bool sendToClient(const QString& selector, const QJsonArray& args);
 
+    // An occurrence that is due and not yet delivered: it waits for the application, which
+    // is started when it does not come by itself.
+    struct Occurrence
+    {
+        QString name;
+        QDateTime due;
+        QString token() const;
+    };
+
     void tick();
     void fire(int index, const QDateTime& due);
+    // Sends every waiting occurrence to the registered application, or starts the
+    // application, or gives them up as missed when it cannot be started or does not come.
+    void deliverWaiting();
+    bool deliver(const Occurrence& occurrence);
+    void launchApplication();
+    void missWaiting(const QString& reason);
+    void markMissed(const QString& name, const QDateTime& due, const QString& reason);
+    // Tells the registered application of missed occurrences it has not heard of yet.
+    void reportMissed();
+    void onClientRegistered();
+    void onStartRefused(const QString& token, const QString& reason);
+    // The environment for the started application: the daemon's own, with the session's
+    // display and bus taken from the service manager when the daemon runs under it.
+    QProcessEnvironment applicationEnvironment() const;
     bool waitTaskStart() const;
     QDateTime now() const;
 
@@ -66,4 +97,9 @@ private:
     QTimer* m_checkActiveTimer = nullptr;
     QDateTime m_fakeNow;             // test.setClock; invalid: the real clock
     QSet<QString> m_reportedBadDates;
+    QSet<QString> m_reportedGaps;
+    QList<Occurrence> m_waiting;     // due, not yet delivered
+    QHash<QString, Occurrence> m_delivered; // by token: start requests the application may refuse
+    QElapsedTimer m_running;         // since start(): a running application needs a moment to come back
+    QElapsedTimer m_launching;       // valid while a started application is awaited
 };

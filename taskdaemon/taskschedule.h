@@ -14,8 +14,18 @@ namespace TaskSchedule {
 constexpr qint64 kFireWindowSeconds = 10;
 
 // The start time the task's date text gives; false when the text cannot be read
-// ("MM-dd-yyyy hh:mm:ss"; a repeating task needs only its time of day).
+// ("MM-dd-yyyy hh:mm:ss"; a repeating task needs only its time of day, and gets it on a
+// day of no meaning). A one-off start that falls into a daylight-saving gap is moved to
+// the first valid time after the gap.
 bool parseStart(const StoredTask& task, QDateTime* start);
+
+// The local date and time `time` on `day`, or when the clocks skip it that day, the end of
+// the gap (the first valid time after it). Invalid when neither exists.
+QDateTime firstValidAt(const QDate& day, const QTime& time);
+
+// The day of now when a repeating task is due that day at a time the clocks skip: that
+// occurrence does not happen. Invalid otherwise.
+QDate skippedInGap(const StoredTask& task, const QDateTime& now);
 
 // The task's due instants on the day of `around` and the days before and after, in
 // ascending order: the start itself for a one-off task, the start's time of day on each

@@ -9,6 +9,12 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 const char* const kModule = "TaskStore";
 constexpr int kStoreVersion = 1; // written into the file; a later format raises it
@@ -19,24 +25,46 @@ QString text(const QJsonObject& object, const char* key)
 }
 } // namespace
 
-QJsonObject StoredTask::toWire() const
+namespace {
+QJsonObject sentValues(const StoredTask& task)
 {
     return QJsonObject{
-        {QStringLiteral("name"), name},
-        {QStringLiteral("enable"), enable},
-        {QStringLiteral("repeat"), repeat},
-        {QStringLiteral("week"), week},
-        {QStringLiteral("date"), date},
-        {QStringLiteral("recinfo"), recinfo},
+        {QStringLiteral("name"), task.name},
+        {QStringLiteral("enable"), task.enable},
+        {QStringLiteral("repeat"), task.repeat},
+        {QStringLiteral("week"), task.week},
+        {QStringLiteral("date"), task.date},
+        {QStringLiteral("recinfo"), task.recinfo},
     };
+}
+} // namespace
+
+bool StoredTask::finished() const
+{
+    return !repeat && lastFired.isValid();
+}
+
+QJsonObject StoredTask::toWire() const
+{
+    QJsonObject object = sentValues(*this);
+    object.insert(QStringLiteral("finished"), finished());
+    if (missedDue.isValid())
+        object.insert(QStringLiteral("missed"), QJsonObject{{QStringLiteral("due"), missedDue.toString(Qt::ISODateWithMs)},
+                                                            {QStringLiteral("reason"), missedReason}});
+    return object;
 }
 
 QJsonObject StoredTask::toStored() const
 {
-    QJsonObject object = toWire();
+    QJsonObject object = sentValues(*this);
     object.insert(QStringLiteral("lastFired"), lastFired.isValid()
                       ? QJsonValue(lastFired.toString(Qt::ISODateWithMs))
                       : QJsonValue(QJsonValue::Null));
+    object.insert(QStringLiteral("missed"),
+                  missedDue.isValid() ? QJsonValue(QJsonObject{{QStringLiteral("due"), missedDue.toString(Qt::ISODateWithMs)},
+                                                               {QStringLiteral("reason"), missedReason},
+                                                               {QStringLiteral("reported"), missedReported}})
+                                      : QJsonValue(QJsonValue::Null));
     return object;
 }
 
@@ -50,6 +78,12 @@ StoredTask StoredTask::fromStored(const QJsonObject& object)
     task.date = text(object, "date");
     task.recinfo = text(object, "recinfo");
     task.lastFired = QDateTime::fromString(text(object, "lastFired"), Qt::ISODateWithMs);
+    const QJsonObject missed = object.value(QStringLiteral("missed")).toObject();
+    task.missedDue = QDateTime::fromString(text(missed, "due"), Qt::ISODateWithMs);
+    if (task.missedDue.isValid()) {
+        task.missedReason = text(missed, "reason");
+        task.missedReported = missed.value(QStringLiteral("reported")).toBool();
+    }
     return task;
 }
 
@@ -60,19 +94,17 @@ void TaskStore::load(const QString& path)
     m_bundleId.clear();
     m_appPath.clear();
 
-    QFile file(path);
-    if (!file.exists()) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
         Log(kModule, 1, "no store yet: %s", qUtf8Printable(path));
         return;
     }
     QString why;
     QJsonObject root;
-    if (!file.open(QIODevice::ReadOnly)) {
-        why = file.errorString();
-    } else {
+    QByteArray bytes;
+    if (readRegularFile(path, &bytes, &why)) {
         QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-        file.close();
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
         if (error.error != QJsonParseError::NoError)
             why = error.errorString();
         else if (!doc.isObject() || !doc.object().value(QStringLiteral("tasks")).isArray())
@@ -93,11 +125,57 @@ void TaskStore::load(const QString& path)
     m_bundleId = text(root, "bundleId");
     m_appPath = text(root, "appPath");
     const QJsonArray tasks = root.value(QStringLiteral("tasks")).toArray();
+    int dropped = 0;
     for (const QJsonValue& value : tasks) {
         if (value.isObject())
             m_tasks.append(StoredTask::fromStored(value.toObject()));
+        else
+            ++dropped;
     }
     Log(kModule, 1, "store loaded: %d tasks", int(m_tasks.size()));
+    if (dropped > 0) {
+        // The original stays beside the cleaned store, for a person to look at.
+        const QString bad = path + QStringLiteral(".bad");
+        QFile::remove(bad);
+        const bool kept = QFile::copy(path, bad);
+        Log(kModule, 2, "%d elements of the store are no tasks: dropped, %s", dropped,
+            kept ? qUtf8Printable(QStringLiteral("the original kept as ") + bad) : "the original could not be kept");
+        save();
+    }
+}
+
+bool TaskStore::readRegularFile(const QString& path, QByteArray* bytes, QString* why)
+{
+    // Opened without blocking and checked before a byte is read: a FIFO would hold the
+    // daemon's start for as long as nobody writes, a device like /dev/zero for ever.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *why = QStringLiteral("not a regular file");
+        return false;
+    }
+    if (st.st_size > kMaxBytes) {
+        ::close(fd);
+        *why = QStringLiteral("larger than %1 bytes").arg(kMaxBytes);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *why = file.errorString();
+        return false;
+    }
+    *bytes = file.read(kMaxBytes + 1);
+    if (bytes->size() > kMaxBytes) {
+        *why = QStringLiteral("larger than %1 bytes").arg(kMaxBytes);
+        return false;
+    }
+    return true;
 }
 
 int TaskStore::indexOf(const QString& name) const
@@ -146,11 +224,36 @@ void TaskStore::setRegistration(const QString& bundleId, const QString& appPath)
     save();
 }
 
-void TaskStore::setLastFired(int index, const QDateTime& due)
+void TaskStore::setRan(int index, const QDateTime& due)
 {
     if (index < 0 || index >= m_tasks.size())
         return;
-    m_tasks[index].lastFired = due;
+    StoredTask& task = m_tasks[index];
+    task.lastFired = due;
+    task.missedDue = QDateTime();
+    task.missedReason.clear();
+    task.missedReported = false;
+    save();
+}
+
+void TaskStore::setMissed(int index, const QDateTime& due, const QString& reason)
+{
+    if (index < 0 || index >= m_tasks.size())
+        return;
+    StoredTask& task = m_tasks[index];
+    if (!task.lastFired.isValid() || task.lastFired < due)
+        task.lastFired = due;
+    task.missedDue = due;
+    task.missedReason = reason;
+    task.missedReported = false;
+    save();
+}
+
+void TaskStore::setMissedReported(int index)
+{
+    if (index < 0 || index >= m_tasks.size())
+        return;
+    m_tasks[index].missedReported = true;
     save();
 }
 

@@ -17,10 +17,19 @@ struct StoredTask
     QString week;    // seven fields "0"/"1"
     QString date;    // start, "MM-dd-yyyy hh:mm:ss"
     QString recinfo; // the recording part as JSON text
-    // The daemon's own: the due instant it last fired for (invalid: never).
+    // The daemon's own: the due instant it last fired for, delivered or missed (invalid: never).
     QDateTime lastFired;
+    // The last occurrence that could not run, until the task runs again: its due instant,
+    // the reason code, and whether the application has been told.
+    QDateTime missedDue;
+    QString missedReason;
+    bool missedReported = false;
 
-    // The task as getTaskInfo:withReply: answers it (without lastFired).
+    // A one-off task that ran or was missed: it has nothing more to do.
+    bool finished() const;
+
+    // The task as getTaskInfo:withReply: answers it: the six values the application sent,
+    // with "finished" and, while it stands, the "missed" occurrence {"due", "reason"}.
     QJsonObject toWire() const;
     // The task as it is stored and as test.tasks shows it.
     QJsonObject toStored() const;
@@ -30,13 +39,19 @@ struct StoredTask
 class TaskStore
 {
 public:
-    // Reads path. A file that cannot be read as a store is renamed "<name>.bad" (an
-    // older one of that name is replaced) and the store starts empty; that is logged.
+    // Reads path. Only a regular file of at most kMaxBytes is read (a FIFO or a link to a
+    // device is refused at once, never opened for reading). A file that cannot be read as a
+    // store is renamed "<name>.bad" (an older one of that name is replaced) and the store
+    // starts empty; a store with elements that are no tasks keeps the good ones, and its
+    // original is copied to "<name>.bad" before the cleaned store is written. Each is logged.
     // A missing file is an empty store.
     void load(const QString& path);
 
+    static constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
+
     const QList<StoredTask>& tasks() const { return m_tasks; }
     QString bundleId() const { return m_bundleId; }
+    QString appPath() const { return m_appPath; }
 
     // Each edit saves at once. add replaces the first task of the same name in place
     // (so a replayed add is harmless), else appends; change replaces the first task
@@ -46,10 +61,15 @@ public:
     void change(const QString& oldName, const StoredTask& task);
     void remove(const QString& name);
     void setRegistration(const QString& bundleId, const QString& appPath);
-    void setLastFired(int index, const QDateTime& due);
+    // The occurrence due at `due` ran: it is the last fired, and a missed mark goes.
+    void setRan(int index, const QDateTime& due);
+    // The occurrence due at `due` could not run, for reason (not yet told).
+    void setMissed(int index, const QDateTime& due, const QString& reason);
+    void setMissedReported(int index);
+    int indexOf(const QString& name) const;
 
 private:
-    int indexOf(const QString& name) const;
+    static bool readRegularFile(const QString& path, QByteArray* bytes, QString* why);
     void save();
 
     QString m_path;

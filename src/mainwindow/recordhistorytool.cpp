@@ -111,6 +111,8 @@ RecordHistoryTool::RecordHistoryTool(QWidget* parent)
     connect(SignalsTransfer::instance(), &SignalsTransfer::onAddHistoryFile, this,
             [this] { m_pHistoryDlg->isAddedHistory(); });
     ui->label->installEventFilter(this);
+    // The task list may come in after the window is up (a slow or late daemon).
+    connect(TaskManage::instance(), &TaskManage::taskListChanged, this, [this] { onCheckTaskState(false); });
     onCheckDurationState(false);
     onCheckTaskState(false);
 }

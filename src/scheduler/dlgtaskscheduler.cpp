@@ -147,6 +147,8 @@ void Ui_dlgTaskScheduler::setupUi(QDialog* dialog)
     startRow->addWidget(label_3);
     dtEdtStartTime = FormParts::named<QDateTimeEdit>(gbStart, "dtEdtStartTime");
     startRow->addWidget(dtEdtStartTime, 1);
+    lblNextRun = FormParts::label(gbStart, "lblNextRun", true);
+    startLayout->addWidget(lblNextRun);
     chbRepeat = check<QCheckBox>(gbStart, "chbRepeat", startLayout);
     frmDay = FormParts::frame(gbStart, "frmDay");
     startLayout->addWidget(frmDay);
@@ -315,8 +317,9 @@ void Ui_dlgTaskScheduler::retranslateUi(QDialog* dialog)
         "Tips: To make your task available, you must keep your computer not in sleep or lock mode."));
     btnOK->setText(dlgTaskScheduler::tr("OK"));
 
-    label_13->setText(dlgTaskScheduler::tr("Installing and uninstalling Task Schedule need administrator privileges. "
-                                           "Please input the password into the pop-up window to authorize..."));
+    label_13->setText(dlgTaskScheduler::tr("Task Schedule runs as a service in your own user session. Installing or "
+                                           "uninstalling it needs no administrator password and changes nothing "
+                                           "outside your account. Please wait..."));
     label_9->setText(QString());
     label12->setText(dlgTaskScheduler::tr("Task Schedule is abnormal. Please click the Reinstall button to try to fix "
                                           "it. Or you can send the problem to us for resolution."));
@@ -359,6 +362,12 @@ dlgTaskScheduler::dlgTaskScheduler(QWidget* parent)
     connect(ui->chbRepeat, &QCheckBox::stateChanged, this, [this](int state) { setDaily(state != Qt::Unchecked); });
     connect(ui->chbLoop, &QCheckBox::stateChanged, this, &dlgTaskScheduler::setLoopEnable);
     connect(ui->dtEdtStartTime, &QDateTimeEdit::dateTimeChanged, this, &dlgTaskScheduler::setMinimumStopTime);
+    connect(ui->dtEdtStartTime, &QDateTimeEdit::dateTimeChanged, this, &dlgTaskScheduler::updateNextRun);
+    for (QCheckBox* day : {ui->chbRepeat, ui->chbSun, ui->chbMon, ui->chbTues, ui->chbWed, ui->chbThur, ui->chbFri,
+                           ui->chbSat})
+        connect(day, &QCheckBox::stateChanged, this, &dlgTaskScheduler::updateNextRun);
+    // A list read that went on after start-up, a daemon found again, a missed occurrence.
+    connect(TaskManage::instance(), &TaskManage::taskListChanged, this, &dlgTaskScheduler::refreshTaskList);
     connect(ui->btnSaveAndBack, &QPushButton::clicked, this, &dlgTaskScheduler::close);
 
     for (QWidget* w : {static_cast<QWidget*>(ui->taskList), static_cast<QWidget*>(ui->edtName),
@@ -438,8 +447,24 @@ void dlgTaskScheduler::addTaskItem(const TaskInfo& task)
     auto* row = new FfTaskItemWidget(this);
     ui->taskList->setItemWidget(item, row);
     row->setTaskInfo(task);
+    row->setRunState(TaskManage::instance()->runState(task.name));
     connect(row, &FfTaskItemWidget::checked, this, &dlgTaskScheduler::onSetTaskEnable);
     connect(row, &FfTaskItemWidget::edited, this, &dlgTaskScheduler::onEdit);
+}
+
+void dlgTaskScheduler::refreshTaskList()
+{
+    const int page = ui->stackedWidget->currentIndex();
+    if (page != PageList && page != PageAdd)
+        return;
+    const QString current = currentTaskName();
+    while (ui->taskList->count() > 0)
+        delete ui->taskList->takeItem(0);
+    initTaskList();
+    for (int i = 0; i < ui->taskList->count(); ++i) {
+        if (ui->taskList->item(i)->data(Qt::UserRole).toString() == current)
+            ui->taskList->setCurrentRow(i);
+    }
 }
 
 void dlgTaskScheduler::onCheckItem(const QString& name, const TaskInfo& task)

@@ -70,6 +70,7 @@ public:
     QComboBox* cmbRecSet = nullptr;
     QGroupBox* gbStart = nullptr;
     QLabel* label_3 = nullptr;
+    QLabel* lblNextRun = nullptr; // a repeating task's next occurrence
     QDateTimeEdit* dtEdtStartTime = nullptr;
     QCheckBox* chbRepeat = nullptr;
     QFrame* frmDay = nullptr;
@@ -178,6 +179,12 @@ private:
     // Runs the install (1) or uninstall (0) script, then checks the daemon.
     void runDaemonScript(int install);
     QString currentTaskName() const;
+    // The rows again from the mirror, unless the editor or the daemon page is shown.
+    void refreshTaskList();
+    // Shows when a repeating task in the editor runs next (nothing for a one-off task).
+    void updateNextRun();
+    // A one-off start that has passed: false after telling the user.
+    bool checkStartNotPassed();
 
     Ui_dlgTaskScheduler* ui;
     QButtonGroup* m_stopGroup = nullptr;

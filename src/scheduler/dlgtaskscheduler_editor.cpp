@@ -44,6 +44,17 @@ const DayBox kDays[] = {
     {&Ui_dlgTaskScheduler::chbSat, 64},
 };
 
+// The weekday mask of the editor's day boxes (0: a one-off task).
+short dayMask(const Ui_dlgTaskScheduler* ui)
+{
+    short mask = 0;
+    for (const DayBox& day : kDays) {
+        if ((ui->*day.box)->isChecked())
+            mask |= day.bit;
+    }
+    return mask;
+}
+
 OvMessageBox* askBox(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons)
 {
     auto* box = new OvMessageBox(parent);
@@ -201,11 +212,7 @@ void dlgTaskScheduler::setMinimumStopTime(const QDateTime& start)
 
 TaskInfo dlgTaskScheduler::getCurrenntInfo(const QString& oldName)
 {
-    short mask = 0;
-    for (const DayBox& day : kDays) {
-        if ((ui->*day.box)->isChecked())
-            mask |= day.bit;
-    }
+    const short mask = dayMask(ui);
     TaskManage* tasks = TaskManage::instance();
     TaskInfo task = tasks->getTaskInfo(oldName);
 
@@ -246,6 +253,8 @@ void dlgTaskScheduler::onSaveTaskInfo()
     QListWidgetItem* item = ui->taskList->currentItem();
     if (!item)
         return;
+    if (!checkStartNotPassed())
+        return; // the editor stays open for a new start time
     const QString name = item->data(Qt::UserRole).toString();
     const TaskInfo task = getCurrenntInfo(name);
     auto* row = qobject_cast<FfTaskItemWidget*>(ui->taskList->itemWidget(item));
@@ -267,6 +276,50 @@ void dlgTaskScheduler::onSaveTaskInfo()
         ui->stackedWidget->setCurrentIndex(PageList);
     else
         onCheckXPC();
+}
+
+namespace {
+// The first instant after now at which a task on the days of mask at time runs.
+QDateTime nextOccurrence(short mask, const QTime& time, const QDateTime& now)
+{
+    for (int offset = 0; offset <= 7; ++offset) {
+        const QDate day = now.date().addDays(offset);
+        const QDateTime at(day, time); // invalid on a day the clocks skip that time
+        if ((mask & (1 << (day.dayOfWeek() % 7))) && at.isValid() && at > now)
+            return at;
+    }
+    return QDateTime();
+}
+} // namespace
+
+bool dlgTaskScheduler::checkStartNotPassed()
+{
+    if (dayMask(ui) == 0) { // a repeating task runs at its next occurrence instead
+        const QDateTime start = ui->dtEdtStartTime->dateTime();
+        if (start <= QDateTime::currentDateTime()) {
+            Log("dlgTaskScheduler", 1, "start time %s has passed: not saved",
+                qUtf8Printable(start.toString(kDateFormat)));
+            OvMessageBox::warning(this, OvProductInfo::instance()->productName(),
+                                  tr("The start time %1 has already passed. Please choose a start time in the "
+                                     "future.")
+                                      .arg(start.toString(kDateFormat)));
+            return false;
+        }
+    }
+    return true;
+}
+
+void dlgTaskScheduler::updateNextRun()
+{
+    const short mask = dayMask(ui);
+    if (mask == 0) {
+        ui->lblNextRun->clear();
+        ui->lblNextRun->hide();
+        return;
+    }
+    const QDateTime next = nextOccurrence(mask, ui->dtEdtStartTime->time(), QDateTime::currentDateTime());
+    ui->lblNextRun->setText(next.isValid() ? tr("Next recording: %1").arg(next.toString(kDateFormat)) : QString());
+    ui->lblNextRun->setVisible(next.isValid());
 }
 
 bool dlgTaskScheduler::isEdited()

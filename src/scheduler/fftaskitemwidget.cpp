@@ -1,6 +1,7 @@
 #include "scheduler/fftaskitemwidget.h"
 
 #include "framework/ovresourcemgr.h"
+#include "scheduler/taskmanage.h"
 #include "widgets/ffswitchbutton.h"
 #include "widgets/formparts.h"
 
@@ -99,7 +100,7 @@ void FfTaskItemWidget::setTaskInfo(const TaskInfo& task)
     ui->frmSwichButton->setBtnChecked(task.enable);
 
     if (task.repeat) {
-        ui->lblStartTime->setText(task.date.section(QLatin1Char(' '), -1));
+        m_startText = task.date.section(QLatin1Char(' '), -1);
         static const char* const kDays[] = {QT_TR_NOOP("Sun"), QT_TR_NOOP("Mon"), QT_TR_NOOP("Tues"),
                                             QT_TR_NOOP("Wed"), QT_TR_NOOP("Thur"), QT_TR_NOOP("Fri"),
                                             QT_TR_NOOP("Sat")};
@@ -110,9 +111,10 @@ void FfTaskItemWidget::setTaskInfo(const TaskInfo& task)
         }
         ui->labRepeat->setToolTip(days.join(QStringLiteral(", ")));
     } else {
-        ui->lblStartTime->setText(task.date);
+        m_startText = task.date;
         ui->labRepeat->setToolTip(QString());
     }
+    setRunState(TaskRunState());
     // The marker says "repeats"; a one-off task has nothing to show there.
     ui->labRepeat->setVisible(task.repeat);
 
@@ -134,6 +136,22 @@ void FfTaskItemWidget::setTaskInfo(const TaskInfo& task)
     default:
         break;
     }
+}
+
+void FfTaskItemWidget::setRunState(const TaskRunState& state)
+{
+    QString mark;
+    QString tip;
+    if (state.missedDue.isValid()) {
+        mark = tr("Missed");
+        tip = tr("Missed at %1: %2.")
+                  .arg(state.missedDue.toString(kDateFormat), TaskManage::missedReasonText(state.missedReason));
+    } else if (state.noLongerDue) {
+        mark = tr("No longer due");
+        tip = tr("This task has run. Set a new start time to run it again.");
+    }
+    ui->lblStartTime->setText(mark.isEmpty() ? m_startText : m_startText + QLatin1Char('\n') + mark);
+    ui->lblStartTime->setToolTip(tip);
 }
 
 void FfTaskItemWidget::changeChecked()

@@ -5,6 +5,8 @@
 
 #include "scheduler/taskinfo.h"
 
+struct TaskRunState;
+
 #include <QWidget>
 
 class FfSwitchButton;
@@ -42,6 +44,9 @@ public:
     // Shows the task. Setting the switch emits checked(enable, name) once, to whatever
     // is connected at that moment.
     void setTaskInfo(const TaskInfo& task);
+    // Marks the row of a task whose last occurrence was missed (until it runs again), or of
+    // a one-off task that has nothing more to do. setTaskInfo clears the mark.
+    void setRunState(const TaskRunState& state);
     void changeChecked();
     bool isChecked() const;
 
@@ -54,4 +59,5 @@ signals:
 private:
     Ui_FfTaskItemWidget* ui;
     QString m_strTaskName;
+    QString m_startText;
 };

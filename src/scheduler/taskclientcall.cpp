@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <atomic>
@@ -36,20 +37,39 @@ QByteArray utf8(const QString& text)
     return text.toUtf8();
 }
 
+// The bundle identifier and what the daemon starts when a task falls due while the program
+// is closed: the program file itself.
+QJsonArray registrationArgs()
+{
+    return QJsonArray{OvProductInfo::instance()->bundleIdentifier(), QCoreApplication::applicationFilePath()};
+}
+
 } // namespace
 
 TaskClientCall::TaskClientCall(QObject* parent)
     : QObject(parent)
     , m_reconnectTimer(new QTimer(this))
+    , m_pendingTimer(new QTimer(this))
 {
     m_reconnectTimer->setSingleShot(true);
     connect(m_reconnectTimer, &QTimer::timeout, this, &TaskClientCall::onReconnectTimer);
+    m_pendingTimer->setSingleShot(true);
+    connect(m_pendingTimer, &QTimer::timeout, this, &TaskClientCall::onPendingTimeout);
+}
+
+void TaskClientCall::onPendingTimeout()
+{
+    setConnected(false);
+    // Dropping fails the waiting requests with "connection closed"; they are told the cause.
+    failPendingReplies(QStringLiteral("timed out after %1 ms").arg(s_callMs));
+    dropConnection();
 }
 
 TaskClientCall::~TaskClientCall()
 {
     Log("TaskClint", 1, "dealloc");
     m_reconnectTimer->stop();
+    m_pending.clear(); // their owners may be going too: never run from here
     if (m_socket) {
         // Cut the handlers first: the closing socket must not clear the flag that a newer
         // client has set in the meantime.
@@ -80,7 +100,7 @@ void TaskClientCall::createConnection()
     m_codec.clear();
     m_established = false;
     m_backgroundConnect = false;
-    m_registerId = 0;
+    failPendingReplies(QStringLiteral("connection closed"));
 
     m_socket = new QLocalSocket(this);
     Log("TaskClint", 1, "XPC connection created");
@@ -103,19 +123,19 @@ void TaskClientCall::createConnection()
         setConnected(false);
         Log("TaskClint", 1, "XPC connection invalidated");
         m_socket->abort();
+        // The daemon may come later (at login the two start side by side): keep looking.
+        scheduleReconnect();
     }
 }
 
 bool TaskClientCall::doConnecting()
 {
-    const QString bundleId = OvProductInfo::instance()->bundleIdentifier();
-    const QString appPath = QCoreApplication::applicationDirPath();
-    Log("TaskClint", 1, "doConnecting get bid: %s", utf8(bundleId).constData());
+    Log("TaskClint", 1, "doConnecting get bid: %s",
+        utf8(OvProductInfo::instance()->bundleIdentifier()).constData());
 
     QJsonValue result;
     QString error;
-    if (call("connectUsebundleid:useAppPath:withReply:", QJsonArray{bundleId, appPath}, &result,
-             &error)) {
+    if (call("connectUsebundleid:useAppPath:withReply:", registrationArgs(), &result, &error)) {
         Log("TaskClint", 1, "connectUsebundleid: %d", result.toBool() ? 1 : 0);
         setConnected(result.toBool());
     } else {
@@ -146,7 +166,21 @@ int TaskClientCall::getTaskArrayCount()
 {
     QJsonValue result;
     QString error;
-    if (!call("getTaskArrayCount:", QJsonArray(), &result, &error)) {
+    const bool ok = call("getTaskArrayCount:", QJsonArray(), &result, &error);
+    return countFromReply(ok, result, error);
+}
+
+void TaskClientCall::getTaskArrayCountAsync(std::function<void(int)> done)
+{
+    callAsync("getTaskArrayCount:", QJsonArray(),
+              [this, done](bool ok, const QJsonValue& result, const QString& error) {
+                  done(countFromReply(ok, result, error));
+              });
+}
+
+int TaskClientCall::countFromReply(bool ok, const QJsonValue& result, const QString& error)
+{
+    if (!ok) {
         Log("TaskClint", 1, "getTaskArrayCount err: %s", utf8(error).constData());
         return 0;
     }
@@ -176,19 +210,35 @@ int TaskClientCall::maxTaskCount()
 
 TaskInfo TaskClientCall::getTaskInfo(int index, bool* ok)
 {
-    if (ok)
-        *ok = false;
     QJsonValue result;
     QString error;
-    if (!call("getTaskInfo:withReply:", QJsonArray{index}, &result, &error)) {
+    const bool answered = call("getTaskInfo:withReply:", QJsonArray{index}, &result, &error);
+    if (ok)
+        *ok = answered;
+    if (!answered) {
         Log("TaskClint", 1, "getTaskInfo err: %s", utf8(error).constData());
         return TaskInfo();
     }
     setConnected(true);
-    if (ok)
-        *ok = true;
+    return taskFromWire(result.toObject());
+}
 
-    const QJsonObject obj = result.toObject();
+void TaskClientCall::getTaskInfoAsync(int index, std::function<void(bool, const QJsonObject&)> done)
+{
+    callAsync("getTaskInfo:withReply:", QJsonArray{index},
+              [done](bool ok, const QJsonValue& result, const QString& error) {
+                  if (!ok) {
+                      Log("TaskClint", 1, "getTaskInfo err: %s", utf8(error).constData());
+                      done(false, QJsonObject());
+                      return;
+                  }
+                  setConnected(true);
+                  done(true, result.toObject());
+              });
+}
+
+TaskInfo TaskClientCall::taskFromWire(const QJsonObject& obj)
+{
     TaskInfo info;
     info.name = obj.value(QStringLiteral("name")).toString();
     info.enable = obj.value(QStringLiteral("enable")).toBool();
@@ -261,11 +311,92 @@ void TaskClientCall::systemSleep()
         Log("TaskClint", 1, "systemSleep err: %s", utf8(error).constData());
 }
 
-void TaskClientCall::sendPerformTaskRecInfo(const QString& recinfo)
+void TaskClientCall::sendPerformTaskRecInfo(const QString& recinfo, const QString& occurrence,
+                                            const QString& taskName)
 {
     setConnected(true);
     Log("TaskClint", 1, "sendPerformTaskRecInfo %s", utf8(recinfo).constData());
-    TaskManage::instance()->sendPerformTaskRecInfo(recinfo);
+    TaskManage::instance()->sendPerformTaskRecInfo(recinfo, occurrence, taskName);
+}
+
+void TaskClientCall::sendMissedTasks(const QJsonArray& missed)
+{
+    setConnected(true);
+    Log("TaskClint", 1, "sendMissedTasks %d", int(missed.size()));
+    TaskManage::instance()->takeMissedTasks(missed);
+}
+
+void TaskClientCall::reportStartRefused(const QString& occurrence, const QString& reason)
+{
+    if (occurrence.isEmpty())
+        return; // a daemon that names no occurrence cannot be told
+    sendOneWay("taskStartRefused:reason:", QJsonArray{occurrence, reason});
+}
+
+void TaskClientCall::callAsync(const char* selector, const QJsonArray& args, Reply reply)
+{
+    if (!m_socket || m_socket->state() != QLocalSocket::ConnectedState) {
+        setConnected(false);
+        QMetaObject::invokeMethod(this, [reply] { reply(false, QJsonValue(), QStringLiteral("daemon not running")); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    const qint64 id = ++m_nextId;
+    const QByteArray frame = TaskFrameCodec::encode(QJsonObject{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("sel"), QLatin1String(selector)},
+        {QStringLiteral("args"), args},
+    });
+    if (frame.isEmpty() || m_socket->write(frame) != frame.size()) {
+        setConnected(false);
+        QMetaObject::invokeMethod(this, [reply] { reply(false, QJsonValue(), QStringLiteral("connection closed")); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    m_socket->flush();
+    if (m_pending.isEmpty())
+        m_pendingTimer->start(s_callMs);
+    m_pending.insert(id, std::move(reply));
+}
+
+void TaskClientCall::waitForAsyncReplies(const QDeadlineTimer& deadline)
+{
+    // Calls from the daemon wait for the event loop: at start-up nobody listens for a start
+    // request before the main window is up.
+    const bool outer = !std::exchange(m_inAsyncWait, true);
+    auto restore = qScopeGuard([this, outer] {
+        if (outer)
+            m_inAsyncWait = false;
+    });
+    drain();
+    while (!m_pending.isEmpty() && m_socket && m_socket->state() == QLocalSocket::ConnectedState) {
+        const qint64 left = deadline.remainingTime();
+        if (left == 0)
+            return;
+        // The hang check of the pending replies is a timer, which cannot fire in here.
+        const qint64 hung = m_pendingTimer->remainingTime();
+        if (hung == 0) {
+            onPendingTimeout();
+            return;
+        }
+        const qint64 wait = left < 0 ? hung : (hung < 0 ? left : qMin(left, hung));
+        m_socket->waitForReadyRead(int(qMax<qint64>(1, wait)));
+        drain();
+    }
+}
+
+void TaskClientCall::failPendingReplies(const QString& error)
+{
+    m_pendingTimer->stop();
+    const QHash<qint64, Reply> pending = std::exchange(m_pending, {});
+    if (pending.isEmpty())
+        return;
+    // Through the event loop: a failure found inside a synchronous call must not run
+    // the callers' code there.
+    QMetaObject::invokeMethod(this, [pending, error] {
+        for (const Reply& reply : pending)
+            reply(false, QJsonValue(), error);
+    }, Qt::QueuedConnection);
 }
 
 void TaskClientCall::checkActive()
@@ -405,30 +536,39 @@ void TaskClientCall::handleMessage(const QJsonObject& message)
     if (m_waitingId != 0 && id == m_waitingId) {
         m_reply = message;
         m_hasReply = true;
-    } else if (m_registerId != 0 && id == m_registerId) {
-        m_registerId = 0;
-        const QJsonValue error = message.value(QStringLiteral("error"));
-        if (!error.isUndefined()) {
-            Log("TaskClint", 1, "connectUsebundleid err: %s", utf8(error.toString()).constData());
-            setConnected(false);
-        } else {
-            const bool accepted = message.value(QStringLiteral("result")).toBool();
-            Log("TaskClint", 1, "connectUsebundleid: %d", accepted ? 1 : 0);
-            setConnected(accepted);
+    } else if (m_pending.contains(id)) {
+        if (m_waitingId != 0) {
+            // Inside a synchronous call: run it once the call has returned.
+            queueMessage(message);
+            return;
         }
+        const Reply reply = m_pending.take(id);
+        if (m_pending.isEmpty())
+            m_pendingTimer->stop();
+        else
+            m_pendingTimer->start(s_callMs); // the daemon is alive: the next reply gets a full deadline
+        const QJsonValue error = message.value(QStringLiteral("error"));
+        if (!error.isUndefined())
+            reply(false, QJsonValue(), error.toString());
+        else
+            reply(true, message.value(QStringLiteral("result")), QString());
     } else {
         Log("TaskClint", 1, "late reply %lld dropped", (long long)id);
     }
 }
 
+void TaskClientCall::queueMessage(const QJsonObject& message)
+{
+    if (m_queuedCallbacks.isEmpty())
+        QMetaObject::invokeMethod(this, &TaskClientCall::deliverQueuedCallbacks, Qt::QueuedConnection);
+    m_queuedCallbacks.append(message);
+}
+
 void TaskClientCall::dispatchCallback(const QJsonObject& message)
 {
-    if (m_waitingId != 0) {
+    if (m_waitingId != 0 || m_inAsyncWait) {
         // Inside a synchronous call: deliver once the call has returned to the event loop.
-        if (m_queuedCallbacks.isEmpty())
-            QMetaObject::invokeMethod(this, &TaskClientCall::deliverQueuedCallbacks,
-                                      Qt::QueuedConnection);
-        m_queuedCallbacks.append(message);
+        queueMessage(message);
         return;
     }
 
@@ -437,7 +577,9 @@ void TaskClientCall::dispatchCallback(const QJsonObject& message)
     if (selector == QLatin1String("checkActive")) {
         checkActive();
     } else if (selector == QLatin1String("sendPerformTaskRecInfo:")) {
-        sendPerformTaskRecInfo(args.at(0).toString());
+        sendPerformTaskRecInfo(args.at(0).toString(), args.at(1).toString(), args.at(2).toString());
+    } else if (selector == QLatin1String("sendMissedTasks:")) {
+        sendMissedTasks(args.at(0).toArray());
     } else {
         Log("TaskClint", 1, "unknown call from the daemon: %s", utf8(selector).constData());
     }
@@ -447,7 +589,7 @@ void TaskClientCall::deliverQueuedCallbacks()
 {
     const QList<QJsonObject> pending = std::exchange(m_queuedCallbacks, {});
     for (const QJsonObject& message : pending)
-        dispatchCallback(message);
+        handleMessage(message);
 }
 
 void TaskClientCall::onConnected()
@@ -458,20 +600,26 @@ void TaskClientCall::onConnected()
     m_established = true;
     Log("TaskClint", 1, "XPC connection resumed");
 
-    // Register again without blocking; the reply sets the flag (handleMessage), so a restarted
-    // daemon can fire tasks before the user opens the scheduler.
-    const qint64 id = ++m_nextId;
-    const QByteArray frame = TaskFrameCodec::encode(QJsonObject{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("sel"), QStringLiteral("connectUsebundleid:useAppPath:withReply:")},
-        {QStringLiteral("args"),
-         QJsonArray{OvProductInfo::instance()->bundleIdentifier(),
-                    QCoreApplication::applicationDirPath()}},
-    });
-    if (m_socket->write(frame) == frame.size()) {
-        m_socket->flush();
-        m_registerId = id;
-    }
+    registerInBackground();
+}
+
+void TaskClientCall::registerInBackground()
+{
+    // Register again without blocking; the reply sets the flag, so a restarted daemon (or one
+    // that came after the program) can fire tasks before the user opens the scheduler.
+    callAsync("connectUsebundleid:useAppPath:withReply:", registrationArgs(),
+              [this](bool ok, const QJsonValue& result, const QString& error) {
+                  if (!ok) {
+                      Log("TaskClint", 1, "connectUsebundleid err: %s", utf8(error).constData());
+                      setConnected(false);
+                      return;
+                  }
+                  const bool accepted = result.toBool();
+                  Log("TaskClint", 1, "connectUsebundleid: %d", accepted ? 1 : 0);
+                  setConnected(accepted);
+                  if (accepted)
+                      emit registered();
+              });
 }
 
 void TaskClientCall::onDisconnected()
@@ -482,7 +630,7 @@ void TaskClientCall::onDisconnected()
     setConnected(false);
     Log("TaskClint", 1, "XPC connection interrupted");
     m_codec.clear();
-    m_registerId = 0;
+    failPendingReplies(QStringLiteral("connection closed"));
     scheduleReconnect();
 }
 
@@ -520,9 +668,9 @@ void TaskClientCall::scheduleReconnect()
 void TaskClientCall::dropConnection()
 {
     m_established = false;
-    m_registerId = 0;
     m_codec.clear();
     if (m_socket)
         m_socket->abort();
+    failPendingReplies(QStringLiteral("connection closed"));
     scheduleReconnect();
 }

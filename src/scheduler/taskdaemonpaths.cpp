@@ -28,3 +28,15 @@ QString TaskDaemonPaths::dataFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/')
         + serviceName();
 }
+
+QString TaskDaemonPaths::serviceUnitPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/systemd/user/")
+        + serviceName() + QStringLiteral(".service");
+}
+
+QString TaskDaemonPaths::autostartPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart/")
+        + serviceName() + QStringLiteral(".desktop");
+}

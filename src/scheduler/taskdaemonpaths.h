@@ -21,6 +21,11 @@ public:
     // <generic data>/com.qz.vezadozaduzor/VEZAdozAduzor.log
     static QString logPath();
 
+    // Where the install script puts the daemon's start: the systemd user unit, or the
+    // session's autostart entry when the user has no service manager.
+    static QString serviceUnitPath();
+    static QString autostartPath();
+
 private:
     static QString dataFolder();
 };

@@ -8,6 +8,7 @@
 #include "scheduler/taskinfo.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -16,7 +17,21 @@
 #include <utility>
 
 class MainWindowBase;
+class QDeadlineTimer;
+class QJsonArray;
+class QJsonObject;
 class QWidget;
+
+// What the daemon tells of a task beside its record: the last occurrence that could not
+// run (kept until the task runs again), and whether a one-off task is behind it.
+struct TaskRunState
+{
+    QDateTime missedDue;       // invalid: nothing missed since the task last ran
+    QString missedReason;      // the daemon's reason code, see TaskManage::missedReasonText
+    bool noLongerDue = false;  // a one-off task that ran or was missed
+
+    static TaskRunState fromWire(const QJsonObject& wire);
+};
 
 class TaskManage : public QObject
 {
@@ -27,10 +42,16 @@ public:
 
     // Opens the connection to the daemon, registers, and reloads the mirror when that worked.
     // Blocks until the daemon answers or fails: at once without a daemon, at most one call
-    // deadline with a hung one. Returns whether the registration succeeded.
+    // deadline with a hung one; the list gets what is left of one list deadline (2 s from the
+    // start of the connect) and the rest fills from the event loop (taskListChanged). A daemon
+    // that is not there is looked for again in the background; at the first connect, one that
+    // is installed but not running is started once. Returns whether the registration succeeded.
     bool connectXPCServer();
     bool reConnectXPCServer();
+    // Reloads the mirror: blocks for at most one list deadline, then fills in the background.
     void initTaskInfoList();
+    // Whether the mirror is still being read from the daemon.
+    bool isTaskListFilling() const { return m_listFilling; }
 
     bool isConnected();   // connected and the daemon speaks our version
     bool isOpenTask();    // isConnected and at least one task is switched on
@@ -48,8 +69,20 @@ public:
     void changeTaskInfo(const QString& oldName, const TaskInfo& info);
     void reReportInfo();
 
-    // A due task asks for a recording (called by the daemon client).
-    void sendPerformTaskRecInfo(const QString& recinfo);
+    // A due task asks for a recording (called by the daemon client). A request that cannot
+    // run now (a recording or a preview is on) is reported back for that occurrence, so the
+    // daemon records it as missed. The task's row loses its missed mark (it runs), and a
+    // one-off task's row shows it no longer due.
+    void sendPerformTaskRecInfo(const QString& recinfo, const QString& occurrence = QString(),
+                                const QString& taskName = QString());
+
+    // The daemon's report of occurrences that could not run ([{"name","due","reason"}]): the
+    // rows' marks are updated, and the user is told in one box for the batch as soon as no
+    // recording or preview is on.
+    void takeMissedTasks(const QJsonArray& missed);
+    TaskRunState runState(const QString& name) const { return m_runStates.value(name); }
+    // The reason code of a missed occurrence as the user reads it.
+    static QString missedReasonText(const QString& reason);
 
     // More than 4 s since the last accepted start request: too old to start.
     bool isOutOfDate() const;
@@ -76,12 +109,17 @@ public:
     // Tests only: the clock behind start requests, isOutOfDate and needStopRecord
     // (an empty function restores the local clock).
     void setClockForTest(std::function<QDateTime()> clock);
+    // Tests only: the list deadline of connectXPCServer and initTaskInfoList (2000 ms).
+    static void setListDeadlineForTest(int ms);
 
     // Set by the main window while a recording started by a task runs.
     bool m_bTaskRecording = false;
 
 signals:
     void sigStartRecord(int recWhat); // 1 video, 2 audio, 4 webcam; receivers connect queued
+    // The mirror or the rows' run states changed outside an edit of ours (a list read that
+    // went on after start-up, a daemon found again, a missed occurrence).
+    void taskListChanged();
 
 private:
     friend class TaskManageTest;
@@ -97,6 +135,21 @@ private:
     // asks the main window to start.
     void acceptStartRequest(const QString& recinfo);
 
+    // Reads the daemon's list into the mirror through the event loop, waiting for it until
+    // deadline.
+    void fillTaskList(const QDeadlineTimer& deadline);
+    void fetchTask(quint64 generation, int index, int count);
+    void finishTaskList(quint64 generation);
+    // The daemon accepted us again in the background.
+    void onRegistered();
+    // At the first connect: a daemon that is installed but not running is started.
+    void startInstalledDaemonOnce();
+    // Hands this session's display and bus to the user's service manager, for a daemon
+    // installed as a service.
+    static void importSessionEnvironment();
+    // Shows the oldest batch of missed occurrences once nothing is recording or previewing.
+    void showMissedTasks();
+
     static TaskManage* m_pInstance;
 
     QList<TaskInfo> m_lstTaskInfo;
@@ -107,4 +160,11 @@ private:
     RecordInfo m_curRecInfo;
     QDateTime m_startTime;
     std::function<QDateTime()> m_clock;
+
+    QHash<QString, TaskRunState> m_runStates;
+    quint64 m_listGeneration = 0;
+    bool m_listFilling = false;
+    bool m_daemonStartTried = false;
+    QList<QList<QStringList>> m_missedBatches; // each: name, due text, reason text
+    bool m_missedShowing = false;
 };

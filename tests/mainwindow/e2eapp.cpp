@@ -46,6 +46,7 @@
 #include "mainwindow/videorecctlwdg.h"
 #include "scheduler/dlgautoshutdowntips.h"
 #include "scheduler/dlgtaskscheduler.h"
+#include "scheduler/fftaskitemwidget.h"
 #include "xcbatom.h"
 
 #include "engine/imagecapture/selectionoverlay.h"
@@ -341,7 +342,7 @@ QJsonObject topLevelJson(QWidget* w)
 
 // The scheduler's editor filled from $OVTEST_E2E_DIR/schedule.json, once per file (it is
 // renamed when used): {"recwhat", "startInSeconds", "repeatToday", "stop", "length",
-// "completedtask"}.
+// "stopInSeconds", "completedtask"}.
 bool g_scheduleFilled = false;
 
 void fillSchedule(dlgTaskScheduler* dialog)
@@ -370,6 +371,8 @@ void fillSchedule(dlgTaskScheduler* dialog)
     QRadioButton* rule = stop == 0 ? f->rdbManually : stop == 1 ? f->rdbTime : f->rdbDuration;
     rule->click();
     f->dtEdtStopDuraion->setTime(QTime(0, 0).addSecs(task.value("length").toInt(180)));
+    if (task.contains("stopInSeconds"))
+        f->dtEdtStopTime->setDateTime(QDateTime::currentDateTime().addSecs(task.value("stopInSeconds").toInt()));
     f->cbTaskStopEvent->setCurrentIndex(task.value("completedtask").toInt());
     g_scheduleFilled = true;
 }
@@ -395,10 +398,16 @@ QJsonObject stateJson()
         if (auto* scheduler = qobject_cast<dlgTaskScheduler*>(w); scheduler && scheduler->isVisible()) {
             fillSchedule(scheduler);
             QJsonArray rows;
-            for (int i = 0; i < scheduler->form()->taskList->count(); ++i)
-                rows.append(scheduler->form()->taskList->item(i)->data(Qt::UserRole).toString());
+            QJsonArray starts; // the rows' start cells, with a missed or no-longer-due mark
+            QListWidget* list = scheduler->form()->taskList;
+            for (int i = 0; i < list->count(); ++i) {
+                rows.append(list->item(i)->data(Qt::UserRole).toString());
+                auto* row = qobject_cast<FfTaskItemWidget*>(list->itemWidget(list->item(i)));
+                starts.append(row ? row->form()->lblStartTime->text() : QString());
+            }
             state.insert("schedulerPage", scheduler->form()->stackedWidget->currentIndex());
             state.insert("schedulerRows", rows);
+            state.insert("schedulerRowStarts", starts);
         }
         if (auto* bar = qobject_cast<VideoRecCtlWdg*>(w)) {
             state.insert("barVisible", bar->isVisible());
@@ -432,6 +441,10 @@ QJsonObject stateJson()
     state.insert("panels", g_panelTitles);
     state.insert("unsavedBoxOpen", bool(g_heldBox) && g_heldBox->isVisible());
     state.insert("scheduleFilled", g_scheduleFilled);
+    QJsonArray boxTexts; // every framework box and dialog run so far, by its text
+    for (const OvTest::ExecRecord& r : OvTest::execLog())
+        boxTexts.append(r.text);
+    state.insert("boxTexts", boxTexts);
 
     SystemStatusBar* tray = SystemStatusBar::instance();
     state.insert("trayState", int(tray->state()));

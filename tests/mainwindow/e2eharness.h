@@ -138,6 +138,19 @@ public:
         // What an earlier run wrote would read as this run's state.
         QFile::remove(m_root.path() + "/e2e/state.json");
         QFile::remove(m_root.path() + "/e2e/report.json");
+        m_process.setProcessEnvironment(environment());
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(program(), {});
+        if (!m_process.waitForStarted())
+            return false;
+        return QTest::qWaitFor([this] { return state().value("mainVisible").toBool(); }, 30000);
+    }
+
+    // The program and the environment it runs in; another starter (the task daemon) that
+    // starts it so finds the same folders.
+    static QString program() { return QCoreApplication::applicationDirPath() + "/ovtest_e2eapp"; }
+    QProcessEnvironment environment() const
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(m_extraEnv);
         env.remove("QT_QPA_PLATFORM");   // the launcher picks X11 itself
@@ -147,12 +160,7 @@ public:
         env.insert("XDG_CACHE_HOME", m_root.path() + "/cache");
         env.insert("XDG_STATE_HOME", m_root.path() + "/state");
         env.insert("OVTEST_E2E_DIR", m_root.path() + "/e2e");
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(QCoreApplication::applicationDirPath() + "/ovtest_e2eapp", {});
-        if (!m_process.waitForStarted())
-            return false;
-        return QTest::qWaitFor([this] { return state().value("mainVisible").toBool(); }, 30000);
+        return env;
     }
 
     QJsonObject state() const { return readJson("state.json"); }

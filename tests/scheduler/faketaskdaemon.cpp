@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
+#include <QThread>
 
 #include <optional>
 
@@ -22,6 +23,7 @@ public:
     bool registerReply = true;
     bool waitTaskStart = false;
     bool hung = false;
+    int replyDelayMs = 0;
     QHash<QString, QString> errors;
     QSet<QString> stalled;
     QHash<QString, QString> callbackBefore;
@@ -126,12 +128,14 @@ private:
 
         QJsonObject reply;
         QString callback;
+        int delayMs = 0;
         {
             QMutexLocker lock(&m_state->mutex);
             m_state->received.append(request);
             if (!hasId || m_state->hung || m_state->stalled.contains(sel))
                 return;
             callback = m_state->callbackBefore.value(sel);
+            delayMs = m_state->replyDelayMs;
             reply.insert(QStringLiteral("id"), request.value(QStringLiteral("id")));
 
             if (m_state->errors.contains(sel)) {
@@ -164,6 +168,8 @@ private:
             }
         }
 
+        if (delayMs > 0)
+            QThread::msleep(delayMs); // a slow daemon answers one request after another
         if (!callback.isEmpty())
             socket->write(TaskFrameCodec::encode(QJsonObject{
                 {QStringLiteral("sel"), callback}, {QStringLiteral("args"), QJsonArray()}}));
@@ -262,6 +268,12 @@ void FakeTaskDaemon::setHung(bool hung)
 {
     QMutexLocker lock(&m_state->mutex);
     m_state->hung = hung;
+}
+
+void FakeTaskDaemon::setReplyDelay(int ms)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->replyDelayMs = ms;
 }
 
 void FakeTaskDaemon::setCallbackBeforeReply(const QString& selector, const QString& callback)

@@ -37,6 +37,7 @@ public:
     void setError(const QString& selector, const QString& text); // answer with this error
     void setStalled(const QString& selector, bool stalled);      // read it, never answer
     void setHung(bool hung);                            // never answer anything
+    void setReplyDelay(int ms);                         // each answer takes this long
     // Before answering selector, first send the call {"sel": callback} to that client.
     void setCallbackBeforeReply(const QString& selector, const QString& callback);
 

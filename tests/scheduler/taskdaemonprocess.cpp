@@ -136,10 +136,10 @@ void TaskWireClient::writeRaw(const QByteArray& bytes)
     m_socket.waitForBytesWritten(5000);
 }
 
-bool TaskWireClient::registerAsApplication()
+bool TaskWireClient::registerAsApplication(const QString& appPath)
 {
     return request(QStringLiteral("connectUsebundleid:useAppPath:withReply:"),
-                   {QStringLiteral("com.test.recorder"), QStringLiteral("/opt/test")})
+                   {QStringLiteral("com.test.recorder"), appPath})
                .value(QStringLiteral("result"))
                .toBool();
 }

@@ -54,8 +54,9 @@ public:
     void oneWay(const QString& selector, const QJsonArray& args = {});
     void writeRaw(const QByteArray& bytes);
 
-    // Registers as the application, so the daemon fires at this client.
-    bool registerAsApplication();
+    // Registers as the application, so the daemon fires at this client; appPath is what
+    // the daemon starts when a task falls due without one.
+    bool registerAsApplication(const QString& appPath = QStringLiteral("/opt/test"));
 
     // Calls from the daemon received so far (and within waitMs more when none is there yet).
     QList<QJsonObject> takeCalls(int waitMs = 0);

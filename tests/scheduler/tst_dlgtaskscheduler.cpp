@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -526,6 +528,76 @@ private slots:
         QVERIFY2(shown.startsWith("Start") && shown.endsWith("end") && shown.contains(QChar(0x2026)), qPrintable(shown));
         QVERIFY(shown.size() < name.size());
         QCOMPARE(row.form()->lblTaskName->toolTip(), name);
+    }
+
+    void editor_pastStartRefusedUnlessItRepeats()
+    {
+        seed({});
+        dlgTaskScheduler dlg;
+        m_inputs.push_back(QStringLiteral("Late"));
+        dlg.form()->btnAdd->click();
+        Ui_dlgTaskScheduler* f = dlg.form();
+        const QDateTime past = QDateTime::currentDateTime().addSecs(-120);
+        f->dtEdtStartTime->setDateTime(past);
+        QVERIFY(f->lblNextRun->isHidden()); // a one-off task has no next occurrence to show
+        m_answers.push_back(QMessageBox::Ok);
+        f->btnOK->click();
+        QCOMPARE(shownTexts().constLast(),
+                 QStringLiteral("The start time %1 has already passed. Please choose a start time in the future.")
+                     .arg(past.toString(kDateFormat)));
+        QCOMPARE(f->stackedWidget->currentIndex(), int(dlgTaskScheduler::PageSetting));
+        QCOMPARE(stored(), QJsonArray());
+
+        // Repeating, the same start time of day is fine: the next occurrence is shown.
+        f->chbRepeat->click();
+        QVERIFY(f->lblNextRun->isVisibleTo(&dlg));
+        const QString prefix = QStringLiteral("Next recording: ");
+        QVERIFY2(f->lblNextRun->text().startsWith(prefix), qPrintable(f->lblNextRun->text()));
+        const QDateTime next = QDateTime::fromString(f->lblNextRun->text().mid(prefix.size()), kDateFormat);
+        QVERIFY(next > QDateTime::currentDateTime());
+        QVERIFY(next <= QDateTime::currentDateTime().addDays(1)); // every day: tomorrow at the latest
+        QCOMPARE(next.time(), QTime(past.time().hour(), past.time().minute(), past.time().second()));
+        const int boxes = OvTest::execLog().size();
+        f->btnOK->click();
+        QCOMPARE(OvTest::execLog().size(), boxes);
+        QCOMPARE(f->stackedWidget->currentIndex(), int(dlgTaskScheduler::PageList));
+        QCOMPARE(names(stored()), QStringList{"Late"});
+    }
+
+    void row_missedAndNoLongerDueMarksFollowTheDaemon()
+    {
+        seed({makeTask("Standup", true, 0x7f), makeTask("Once")});
+        dlgTaskScheduler dlg;
+        QCOMPARE(rowNames(dlg), (QStringList{"Standup", "Once"}));
+        QCOMPARE(rowWidget(dlg, 0)->form()->lblStartTime->text(), QStringLiteral("10:00:00"));
+        m_answers.push_back(QMessageBox::Ok);
+        TaskManage::instance()->takeMissedTasks(QJsonArray{
+            QJsonObject{{"name", "Standup"}, {"due", "2031-06-16T10:00:00.000"}, {"reason", "busy-recording"}},
+            QJsonObject{{"name", "Once"}, {"due", "2031-06-15T10:00:00.000"}, {"reason", "no-register"},
+                        {"finished", true}}});
+        // The rows are rebuilt with the marks at once; the box follows from the event loop.
+        QCOMPARE(rowWidget(dlg, 0)->form()->lblStartTime->text(), QStringLiteral("10:00:00\nMissed"));
+        QCOMPARE(rowWidget(dlg, 0)->form()->lblStartTime->toolTip(),
+                 QStringLiteral("Missed at 06-16-2031 10:00:00: another recording was running."));
+        QCOMPARE(rowWidget(dlg, 1)->form()->lblStartTime->text(), QStringLiteral("06-15-2031 10:00:00\nMissed"));
+        QTRY_COMPARE(OvTest::execLog().size(), 1);
+        QVERIFY(OvTest::execLog().at(0).answered);
+
+        // Saving the task again (a change) is a new task for the daemon: the mark goes.
+        dlg.onEdit(QStringLiteral("Standup"));
+        dlg.form()->btnOK->click();
+        QCOMPARE(rowWidget(dlg, 0)->form()->lblStartTime->text(), QStringLiteral("10:00:00"));
+        QVERIFY(rowWidget(dlg, 0)->form()->lblStartTime->toolTip().isEmpty());
+    }
+
+    void daemonPage_saysWhatInstallingDoesHere()
+    {
+        seed({});
+        dlgTaskScheduler dlg;
+        const QString text = dlg.form()->label_13->text();
+        QVERIFY2(text.contains("service in your own user session") && text.contains("no administrator password"),
+                 qPrintable(text));
+        QVERIFY(!text.contains("input the password"));
     }
 };
 

@@ -6,16 +6,20 @@
 // runs the task's end action.
 #include "taskdaemonprocess.h"
 
+#include "scheduler/recordinfo.h"
 #include "scheduler/taskdaemonpaths.h"
+#include "scheduler/taskformat.h"
 
 #include "e2eharness.h"
 #include "mediaprobe.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <algorithm>
+#include <csignal>
 
 using E2e::App;
 
@@ -44,6 +48,39 @@ class TstSchedulerE2e : public QObject
 
 private:
     TaskDaemonProcess m_daemon;
+    QTemporaryDir m_logs;
+
+    QString daemonLog() const { return m_logs.filePath("daemon.log"); }
+    QString daemonLogText() const
+    {
+        QFile f(daemonLog());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // The daemon again, in the program's own folders (a program it starts for a due task
+    // finds the settings, files and state of this App), with no tasks.
+    bool restartDaemonFor(App& app)
+    {
+        m_daemon.stop();
+        // A store and log of this test's own.
+        QFile::remove(m_logs.filePath("tasks.json"));
+        QFile::remove(daemonLog());
+        m_daemon.process().setProcessEnvironment(app.environment());
+        return m_daemon.start(TaskDaemonPaths::socketPath(), m_logs.filePath("tasks.json"), daemonLog());
+    }
+
+    // Programs the daemon started and that still run when a test ends (it failed midway)
+    // are ended by their process id, which the daemon logged.
+    void endStartedPrograms()
+    {
+        static const QRegularExpression started(QStringLiteral("started the application .* \\(pid (\\d+)\\)"));
+        auto it = started.globalMatch(daemonLogText());
+        while (it.hasNext()) {
+            const qint64 pid = it.next().captured(1).toLongLong();
+            if (pid > 1 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
+                ::kill(pid_t(pid), SIGKILL);
+        }
+    }
 
     void startApp(App& app)
     {
@@ -207,6 +244,141 @@ private slots:
         const int before = history(app).size();
         waitForSavedRecording(app, before + 1, 3);
         QVERIFY(MediaProbe::probe(history(app).at(0)["path"].toString()).ok);
+    }
+
+    void daemonStartsTheClosedProgram_taskRecordedAndEnded()
+    {
+        App app;
+        TestTone tone(app.root(), 150); // the system sound the task records
+        QVERIFY(restartDaemonFor(app));
+        startApp(app);
+        QVERIFY(!QTest::currentTestFailed());
+        addTask(app, {{"recwhat", 2}, {"startInSeconds", 60}, {"stop", 2}, {"length", 5}, {"completedtask", 3}});
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(app.closeMainWindow());
+
+        // At the due time the daemon starts the program, which records the task's length,
+        // saves it with its history entry and runs the task's end action (exit).
+        QVERIFY2(QTest::qWaitFor([&] { return daemonLogText().contains("started the application " + App::program()); },
+                                 90000),
+                 qPrintable(daemonLogText()));
+        waitForSavedRecording(app, 1, 5);
+        QVERIFY(!QTest::currentTestFailed());
+        const QString file = history(app).at(0)["path"].toString();
+        QVERIFY(!MediaProbe::probe(file).audio.isEmpty());
+        double soundSeconds = 0;
+        const double level = MediaProbe::soundLevel(file, &soundSeconds);
+        QVERIFY2(level > 2000, qPrintable(QString::number(level))); // the tone, not silence
+        QVERIFY2(soundSeconds >= 4.0, qPrintable(QString::number(soundSeconds)));
+        QVERIFY2(QTest::qWaitFor([&] { return app.report().contains("exitCode"); }, 30000),
+                 "the started program did not end with its task");
+        QCOMPARE(app.report().value("exitCode").toInt(), 0);
+        const QJsonObject task = daemonCall("test.tasks").at(0).toObject();
+        QVERIFY(task["missed"].isNull());
+        QVERIFY(!task["lastFired"].isNull());
+    }
+
+    void programCannotStart_missedBoxAndRowMarkAtTheNextStart()
+    {
+        App app;
+        QVERIFY(restartDaemonFor(app));
+        startApp(app);
+        QVERIFY(!QTest::currentTestFailed());
+        addTask(app, {{"recwhat", 2}, {"startInSeconds", 25}, {"stop", 2}, {"length", 3}, {"completedtask", 0}});
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(app.closeMainWindow());
+        // The program moved away since it last registered.
+        {
+            TaskWireClient moved;
+            QVERIFY(moved.connectTo(TaskDaemonPaths::socketPath()));
+            QVERIFY(moved.registerAsApplication(QStringLiteral("/nonexistent/ScreenRecorder")));
+        }
+        QVERIFY2(QTest::qWaitFor([&] { return !daemonCall("test.tasks").at(0)["missed"].isNull(); }, 60000),
+                 qPrintable(daemonLogText()));
+        QCOMPARE(daemonCall("test.tasks").at(0)["missed"]["reason"].toString(), QStringLiteral("not-started"));
+
+        startApp(app);
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(QTest::qWaitFor([&] {
+            for (const QJsonValue& text : app.state().value("boxTexts").toArray()) {
+                if (text.toString().startsWith("These scheduled recordings were missed:")
+                    && text.toString().contains("the program could not be started"))
+                    return true;
+            }
+            return false;
+        }, 15000), "no box told of the missed task");
+        openScheduler(app);
+        QVERIFY(!QTest::currentTestFailed());
+        const QJsonArray starts = app.state().value("schedulerRowStarts").toArray();
+        QCOMPARE(starts.size(), 1);
+        QVERIFY2(starts.at(0).toString().endsWith("\nMissed"), qPrintable(starts.at(0).toString()));
+        closeScheduler(app);
+        QVERIFY(app.closeMainWindow());
+    }
+
+    void programBeforeItsDaemon_findsItAndTheTaskFires()
+    {
+        App app;
+        m_daemon.stop();
+        startApp(app);
+        QVERIFY(!QTest::currentTestFailed());
+        QTest::qWait(10000);
+        QVERIFY(restartDaemonFor(app));
+        // A task the program did not see being added: it is the daemon's to fire.
+        TaskWireClient client;
+        QVERIFY(client.connectTo(TaskDaemonPaths::socketPath()));
+        RecordInfo rec;
+        rec.recwhat = RecordInfo::RecAudio;
+        rec.stop = RecordInfo::StopAfterLength;
+        rec.length = 3;
+        client.oneWay("addTaskName:enable:repeat:week:date:recinfo:",
+                      {"late daemon", true, false, week2Str(0),
+                       QDateTime::currentDateTime().addSecs(20).toString("MM-dd-yyyy hh:mm:ss"), convertRecInfo(rec)});
+        QVERIFY2(QTest::qWaitFor([&] { return daemonLogText().contains("client registered"); }, 15000),
+                 "the program never found its daemon");
+        waitForSavedRecording(app, 1, 3);
+        QVERIFY(!daemonLogText().contains("started the application")); // the running one took it
+        QVERIFY(app.closeMainWindow());
+    }
+
+    void stopTimeTaskAndWebcamTask_firedByTheDaemon()
+    {
+        App app;
+        app.setEnv("OV_ENGINE_TEST_CAMERA", "1");
+        QVERIFY(restartDaemonFor(app));
+        startApp(app);
+        QVERIFY(!QTest::currentTestFailed());
+
+        // Stops at a time: 20 s after the editor was filled, 5 s after its start. The
+        // recording starts a moment after the due instant, so it is a little shorter.
+        addTask(app, {{"recwhat", 2}, {"startInSeconds", 15}, {"stop", 1}, {"stopInSeconds", 20}, {"completedtask", 0}});
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(QTest::qWaitFor([&] { return history(app).size() >= 1; }, 90000), "no recording was saved");
+        const MediaProbe::Probe timed = MediaProbe::probe(history(app).at(0)["path"].toString());
+        const double timedSeconds = MediaProbe::number(timed.format, "duration");
+        QVERIFY2(timedSeconds >= 3.0 && timedSeconds <= 6.5, qPrintable(QString::number(timedSeconds)));
+        QVERIFY(!timed.audio.isEmpty());
+
+        // The webcam alone, from the test camera, for its length.
+        addTask(app, {{"recwhat", 4}, {"startInSeconds", 15}, {"stop", 2}, {"length", 4}, {"completedtask", 0}});
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(QTest::qWaitFor([&] { return history(app).size() >= 2; }, 90000), "no webcam recording was saved");
+        const QString path = history(app).at(0)["path"].toString();
+        const MediaProbe::Probe camera = MediaProbe::probe(path);
+        QVERIFY2(!camera.video.isEmpty(), qPrintable(path));
+        QCOMPARE(camera.video.value("width").toInt(), 640);
+        QCOMPARE(camera.video.value("height").toInt(), 480);
+        const double cameraSeconds = MediaProbe::number(camera.format, "duration");
+        QVERIFY2(cameraSeconds >= 3.5 && cameraSeconds <= 5.5, qPrintable(QString::number(cameraSeconds)));
+        QCOMPARE(daemonCall("test.tasks").size(), 2);
+        for (const QJsonValue& task : daemonCall("test.tasks"))
+            QVERIFY(task["missed"].isNull());
+        // The webcam window stays open after its recording; the App ends the program.
+    }
+
+    void cleanup()
+    {
+        endStartedPrograms();
     }
 
     void cleanupTestCase()

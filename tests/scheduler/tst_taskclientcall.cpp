@@ -136,7 +136,7 @@ void TstTaskClientCall::register_sendsBundleIdAndAppFolder()
     const QString bundleId = OvProductInfo::instance()->bundleIdentifier();
     QVERIFY(!bundleId.isEmpty());
     QCOMPARE(reg.first().value("args").toArray(),
-             (QJsonArray{bundleId, QCoreApplication::applicationDirPath()}));
+             (QJsonArray{bundleId, QCoreApplication::applicationFilePath()}));
     QVERIFY(reg.first().value("id").toInteger() >= 1);
     QCOMPARE(client.getbundleid(), bundleId);
 

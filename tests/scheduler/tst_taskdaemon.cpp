@@ -7,12 +7,16 @@
 #include "scheduler/taskformat.h"
 
 #include <QDir>
+#include <QProcessEnvironment>
+#include <QThread>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -48,6 +52,7 @@ struct Daemon
     QTemporaryDir dir;
     TaskDaemonProcess process;
     TaskWireClient app;
+    QProcessEnvironment env; // the daemon's, when set
 
     QString socket() const { return dir.filePath(QStringLiteral("sock")); }
     QString store() const { return dir.filePath(QStringLiteral("tasks.json")); }
@@ -55,6 +60,8 @@ struct Daemon
 
     [[nodiscard]] bool start(const QStringList& options = {"--dry-run-power", "--test-hooks"})
     {
+        if (!env.isEmpty())
+            process.process().setProcessEnvironment(env);
         if (!process.start(socket(), store(), log(), options)) {
             qWarning("the daemon did not start");
             return false;
@@ -96,6 +103,71 @@ struct Daemon
     }
 };
 
+// The daemon's options for the tests of a due task without the application: no grace for a
+// running one to come back, and this long for a started one to register.
+QStringList launchOptions(int launchWaitMs)
+{
+    return {"--dry-run-power", "--test-hooks", "--client-grace-ms", "0", "--launch-wait-ms",
+            QString::number(launchWaitMs)};
+}
+
+// A stand-in for the program the daemon starts: it registers with the daemon named in its
+// environment (as the program itself under its own path) and writes every call it gets
+// to a file, one JSON object a line.
+const char kStandInApp[] = R"PY(#!/usr/bin/env python3
+import json, os, socket, struct, sys, time
+s = socket.socket(socket.AF_UNIX)
+s.connect(os.environ["OVTEST_TASK_SOCKET"])
+def send(o):
+    b = json.dumps(o, separators=(",", ":")).encode()
+    s.sendall(struct.pack(">I", len(b)) + b)
+send({"id": 1, "sel": "connectUsebundleid:useAppPath:withReply:", "args": ["com.test.recorder", sys.argv[0]]})
+s.settimeout(0.2)
+buf = b""
+end = time.time() + 20
+with open(os.environ["OVTEST_APP_OUT"], "a") as out:
+    while time.time() < end:
+        try:
+            data = s.recv(65536)
+        except socket.timeout:
+            continue
+        if not data:
+            break
+        buf += data
+        while len(buf) >= 4:
+            n = struct.unpack(">I", buf[:4])[0]
+            if len(buf) < 4 + n:
+                break
+            message = json.loads(buf[4:4 + n])
+            buf = buf[4 + n:]
+            if "id" not in message:
+                out.write(json.dumps(message) + "\n")
+                out.flush()
+)PY";
+
+QList<QJsonObject> readCalls(const QString& path)
+{
+    QList<QJsonObject> calls;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return calls;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (!line.isEmpty())
+            calls.append(QJsonDocument::fromJson(line).object());
+    }
+    return calls;
+}
+
+QList<QJsonObject> callsOf(const QList<QJsonObject>& calls, const char* selector)
+{
+    QList<QJsonObject> out;
+    for (const QJsonObject& call : calls) {
+        if (call.value("sel").toString() == QLatin1String(selector))
+            out.append(call);
+    }
+    return out;
+}
+
 QStringList firedRecinfos(const QList<QJsonObject>& calls)
 {
     QStringList out;
@@ -128,6 +200,15 @@ private slots:
     void power_repliesFirstThenRecordsTheDryRun();
     void hooks_refusedWithoutTestHooks();
     void hooks_checkActiveAndDropClient();
+    void noClient_startsTheProgramWhichGetsTheOccurrence();
+    void noClient_cannotStartOrNoRegister_missedAndReportedOnce_data();
+    void noClient_cannotStartOrNoRegister_missedAndReportedOnce();
+    void refusedWhileBusy_storedAsMissed();
+    void restart_occurrenceDueMeanwhileIsDelivered();
+    void dst_oneOffInTheGapFiresAfterItDailySkips();
+    void store_notARegularFileRefusedAtOnce_data();
+    void store_notARegularFileRefusedAtOnce();
+    void store_elementsThatAreNoTasksKeptInBadCopy();
 };
 
 void TstTaskDaemon::firing_data()
@@ -290,7 +371,7 @@ void TstTaskDaemon::edits_keptByNameAndAcrossRestarts()
         QCOMPARE(d.app.result("getTaskArrayCount:").toInteger(), qint64(3));
         const QJsonObject first = d.app.result("getTaskInfo:withReply:", {0}).toObject();
         QCOMPARE(first, (QJsonObject{{"name", "A"}, {"enable", false}, {"repeat", false}, {"week", week2Str(0)},
-                                     {"date", "12-02-2030 12:00:00"}, {"recinfo", a2}}));
+                                     {"date", "12-02-2030 12:00:00"}, {"recinfo", a2}, {"finished", false}}));
         const QJsonObject second = d.app.result("getTaskInfo:withReply:", {1}).toObject();
         QCOMPARE(second["name"].toString(), QStringLiteral("C"));
         QCOMPARE(str2week(second["week"].toString()), short(0x41));
@@ -509,6 +590,243 @@ void TstTaskDaemon::hooks_checkActiveAndDropClient()
     // A new registration takes the place.
     QVERIFY(other.registerAsApplication());
     QCOMPARE(other.result("test.sendCheckActive").toBool(), true);
+}
+
+
+void TstTaskDaemon::noClient_startsTheProgramWhichGetsTheOccurrence()
+{
+    Daemon d;
+    const QString app = d.dir.filePath("app.py");
+    const QString out = d.dir.filePath("app-calls.jsonl");
+    {
+        QFile f(app);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kStandInApp);
+    }
+    QVERIFY(QFile::setPermissions(app, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    d.env = QProcessEnvironment::systemEnvironment();
+    d.env.insert("OVTEST_TASK_SOCKET", d.socket());
+    d.env.insert("OVTEST_APP_OUT", out);
+    QVERIFY(d.start(launchOptions(20000)));
+    QVERIFY(d.app.registerAsApplication(app));
+    const QString rec = recinfo(RecordInfo::StopAfterLength, QDateTime(), 5);
+    d.add(taskArgs("closed", true, false, 0, kMonday.toString(kDateFormat), rec));
+    QVERIFY(d.setClock(kMonday.addSecs(1)));
+    // The program closes; then the task falls due.
+    TaskWireClient control;
+    QVERIFY(control.connectTo(d.socket()));
+    control.result("test.dropClient");
+    control.result("test.tick");
+
+    QTRY_VERIFY2_WITH_TIMEOUT(!callsOf(readCalls(out), "sendPerformTaskRecInfo:").isEmpty(), qPrintable(d.logText()),
+                              20000);
+    const QList<QJsonObject> fired = callsOf(readCalls(out), "sendPerformTaskRecInfo:");
+    QCOMPARE(fired.size(), 1);
+    QCOMPARE(fired.at(0)["args"].toArray().at(0).toString(), rec);
+    QVERIFY(d.logText().contains("started the application " + app));
+    const QJsonObject task = control.result("test.tasks").toArray().at(0).toObject();
+    QCOMPARE(task["lastFired"].toString(), iso(kMonday));
+    QVERIFY(task["missed"].isNull());
+    // Later ticks send nothing more: the occurrence went once.
+    control.result("test.tick");
+    QTest::qWait(300);
+    QCOMPARE(callsOf(readCalls(out), "sendPerformTaskRecInfo:").size(), 1);
+}
+
+void TstTaskDaemon::noClient_cannotStartOrNoRegister_missedAndReportedOnce_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("no such program") << "/nonexistent/recorder" << "not-started" << "cannot start the application";
+    QTest::newRow("a folder") << "/tmp" << "not-started" << "cannot start the application";
+    // Starts and ends at once, never registering: the (shortened) wait runs out.
+    QTest::newRow("never registers") << "/bin/true" << "no-register" << "did not register within 600 ms";
+}
+
+void TstTaskDaemon::noClient_cannotStartOrNoRegister_missedAndReportedOnce()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, reason);
+    QFETCH(QString, logged);
+    Daemon d;
+    QVERIFY(d.start(launchOptions(600)));
+    QVERIFY(d.app.registerAsApplication(program));
+    d.add(taskArgs("lost", true, false, 0, kMonday.toString(kDateFormat), recinfo(0, QDateTime())));
+    d.add(taskArgs("later", true, false, 0, kMonday.addDays(1).toString(kDateFormat), recinfo(0, QDateTime())));
+    QVERIFY(d.setClock(kMonday.addSecs(2)));
+    TaskWireClient control;
+    QVERIFY(control.connectTo(d.socket()));
+    control.result("test.dropClient");
+    control.result("test.tick");
+
+    QTRY_VERIFY_WITH_TIMEOUT(!control.result("test.tasks").toArray().at(0)["missed"].isNull(), 10000);
+    const QJsonObject task = control.result("test.tasks").toArray().at(0).toObject();
+    QCOMPARE(task["missed"]["due"].toString(), iso(kMonday));
+    QCOMPARE(task["missed"]["reason"].toString(), reason);
+    QCOMPARE(task["lastFired"].toString(), iso(kMonday)); // never fired late after this
+    QVERIFY(control.result("test.tasks").toArray().at(1)["missed"].isNull());
+    QVERIFY(d.logText().contains(logged));
+
+    // The program that registers next hears of it once, with the row's state.
+    TaskWireClient next;
+    QVERIFY(next.connectTo(d.socket()));
+    QVERIFY(next.registerAsApplication(program));
+    const QList<QJsonObject> reported = callsOf(next.takeCalls(5000), "sendMissedTasks:");
+    QCOMPARE(reported.size(), 1);
+    const QJsonArray batch = reported.at(0)["args"].toArray().at(0).toArray();
+    QCOMPARE(batch.size(), 1);
+    QCOMPARE(batch.at(0)["name"].toString(), QStringLiteral("lost"));
+    QCOMPARE(batch.at(0)["due"].toString(), iso(kMonday));
+    QCOMPARE(batch.at(0)["reason"].toString(), reason);
+    QCOMPARE(batch.at(0)["finished"].toBool(), true);
+    const QJsonObject wire = next.result("getTaskInfo:withReply:", {0}).toObject();
+    QCOMPARE(wire["missed"]["reason"].toString(), reason);
+    QCOMPARE(wire["finished"].toBool(), true);
+    QCOMPARE(next.result("getTaskInfo:withReply:", {1}).toObject()["finished"].toBool(), false);
+
+    TaskWireClient again;
+    QVERIFY(again.connectTo(d.socket()));
+    QVERIFY(again.registerAsApplication(program));
+    QVERIFY(callsOf(again.takeCalls(1500), "sendMissedTasks:").isEmpty());
+    // It stays marked across a restart until the task runs again.
+    QVERIFY(d.restart());
+    QCOMPARE(d.app.result("getTaskInfo:withReply:", {0}).toObject().value("missed").toObject().value("reason").toString(), reason);
+}
+
+void TstTaskDaemon::refusedWhileBusy_storedAsMissed()
+{
+    Daemon d;
+    QVERIFY(d.start());
+    d.add(taskArgs("busy", true, true, 0x7f, kMonday.toString(kDateFormat), recinfo(0, QDateTime())));
+    QVERIFY(d.setClock(kMonday));
+    const QList<QJsonObject> sent = callsOf(d.tick(), "sendPerformTaskRecInfo:");
+    QCOMPARE(sent.size(), 1);
+    const QString occurrence = sent.at(0)["args"].toArray().at(1).toString();
+    QVERIFY(!occurrence.isEmpty());
+
+    d.app.oneWay("taskStartRefused:reason:", {occurrence, "busy-recording"});
+    const QList<QJsonObject> reported = callsOf(d.app.takeCalls(5000), "sendMissedTasks:");
+    QCOMPARE(reported.size(), 1);
+    const QJsonObject entry = reported.at(0)["args"].toArray().at(0).toArray().at(0).toObject();
+    QCOMPARE(entry["name"].toString(), QStringLiteral("busy"));
+    QCOMPARE(entry["reason"].toString(), QStringLiteral("busy-recording"));
+    QCOMPARE(entry["finished"].toBool(), false); // it repeats: due again tomorrow
+    QCOMPARE(d.tasks().at(0)["missed"]["reason"].toString(), QStringLiteral("busy-recording"));
+    // A second refusal of the same request, or one of a request never sent, changes nothing.
+    d.app.oneWay("taskStartRefused:reason:", {occurrence, "busy-preview"});
+    d.app.oneWay("taskStartRefused:reason:", {"unknown", "busy-preview"});
+    QCOMPARE(d.tasks().at(0)["missed"]["reason"].toString(), QStringLiteral("busy-recording"));
+
+    // The next day's occurrence runs, and the mark goes.
+    QVERIFY(d.setClock(kMonday.addDays(1)));
+    QCOMPARE(firedRecinfos(d.tick()).size(), 1);
+    QVERIFY(d.tasks().at(0)["missed"].isNull());
+}
+
+void TstTaskDaemon::restart_occurrenceDueMeanwhileIsDelivered()
+{
+    Daemon d;
+    QVERIFY(d.start());
+    // Real time: the daemon dies half a second before the due instant and is back two
+    // seconds after it, before the program has found it again.
+    QDateTime due = QDateTime::currentDateTime().addSecs(3);
+    due.setTime(QTime(due.time().hour(), due.time().minute(), due.time().second()));
+    d.add(taskArgs("through a restart", true, false, 0, due.toString(kDateFormat), recinfo(0, QDateTime())));
+    QCOMPARE(d.app.result("getTaskArrayCount:").toInteger(), qint64(1)); // stored before the kill
+    QTest::qWait(int(QDateTime::currentDateTime().msecsTo(due.addMSecs(-500))));
+    d.process.kill();
+    d.app.close();
+    QTest::qWait(int(QDateTime::currentDateTime().msecsTo(due.addMSecs(2000))));
+    QVERIFY(d.start()); // the program registers again
+    const QStringList fired = firedRecinfos(d.app.takeCalls(5000));
+    QCOMPARE(fired.size(), 1);
+    QCOMPARE(d.tasks().at(0)["lastFired"].toString(), iso(due));
+}
+
+void TstTaskDaemon::dst_oneOffInTheGapFiresAfterItDailySkips()
+{
+    Daemon d;
+    d.env = QProcessEnvironment::systemEnvironment();
+    d.env.insert("TZ", "Europe/Berlin");
+    QVERIFY(d.start());
+    // 2026-03-29: Berlin's clocks go from 02:00 to 03:00.
+    d.add(taskArgs("one-off", true, false, 0, "03-29-2026 02:30:00", recinfo(0, QDateTime())));
+    d.add(taskArgs("daily", true, true, 0x7f, "03-01-2026 02:30:00", recinfo(0, QDateTime())));
+    QVERIFY(d.setClock(QDateTime(QDate(2026, 3, 29), QTime(1, 59, 59))));
+    QVERIFY(d.tick().isEmpty());
+    QVERIFY(d.setClock(QDateTime(QDate(2026, 3, 29), QTime(3, 0, 0))));
+    QCOMPARE(firedRecinfos(d.tick()).size(), 1);
+    const QJsonArray tasks = d.tasks();
+    QCOMPARE(tasks.at(0)["lastFired"].toString(), QStringLiteral("2026-03-29T03:00:00.000"));
+    QVERIFY(tasks.at(1)["lastFired"].isNull());
+    QVERIFY(!d.logText().contains("unreadable start"));
+    QVERIFY(d.logText().contains("daily skipped on 2026-03-29"));
+    // The daily task runs again the next day at its time.
+    QVERIFY(d.setClock(QDateTime(QDate(2026, 3, 30), QTime(2, 30, 1))));
+    QCOMPARE(firedRecinfos(d.tick()).size(), 1);
+    QCOMPARE(d.tasks().at(1)["lastFired"].toString(), QStringLiteral("2026-03-30T02:30:00.000"));
+}
+
+void TstTaskDaemon::store_notARegularFileRefusedAtOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to /dev/zero") << "zero";
+}
+
+void TstTaskDaemon::store_notARegularFileRefusedAtOnce()
+{
+    QFETCH(QString, kind);
+    Daemon d;
+    if (kind == "fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(d.store()).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link("/dev/zero", d.store()));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(d.start());
+    // Well under a start that waited for a writer or read an endless device.
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(d.app.result("getTaskArrayCount:").toInteger(), qint64(0));
+    QVERIFY(d.logText().contains("not a regular file"));
+    // Moved aside as it was (the link itself, the FIFO itself), never read.
+    const QFileInfo bad(d.store() + ".bad");
+    QVERIFY(bad.exists() || bad.isSymLink());
+    if (kind == "zero")
+        QCOMPARE(bad.symLinkTarget(), QStringLiteral("/dev/zero"));
+    // The next change writes a real store.
+    d.add(taskArgs("A", true, false, 0, "12-02-2030 10:00:00", recinfo(0, QDateTime())));
+    QCOMPARE(d.app.result("getTaskArrayCount:").toInteger(), qint64(1));
+    QVERIFY(QFileInfo(d.store()).isFile() && !QFileInfo(d.store()).isSymLink());
+}
+
+void TstTaskDaemon::store_elementsThatAreNoTasksKeptInBadCopy()
+{
+    Daemon d;
+    const QJsonObject a{{"name", "A"}, {"enable", true}, {"repeat", false}, {"week", week2Str(0)},
+                        {"date", "12-02-2030 10:00:00"}, {"recinfo", recinfo(0, QDateTime())}, {"lastFired", QJsonValue()}};
+    QJsonObject b = a;
+    b["name"] = "B";
+    const QByteArray original = QJsonDocument(QJsonObject{
+        {"version", 1}, {"bundleId", "x"}, {"appPath", "/opt/test"},
+        {"tasks", QJsonArray{a, 5, "not a task", QJsonArray{}, b}}}).toJson();
+    {
+        QFile f(d.store());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+    QVERIFY(d.start());
+    const QJsonArray tasks = d.tasks();
+    QCOMPARE(tasks.size(), 2);
+    QCOMPARE(tasks.at(1)["name"].toString(), QStringLiteral("B"));
+    QFile bad(d.store() + ".bad");
+    QVERIFY(bad.open(QIODevice::ReadOnly));
+    QCOMPARE(bad.readAll(), original);
+    QFile store(d.store());
+    QVERIFY(store.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(store.readAll()).object()["tasks"].toArray().size(), 2);
+    QVERIFY(d.logText().contains("3 elements of the store are no tasks"));
 }
 
 QTEST_GUILESS_MAIN(TstTaskDaemon)

@@ -137,10 +137,14 @@ private slots:
         const QString daemon = QCoreApplication::applicationDirPath() + "/VEZAdozAduzor";
         QVERIFY2(unit.contains("\nExecStart=\"" + daemon + "\"\n"), qPrintable(unit));
         QVERIFY(unit.contains("\nRestart=on-failure\n"));
+        QVERIFY(unit.contains("\nKillMode=process\n")); // a program it started outlives its restart
         QVERIFY(unit.contains("\nWantedBy=default.target\n"));
         QVERIFY(!QFile::exists(autostartFile()));
         const QStringList calls = readText(systemctlLog()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(calls, (QStringList{"--user show-environment", "--user daemon-reload",
+        QCOMPARE(calls, (QStringList{"--user show-environment",
+                                     "--user import-environment DISPLAY XAUTHORITY XDG_RUNTIME_DIR "
+                                     "DBUS_SESSION_BUS_ADDRESS",
+                                     "--user daemon-reload",
                                      "--user enable com.qz.vezadozaduzor.service",
                                      "--user restart com.qz.vezadozaduzor.service"}));
 

@@ -11,7 +11,10 @@
 #include "scheduler/dlgautoshutdowntips.h"
 #include "scheduler/taskclientcall.h"
 #include "scheduler/taskformat.h"
+#include "scheduler/taskdaemonpaths.h"
 #include "scheduler/taskmanage.h"
+#include "framework/ovtesthooks.h"
+#include "taskdaemonprocess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +23,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -57,6 +61,12 @@ private slots:
     void needStopRecord_rules();
     void isOutOfDate_afterFourSeconds_data();
     void isOutOfDate_afterFourSeconds();
+    void connect_noDaemonAtFirst_foundLaterAndMirrorFilled();
+    void connect_slowDaemon_listGoesOnAfterTheDeadline();
+    void connect_installedButNotRunning_startedOnce();
+    void startRequest_refusedWhileBusy_reportedForTheOccurrence_data();
+    void startRequest_refusedWhileBusy_reportedForTheOccurrence();
+    void missed_oneBoxPerBatch_notOverARecording();
 
 private:
     // Runs taskCompleted; while its countdown is open, act(dialog) is called once. Returns
@@ -105,6 +115,8 @@ void TaskManageTest::init()
 void TaskManageTest::cleanup()
 {
     TaskManage::release();
+    TaskManage::setListDeadlineForTest(2000);
+    OvTest::reset();
 }
 
 void TaskManageTest::connect_noDaemon_failsAtOnceAndStartUpGoesOn()
@@ -653,6 +665,161 @@ void TaskManageTest::isOutOfDate_afterFourSeconds()
     accept(convertRecInfo(RecordInfo()));
     m_now = kT0.addMSecs(msLater);
     QCOMPARE(TaskManage::instance()->isOutOfDate(), expected);
+}
+
+void TaskManageTest::connect_noDaemonAtFirst_foundLaterAndMirrorFilled()
+{
+    // At login the program may start before its daemon.
+    TaskClientCall::setReconnectIntervalForTest(100);
+    TaskManage* tm = TaskManage::instance();
+    QSignalSpy changed(tm, &TaskManage::taskListChanged);
+    QVERIFY(!tm->connectXPCServer());
+
+    FakeTaskDaemon daemon;
+    daemon.setTasks({wire(task("A")), wire(task("B", false))});
+    QVERIFY(daemon.listen());
+    QTRY_COMPARE_WITH_TIMEOUT(tm->getLstTaskInfo().size(), 2, 10000);
+    QCOMPARE(tm->getLstTaskInfo().at(0), task("A"));
+    QCOMPARE(tm->getLstTaskInfo().at(1), task("B", false));
+    QVERIFY(!changed.isEmpty());
+    QVERIFY(tm->isConnected());
+    QVERIFY(tm->isOpenTask());
+    const QList<QJsonObject> registrations = daemon.received("connectUsebundleid:useAppPath:withReply:");
+    QCOMPARE(registrations.size(), 1);
+    // What the daemon starts for a task due while the program is closed: the program itself.
+    QCOMPARE(registrations.at(0)["args"].toArray().at(1).toString(), QCoreApplication::applicationFilePath());
+}
+
+void TaskManageTest::connect_slowDaemon_listGoesOnAfterTheDeadline()
+{
+    // Every answer takes 1.8 s: reading 20 tasks one by one before the window would hold
+    // it for more than 38 s.
+    QList<QJsonObject> tasks;
+    for (int i = 0; i < 20; ++i)
+        tasks << wire(task(QStringLiteral("T%1").arg(i)));
+    FakeTaskDaemon daemon;
+    daemon.setTasks(tasks);
+    daemon.setReplyDelay(1800);
+    QVERIFY(daemon.listen());
+
+    TaskManage* tm = TaskManage::instance();
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(tm->connectXPCServer());
+    const qint64 blocked = timer.elapsed();
+    // The list's one deadline (2 s from the connect) and not a call more.
+    QVERIFY2(blocked >= 1900 && blocked < 2600, qPrintable(QString::number(blocked)));
+    QVERIFY(tm->isTaskListFilling());
+    QVERIFY(tm->getLstTaskInfo().size() < 20);
+
+    // The rest comes in from the event loop, in order, while the program goes on.
+    QTRY_VERIFY_WITH_TIMEOUT(tm->getLstTaskInfo().size() >= 1, 10000);
+    daemon.setReplyDelay(0); // the rest quickly, for the test's sake
+    QSignalSpy changed(tm, &TaskManage::taskListChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(!tm->isTaskListFilling(), 20000);
+    QCOMPARE(changed.size(), 1);
+    const QList<TaskInfo> mirror = tm->getLstTaskInfo();
+    QCOMPARE(mirror.size(), 20);
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(mirror.at(i).name, QStringLiteral("T%1").arg(i));
+}
+
+void TaskManageTest::connect_installedButNotRunning_startedOnce()
+{
+    // Installed through the session's autostart entry, but not running (killed, or the
+    // session's autostart came after the program).
+    const QString entry = TaskDaemonPaths::autostartPath();
+    QVERIFY(QDir().mkpath(QFileInfo(entry).absolutePath()));
+    {
+        QFile f(entry);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Desktop Entry]\nType=Application\n");
+    }
+    TaskClientCall::setReconnectIntervalForTest(200);
+    const QString logPath = QDir::temp().filePath("taskmanage-start.log");
+    QFile::remove(logPath);
+    SetLogfile(logPath.toLocal8Bit().constData());
+    // The daemon it starts is a real one: it is told to quit however the test ends.
+    auto quitDaemon = qScopeGuard([] {
+        TaskWireClient quit;
+        if (quit.connectTo(TaskDaemonPaths::socketPath()))
+            quit.request(QStringLiteral("daemon.quit"));
+    });
+    TaskManage* tm = TaskManage::instance();
+    QVERIFY(!tm->connectXPCServer());
+    // The daemon beside the program comes up and the program registers with it.
+    QTRY_VERIFY_WITH_TIMEOUT(tm->isConnected(), 15000);
+    QFile file(logPath);
+    const QString log = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    LogResetForTest();
+    QCOMPARE(log.count("task daemon installed but not running"), 1);
+    QVERIFY(log.contains(QCoreApplication::applicationDirPath() + "/VEZAdozAduzor started"));
+    QFile::remove(entry);
+}
+
+void TaskManageTest::startRequest_refusedWhileBusy_reportedForTheOccurrence_data()
+{
+    QTest::addColumn<bool>("recording");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("recording") << true << "busy-recording";
+    QTest::newRow("previewing") << false << "busy-preview";
+}
+
+void TaskManageTest::startRequest_refusedWhileBusy_reportedForTheOccurrence()
+{
+    QFETCH(bool, recording);
+    QFETCH(QString, reason);
+    FakeTaskDaemon daemon;
+    QVERIFY(daemon.listen());
+    TaskManage* tm = TaskManage::instance();
+    QVERIFY(tm->connectXPCServer());
+    RecordParameter::instance()->m_bRecording = recording;
+    RecordParameter::instance()->m_bPreviewing = !recording;
+    QSignalSpy spy(tm, &TaskManage::sigStartRecord);
+    daemon.sendToClients("sendPerformTaskRecInfo:", {convertRecInfo(RecordInfo()), "T\n2026-03-02T09:00:00.000"});
+    QTRY_COMPARE_WITH_TIMEOUT(daemon.received("taskStartRefused:reason:").size(), 1, 5000);
+    RecordParameter::instance()->m_bRecording = false;
+    RecordParameter::instance()->m_bPreviewing = false;
+    QCOMPARE(daemon.received("taskStartRefused:reason:").at(0)["args"].toArray(),
+             (QJsonArray{"T\n2026-03-02T09:00:00.000", reason}));
+    QCOMPARE(spy.size(), 0);
+}
+
+void TaskManageTest::missed_oneBoxPerBatch_notOverARecording()
+{
+    OvTest::setStrict(true);
+    OvTest::queueAnswers({QMessageBox::Ok, QMessageBox::Ok});
+    FakeTaskDaemon daemon;
+    daemon.setTasks({wire(task("Standup")), wire(task("Backup"))});
+    QVERIFY(daemon.listen());
+    TaskManage* tm = TaskManage::instance();
+    QVERIFY(tm->connectXPCServer());
+
+    RecordParameter::instance()->m_bRecording = true;
+    const QJsonArray batch{
+        QJsonObject{{"name", "Standup"}, {"due", "2026-03-02T09:00:00.000"}, {"reason", "busy-recording"}},
+        QJsonObject{{"name", "Backup"}, {"due", "2026-03-02T10:30:00.000"}, {"reason", "not-started"},
+                    {"finished", true}}};
+    daemon.sendToClients("sendMissedTasks:", QJsonArray{QJsonValue(batch)});
+    // The rows know at once; the box waits for the recording to end.
+    QTRY_VERIFY_WITH_TIMEOUT(tm->runState("Standup").missedDue.isValid(), 5000);
+    QCOMPARE(tm->runState("Standup").missedReason, QStringLiteral("busy-recording"));
+    QVERIFY(tm->runState("Backup").noLongerDue);
+    QTest::qWait(300);
+    QVERIFY(OvTest::execLog().isEmpty());
+    RecordParameter::instance()->m_bRecording = false;
+    QTRY_COMPARE_WITH_TIMEOUT(OvTest::execLog().size(), 1, 5000);
+    const OvTest::ExecRecord box = OvTest::execLog().at(0);
+    QVERIFY(box.answered);
+    QVERIFY2(box.text.contains("\"Standup\" at 03-02-2026 09:00:00: another recording was running"),
+             qPrintable(box.text));
+    QVERIFY2(box.text.contains("\"Backup\" at 03-02-2026 10:30:00: the program could not be started"),
+             qPrintable(box.text));
+
+    // A second batch is a second box.
+    daemon.sendToClients("sendMissedTasks:", QJsonArray{QJsonValue(QJsonArray{batch.at(0)})});
+    QTRY_COMPARE_WITH_TIMEOUT(OvTest::execLog().size(), 2, 5000);
+    QVERIFY(!OvTest::execLog().at(1).text.contains("Backup"));
 }
 
 QTEST_MAIN(TaskManageTest)

@@ -47,6 +47,8 @@ Description=Scheduled recordings of the screen recorder
 [Service]
 ExecStart=$(systemd_word "$D")
 Restart=on-failure
+# The program the daemon starts for a due task outlives a restart of the daemon.
+KillMode=process
 
 [Install]
 WantedBy=default.target
@@ -55,6 +57,9 @@ UNIT
   # gives way to the service.
   rm -f "$config/autostart/$service.desktop"
   "$D" --quit
+  # The daemon starts the program for a task that falls due while it is closed: it needs
+  # the session's display and bus, which a service does not have by itself.
+  systemctl --user import-environment DISPLAY XAUTHORITY XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS
   systemctl --user daemon-reload
   systemctl --user enable "$service.service"
   systemctl --user restart "$service.service"
