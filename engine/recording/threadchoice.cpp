@@ -20,7 +20,12 @@ int ThreadChoice::next(int64_t changed, int waiting, bool keyDue)
     if (!switches())
         return m_threads;
     if (m_threads == m_few) {
-        const bool backlog = waiting >= kStallWaiting || (waiting >= kBacklog && m_sinceChange > m_fps / 2);
+        // The first half second of a recording is no backlog either: the encoder's first
+        // frames are slow (its memory is faulted in) and a few frames queue up behind them
+        // whatever the content.
+        ++m_frames;
+        const bool settled = m_sinceChange > m_fps / 2 && m_frames > m_fps / 2;
+        const bool backlog = waiting >= kStallWaiting || (waiting >= kBacklog && settled);
         if (large || backlog) {
             // Up at once. Content that comes back soon would make the count go up and down
             // every few seconds, each time a flush and a new encoder: the next change down

@@ -59,6 +59,7 @@ private:
     int64_t m_sinceChange = 0;     // frames since the count changed
     int64_t m_runNeeded;           // small frames in a row before going down
     int64_t m_fewFrames = 0;
+    int64_t m_frames = 0;          // frames handed to next() with few threads
 };
 
 } // namespace capengine
