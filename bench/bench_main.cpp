@@ -4,7 +4,7 @@
 // server; see bench/README.md.
 //
 //   bench_recorder --out-dir DIR [--seconds 60] [--fps 30] [--quality 3] [--rounds 3]
-//                  [--xserver-pid PID]
+//                  [--xserver-pid PID] [--load N]
 //
 // Each round's recordings and logs go to DIR/round-N. Exit status: 0 when all the
 // recordings ran (whether or not the goals are met), 1 when one of them failed (no round
@@ -45,6 +45,7 @@ struct Options
     int rounds = 3;
     pid_t xserverPid = 0;
     std::string content = "full";   // full, still or small (bench_content)
+    int load = 0;                   // busy loops bench/run keeps running meanwhile
 };
 
 // The engine's H.264 settings for each quality (its video encoder): preset veryfast, a key
@@ -268,12 +269,16 @@ RecorderFigures runEngine(const Options& o, const std::string& dir, Sampler& sam
     char detail[512];
     std::snprintf(detail, sizeof detail,
                   "    scVideoRecord %s ms, then Start -> first frame %.1f ms; GetFrameCount %s "
-                  "at Release (%s repeated for late ticks; the capture waited for the encoder %s times); CPU from "
-                  "scVideoRecord to after Release %s s\n",
-                  v["prepare_ms"].c_str(), r.startMs,
-                  v["frames"].c_str(), v["repeated"].c_str(), v["waits"].c_str(), v["cpu_s"].c_str());
+                  "at Release (%s repeated for late ticks, %s ticks skipped; the capture waited for the encoder "
+                  "%s times); CPU from scVideoRecord to after Release %s s\n",
+                  v["prepare_ms"].c_str(), r.startMs, v["frames"].c_str(), v["repeated"].c_str(),
+                  v["skipped"].c_str(), v["waits"].c_str(), v["cpu_s"].c_str());
     r.detail = detail;
     r.ran = probe(file, dir, r);
+    // The pictures read from the screen: a late tick repeats the last one.
+    const long long repeated = std::atoll(v["repeated"].c_str());
+    if (r.ran && repeated >= 0)
+        r.newPictures = r.fileFrames - repeated;
     return r;
 }
 
@@ -379,6 +384,9 @@ RecorderFigures runFfmpeg(const Options& o, const std::string& dir, Sampler& sam
                   progressMs, firstCount, lastDup.c_str(), lastDrop.c_str());
     r.detail = detail;
     r.ran = probe(file, dir, r);
+    // The pictures grabbed: a duplicated frame fills a tick it could not grab in time.
+    if (r.ran)
+        r.newPictures = r.fileFrames - std::atoll(lastDup.c_str());
     return r;
 }
 
@@ -446,6 +454,8 @@ bool parse(int argc, char** argv, Options& o)
             o.xserverPid = pid_t(std::atoi(v));
         else if (a == "--content")
             o.content = v;
+        else if (a == "--load")
+            o.load = std::atoi(v);
         else
             return false;
     }
@@ -461,7 +471,7 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr, "usage: bench_recorder --out-dir DIR [--seconds S] [--fps N] "
                              "[--quality 0..6] [--rounds N (a positive whole number)] "
-                             "[--xserver-pid PID] [--content full|still|small]\n");
+                             "[--xserver-pid PID] [--content full|still|small] [--load N]\n");
         return 2;
     }
     std::string self = argv[0];
@@ -489,8 +499,10 @@ int main(int argc, char** argv)
         {"full", "full-screen moving content"}, {"still", "a still screen"},
         {"small", "a 320x240 moving area on a still screen"}};
     const auto named = kContent.find(o.content);
-    std::printf("%s on a %dx%d screen; %d round%s of %.1f s with each recorder\n",
-                named == kContent.end() ? o.content.c_str() : named->second, width, height, o.rounds, o.rounds == 1 ? "" : "s", o.seconds);
+    std::printf("%s on a %dx%d screen; %d round%s of %.1f s with each recorder%s\n",
+                named == kContent.end() ? o.content.c_str() : named->second, width, height, o.rounds,
+                o.rounds == 1 ? "" : "s", o.seconds,
+                o.load > 0 ? (" beside " + std::to_string(o.load) + " busy loops").c_str() : "");
     std::fflush(stdout);
 
     // A still screen should cost a small part of what the command line spends on it, a
@@ -498,7 +510,7 @@ int main(int argc, char** argv)
     static const std::map<std::string, double> kCpuRatioGoals = {{"full", 0.85}, {"still", 0.3}, {"small", 0.45}};
     const auto goal = kCpuRatioGoals.find(o.content);
     const BenchReport report(o.seconds, o.fps, o.quality, kPreset, crfFor(o.quality),
-                             goal == kCpuRatioGoals.end() ? 0.85 : goal->second);
+                             goal == kCpuRatioGoals.end() ? 0.85 : goal->second, o.load);
     Sampler sampler{content.pid(), o.xserverPid};
     std::vector<BenchRound> rounds;
     std::string roundDir;

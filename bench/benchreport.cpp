@@ -20,6 +20,7 @@ struct Side
     double cpuPercent = -1;      // CPU time per recorded second, % of one core
     double memoryMB = -1;
     double framesPercent = -1;   // frames in the file / frames expected
+    double picturesPercent = -1; // pictures read from the screen / frames expected
     double startMs = -1;
     double stopMs = -1;
 };
@@ -52,6 +53,8 @@ Side sideOf(const RecorderFigures& r)
         s.cpuPercent = percent(r.cpuSeconds, r.recordedSeconds);
         s.memoryMB = r.peakKilobytes / 1024.0;
         s.framesPercent = percent(double(r.fileFrames), double(r.expectedFrames));
+        if (r.newPictures >= 0)
+            s.picturesPercent = percent(double(r.newPictures), double(r.expectedFrames));
     }
     s.startMs = r.startMs;
     s.stopMs = r.stopMs;
@@ -91,7 +94,7 @@ Figures medians(const std::vector<Figures>& rounds)
 {
     Figures m;
     for (double Side::*figure : {&Side::cpuSeconds, &Side::cpuPercent, &Side::memoryMB,
-                                 &Side::framesPercent, &Side::startMs, &Side::stopMs}) {
+                                 &Side::framesPercent, &Side::picturesPercent, &Side::startMs, &Side::stopMs}) {
         m.engine.*figure = median(rounds, [&](const Figures& f) { return f.engine.*figure; });
         m.ffmpeg.*figure = median(rounds, [&](const Figures& f) { return f.ffmpeg.*figure; });
     }
@@ -125,21 +128,23 @@ void row(const char* what, const std::string& engine, const std::string& ffmpeg,
 } // namespace
 
 BenchReport::BenchReport(double seconds, int fps, int quality, const std::string& preset, int crf,
-                         double cpuRatioGoal)
+                         double cpuRatioGoal, int load)
     : m_seconds(seconds), m_fps(fps), m_quality(quality), m_preset(preset), m_crf(crf),
-      m_cpuRatioGoal(cpuRatioGoal)
+      m_cpuRatioGoal(cpuRatioGoal), m_load(load)
 {
 }
 
 void BenchReport::printRound(int number, const BenchRound& round)
 {
     const Figures f = figuresOf(round);
-    std::printf("round %d: CPU %s/%s s = %s, memory %s/%s MB = %s, frames %s %%, start %s ms, "
-                "stop %s ms%s\n",
+    std::printf("round %d: CPU %s/%s s = %s, memory %s/%s MB = %s, frames %s/%s %%, pictures %s/%s %%, "
+                "start %s ms, stop %s ms%s\n",
                 number, format("%.2f", f.engine.cpuSeconds).c_str(),
                 format("%.2f", f.ffmpeg.cpuSeconds).c_str(), format("%.3f", f.cpuRatio).c_str(),
                 format("%.1f", f.engine.memoryMB).c_str(), format("%.1f", f.ffmpeg.memoryMB).c_str(),
                 format("%.3f", f.memoryRatio).c_str(), format("%.2f", f.engine.framesPercent).c_str(),
+                format("%.2f", f.ffmpeg.framesPercent).c_str(), format("%.2f", f.engine.picturesPercent).c_str(),
+                format("%.2f", f.ffmpeg.picturesPercent).c_str(),
                 format("%.1f", f.engine.startMs).c_str(), format("%.1f", f.engine.stopMs).c_str(),
                 round.engine.ran && round.ffmpeg.ran ? "" : " (a recording failed)");
     std::fflush(stdout);
@@ -167,6 +172,8 @@ void BenchReport::print(const std::vector<BenchRound>& rounds) const
                 m_preset.c_str(), m_quality == 6 ? "qp" : "crf", m_crf, m_quality, m_seconds);
     std::printf("Only the recording process is counted; the moving content and the X server "
                 "run apart.\n");
+    if (m_load > 0)
+        std::printf("Both recorders ran beside %d busy loops at their own priority.\n", m_load);
     std::printf("Figures are medians of %zu round%s (engine and ffmpeg first in turn)%s; each "
                 "ratio is the median of the rounds' ratios.\n\n",
                 rounds.size(), rounds.size() == 1 ? "" : "s",
@@ -186,6 +193,13 @@ void BenchReport::print(const std::vector<BenchRound>& rounds) const
     row("frames delivered/expected", format("%.2f %%", m.engine.framesPercent),
         format("%.2f %%", m.ffmpeg.framesPercent), "", format(">= %.1f %%", 100 * kFramesGoal),
         verdict(m.engine.framesPercent, m.engine.framesPercent >= 100 * kFramesGoal));
+    // The pictures read from the screen, not counting repeats for late ticks (the engine)
+    // or duplicated frames (the command line): what a busy machine takes from each. With
+    // busy loops beside them, the engine is held to the command line's.
+    const bool atLeastCommandLine = m.engine.picturesPercent >= m.ffmpeg.picturesPercent;
+    row("pictures read/expected", format("%.2f %%", m.engine.picturesPercent),
+        format("%.2f %%", m.ffmpeg.picturesPercent), "", m_load > 0 ? ">= ffmpeg's" : "",
+        m_load > 0 ? verdict(m.ffmpeg.picturesPercent < 0 ? -1 : m.engine.picturesPercent, atLeastCommandLine) : "");
     row("start latency", format("%.1f ms", m.engine.startMs), format("%.1f ms", m.ffmpeg.startMs),
         "", format("<= %.0f ms", kStartGoalMs),
         verdict(m.engine.startMs, m.engine.startMs <= kStartGoalMs));

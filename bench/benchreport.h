@@ -20,6 +20,7 @@ struct RecorderFigures
     double recordedSeconds = 0;  // first frame (or Start) → stop asked
     int64_t expectedFrames = 0;
     int64_t fileFrames = -1;     // ffprobe -count_frames
+    int64_t newPictures = -1;    // of them, pictures read from the screen (not repeats for late ticks)
     double fileSeconds = 0;
     int64_t fileBytes = 0;
     std::string codec;
@@ -41,8 +42,10 @@ class BenchReport
 {
 public:
     // cpuRatioGoal: the engine's CPU time the content allows, × the command line's.
+    // load: busy loops beside the recorders (0: none); with some, the engine's frames are
+    // held to the command line's.
     BenchReport(double seconds, int fps, int quality, const std::string& preset, int crf,
-                double cpuRatioGoal);
+                double cpuRatioGoal, int load = 0);
 
     // Prints one line with the round's main figures.
     static void printRound(int number, const BenchRound& round);
@@ -57,4 +60,5 @@ private:
     std::string m_preset;
     int m_crf;
     double m_cpuRatioGoal;
+    int m_load;
 };

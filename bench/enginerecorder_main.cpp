@@ -10,6 +10,7 @@
 //   repeated     frames the engine filled with the last picture because a tick came late
 //   waits        times the capture found the queue to the encoder full and waited (both
 //                from the engine's log; -1 when its line is missing)
+//   skipped      ticks the capture left out, too far behind (from the log; 0 when none)
 // Exit status 0 when the recording ran, non-zero (with a message) when it could not.
 #include "engine/capengine.h"
 #include "engine/core/enginelog.h"
@@ -50,13 +51,17 @@ double ms(qint64 ns)
 
 // The counts of late ticks from the engine's own log line for the finished recording;
 // -1 when the line is not there.
-void lateTicks(long long& repeated, long long& waits)
+void lateTicks(long long& repeated, long long& waits, long long& skipped)
 {
     repeated = waits = -1;
+    skipped = 0;
     QFile log(capengine::EngineLog::filePath(0));
     if (!log.open(QIODevice::ReadOnly))
         return;
     for (const QByteArray& line : log.readAll().split('\n')) {
+        const int skip = line.indexOf("capture: ");
+        if (skip >= 0 && line.contains(" ticks skipped"))
+            std::sscanf(line.constData() + skip, "capture: %lld ticks skipped", &skipped);
         const int at = line.indexOf("recording finished: ");
         if (at < 0)
             continue;
@@ -167,9 +172,9 @@ int main(int argc, char** argv)
     std::printf("stop_ms=%.1f\n", ms(released - releaseCalled));
     std::printf("cpu_s=%.3f\n", cpuAfter - cpuBefore);
     std::printf("error=%d\n", callback.code.load());
-    long long repeated = -1, waits = -1;
-    lateTicks(repeated, waits);
-    std::printf("repeated=%lld\nwaits=%lld\n", repeated, waits);
+    long long repeated = -1, waits = -1, skipped = 0;
+    lateTicks(repeated, waits, skipped);
+    std::printf("repeated=%lld\nwaits=%lld\nskipped=%lld\n", repeated, waits, skipped);
     std::fflush(stdout);
     scUninitialize();
     return callback.code.load() == 0 && firstFrame >= 0 ? 0 : 5;

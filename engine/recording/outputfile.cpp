@@ -13,12 +13,14 @@ extern "C" {
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace capengine {
 
@@ -45,6 +47,7 @@ OutputFile::OutputFile() = default;
 
 OutputFile::~OutputFile()
 {
+    stopKeeper();
     if (m_format) {
         avformat_free_context(m_format);
         m_format = nullptr;
@@ -99,6 +102,10 @@ int OutputFile::addStream(const AVCodecContext* encoder)
     if (encoder->codec_type == AVMEDIA_TYPE_VIDEO)
         stream->avg_frame_rate = encoder->framerate;
     m_starts.emplace_back();
+    m_packetsIn.push_back(0);
+    m_packetsOnDisk.push_back(0);
+    m_waiting.emplace_back();
+    m_started.push_back(false);
     return stream->index;
 }
 
@@ -123,11 +130,9 @@ bool OutputFile::open()
 
     AVOptionsDict options;
     if (m_fragmented) {
-        // A fragment at every key frame (one a second, see the encoder) and at the latest
-        // every half second, each with its own index, so a cut file plays to its last
-        // complete fragment.
-        options.set("movflags", "frag_keyframe+empty_moov+default_base_moof");
-        options.set("frag_duration", "500000");
+        // Fragments are cut by the wall clock (see writePacket), each with its own index,
+        // so a cut file plays to its last complete fragment.
+        options.set("movflags", "frag_custom+empty_moov+default_base_moof");
     }
     if (m_clustered) {
         // The muxer's default holds 5 s in memory before a cluster goes out: a crash in
@@ -143,6 +148,8 @@ bool OutputFile::open()
     }
     avio_flush(m_io);
     m_open = true;
+    if (m_fragmented)
+        m_keeper = std::thread([this] { keepFragmentsShort(); });
     return true;
 }
 
@@ -162,17 +169,38 @@ bool OutputFile::writePacket(int stream, AVPacket* packet, AVRational encoderTim
         start.known = true;
         start.at = {packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts, timeBase.num, timeBase.den};
     }
-    const int result = av_interleaved_write_frame(m_format, packet);
-    if (result < 0 || m_io->error < 0) {
-        EngineLog::write(2, "recording", "writing \"%s\" failed: %s", m_path.c_str(),
-                         errorText(result < 0 ? result : m_io->error).c_str());
-        m_failed.store(true);
+    // A fragmented file takes each packet as it comes: the muxer keeps each track's samples
+    // apart within a fragment anyway, and waiting to interleave them held the picture's
+    // packets for as long as the sound lagged. Each packet carries its length (the
+    // encoders' own, or the distance to the next one), which is what a fragment cut
+    // before the next packet came gives its last sample.
+    if (m_fragmented) {
+        ++m_packetsIn[size_t(stream)];
+        AVPacketPtr& waiting = m_waiting[size_t(stream)];
+        if (waiting) {
+            if (waiting->dts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE && packet->dts > waiting->dts)
+                waiting->duration = packet->dts - waiting->dts;
+            const AVPacketPtr before = std::move(waiting);
+            if (!writeToMuxerLocked(before.get()))
+                return false;
+        }
+        if (isVideo && packet->duration <= 0) {
+            waiting.reset(av_packet_alloc());
+            if (!waiting)
+                return false;
+            av_packet_move_ref(waiting.get(), packet);
+        } else if (!writeToMuxerLocked(packet)) {
+            return false;
+        }
+        if (m_holding && Clock::now() - m_heldSince >= std::chrono::milliseconds(kMaxHoldMs) && !flushHeldLocked())
+            return false;
+    } else if (!writeToMuxerLocked(packet)) {
         return false;
     }
-    // A fragment the muxer completed sits in the writer's buffer: put it on disk now, so
-    // a crash loses at most the fragment being written. (Between fragments the muxer
-    // holds packets itself, so the buffer only fills when a fragment is written.)
-    if (((m_fragmented && isVideo) || m_clustered) && m_format->pb->buf_ptr != m_format->pb->buffer)
+    // A cluster the muxer completed sits in the writer's buffer: put it on disk now, so a
+    // crash loses at most the cluster being written. (Between clusters the muxer holds
+    // packets itself, so the buffer only fills when a cluster is written.)
+    if (m_clustered && m_format->pb->buf_ptr != m_format->pb->buffer)
         avio_flush(m_io);
     // A deleted folder is noticed (and made again) while the recording runs, so a
     // folder that cannot come back is reported at once. One fstat a frame.
@@ -181,6 +209,125 @@ bool OutputFile::writePacket(int stream, AVPacket* packet, AVRational encoderTim
         return false;
     }
     return true;
+}
+
+bool OutputFile::writeToMuxerLocked(AVPacket* packet)
+{
+    int result = 0;
+    if (m_fragmented) {
+        if (!m_holding) {
+            m_holding = true;
+            m_heldSince = Clock::now();
+            m_keeperWake.notify_one();
+        }
+        // The muxer moves every track by the earliest time it sees first (the picture's
+        // reordering delay, the sound's priming), so the first packets go through its
+        // interleaving until each stream has one (or the sound is late, see
+        // flushHeldLocked); afterwards each goes in as it comes.
+        if (m_allStarted) {
+            result = av_write_frame(m_format, packet);
+            av_packet_unref(packet);
+        } else {
+            m_started[size_t(packet->stream_index)] = true;
+            m_pictureStarted = m_pictureStarted ||
+                               m_format->streams[packet->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+            result = av_interleaved_write_frame(m_format, packet);
+            m_allStarted = std::all_of(m_started.begin(), m_started.end(), [](bool started) { return started; });
+            if (result >= 0 && m_allStarted)
+                result = av_interleaved_write_frame(m_format, nullptr);
+            m_keeperWake.notify_one();
+        }
+    } else {
+        result = av_interleaved_write_frame(m_format, packet);
+    }
+    if (result < 0 || m_io->error < 0) {
+        EngineLog::write(2, "recording", "writing \"%s\" failed: %s", m_path.c_str(),
+                         errorText(result < 0 ? result : m_io->error).c_str());
+        m_failed.store(true);
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::flushHeldLocked()
+{
+    if (!m_holding)
+        return true;
+    if (!m_allStarted) {
+        // A stream that has not begun is not waited for longer, but the picture is: its
+        // first packets come earliest in time (its reordering delay), and a track moved by
+        // a later start would go back before it. Without a picture there is nothing to
+        // keep yet.
+        if (!m_pictureStarted)
+            return true;
+        m_allStarted = true;
+        if (av_interleaved_write_frame(m_format, nullptr) < 0) {
+            m_failed.store(true);
+            return false;
+        }
+    }
+    m_holding = false;
+    // A packet-less write asks the muxer to end its fragment here.
+    const int result = av_write_frame(m_format, nullptr);
+    avio_flush(m_io);
+    if (result < 0 || m_io->error < 0) {
+        EngineLog::write(2, "recording", "writing a fragment of \"%s\" failed: %s", m_path.c_str(),
+                         errorText(result < 0 ? result : m_io->error).c_str());
+        m_failed.store(true);
+        return false;
+    }
+    for (size_t i = 0; i < m_packetsIn.size(); ++i)
+        m_packetsOnDisk[i] = m_packetsIn[i] - (m_waiting[i] ? 1 : 0);
+    const int64_t held =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_heldSince).count();
+    m_longestHoldMs = std::max(m_longestHoldMs, held);
+    return true;
+}
+
+void OutputFile::keepFragmentsShort()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_keeperStop) {
+        if (!m_holding || !m_open || m_failed.load() || !m_pictureStarted) {
+            m_keeperWake.wait(lock);
+            continue;
+        }
+        const auto due = m_heldSince + std::chrono::milliseconds(kMaxHoldMs);
+        if (Clock::now() < due) {
+            m_keeperWake.wait_until(lock, due);
+            continue;
+        }
+        flushHeldLocked();
+    }
+}
+
+void OutputFile::stopKeeper()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_keeperStop = true;
+    }
+    m_keeperWake.notify_all();
+    if (m_keeper.joinable())
+        m_keeper.join();
+}
+
+int64_t OutputFile::takeLongestHoldMs()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::exchange(m_longestHoldMs, 0);
+}
+
+int64_t OutputFile::packetsIn(int stream) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return stream >= 0 && size_t(stream) < m_packetsIn.size() ? m_packetsIn[size_t(stream)] : 0;
+}
+
+int64_t OutputFile::packetsOnDisk(int stream) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return stream >= 0 && size_t(stream) < m_packetsOnDisk.size() ? m_packetsOnDisk[size_t(stream)] : 0;
 }
 
 bool OutputFile::isRemoved() const
@@ -238,10 +385,16 @@ bool OutputFile::writeOutRemoved()
 
 bool OutputFile::finish()
 {
+    stopKeeper();
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_open)
         return false;
     m_open = false;
+    for (AVPacketPtr& waiting : m_waiting) {
+        if (waiting && !m_failed.load())
+            writeToMuxerLocked(waiting.get());
+        waiting.reset();
+    }
     if (!m_failed.load()) {
         const int result = av_write_trailer(m_format);
         if (result < 0 || m_io->error < 0) {
@@ -267,6 +420,7 @@ bool OutputFile::finish()
 
 void OutputFile::discard()
 {
+    stopKeeper();
     std::lock_guard<std::mutex> lock(m_mutex);
     const bool opened = m_fd >= 0;
     m_open = false;

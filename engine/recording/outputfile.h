@@ -1,11 +1,14 @@
 // The file a recording is written into: the muxer, its streams and the writer under it.
-// MP4, MOV and M4V are written as fragments (a fragment a second), so a file cut short by
-// a crash still plays up to its last fragment; finish() turns them into an ordinary file.
+// MP4, MOV and M4V are written as fragments, each on disk at most kMaxHoldMs after the
+// first packet it holds came in, so a file cut short by a crash still plays up to what
+// was handed over a moment before; finish() turns them into an ordinary file.
 // Streams are added and open() is called on one thread before the workers start;
-// writePacket() may then be called from the video and the audio worker at once.
+// writePacket() may then be called from the video and the audio worker at once, and a
+// thread of the file's own puts a fragment on disk when no packet comes to do it.
 #pragma once
 
 #include "engine/capengine.h"
+#include "engine/mediainfo/ffmpegdeleters.h"
 #include "engine/recording/fragmentjoin.h"
 
 extern "C" {
@@ -14,9 +17,12 @@ extern "C" {
 }
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace capengine {
@@ -24,6 +30,12 @@ namespace capengine {
 class OutputFile
 {
 public:
+    // The longest a packet handed to a fragmented file waits before it is on disk. The
+    // muxer's own cuts follow the media's time, which on a busy machine (an encoder at a
+    // few frames a second) or behind a sound track that lags is seconds of the wall
+    // clock: a crash then lost them all.
+    static constexpr int kMaxHoldMs = 500;
+
     OutputFile();
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -50,6 +62,12 @@ public:
     // failure is sticky: later packets are dropped).
     bool writePacket(int stream, AVPacket* packet, AVRational encoderTimeBase);
     bool failed() const { return m_failed.load(); }
+    // Packets of a stream handed to writePacket so far, and how many of them are on disk
+    // (a fragmented file; any thread).
+    int64_t packetsIn(int stream) const;
+    int64_t packetsOnDisk(int stream) const;
+    // The longest a packet waited to be on disk since the last call, in ms (any thread).
+    int64_t takeLongestHoldMs();
 
     // Ends the file: the trailer, then the fragments are joined into an ordinary file
     // (kept as they are when that cannot be done). The path then holds a complete file,
@@ -67,6 +85,10 @@ private:
     static int writeCallback(void* opaque, uint8_t* buf, int size);   // FFmpeg 5.1 signature
     static int64_t seekCallback(void* opaque, int64_t offset, int whence);
     void closeIo();
+    // Puts everything handed over so far on disk as one fragment (m_mutex held).
+    bool flushHeldLocked();
+    void keepFragmentsShort();
+    void stopKeeper();
     // The open file no longer has a name (deleted with its folder, perhaps).
     bool isRemoved() const;
     // After a deletion, re-creates the folder; false when it cannot be (the recording
@@ -97,7 +119,27 @@ private:
         FragmentJoin::StreamStart at;
     };
     std::vector<Start> m_starts;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
+    // A fragmented file: when the oldest packet not yet on disk came in (m_mutex), the
+    // packets of each stream handed over and on disk, and the thread that cuts a
+    // fragment when no packet comes to do it.
+    using Clock = std::chrono::steady_clock;
+    bool m_holding = false;
+    std::vector<bool> m_started;   // a stream's first packet went to the muxer
+    bool m_allStarted = false;
+    bool m_pictureStarted = false;
+    Clock::time_point m_heldSince;
+    std::vector<int64_t> m_packetsIn;
+    std::vector<int64_t> m_packetsOnDisk;
+    // A stream's last packet when it came without its length: it waits for the next one,
+    // whose decoding time gives it (a fragment cut after it would otherwise guess it, and
+    // the next fragment's first picture would move by the guess's error).
+    std::vector<AVPacketPtr> m_waiting;
+    bool writeToMuxerLocked(AVPacket* packet);
+    int64_t m_longestHoldMs = 0;
+    std::condition_variable m_keeperWake;
+    bool m_keeperStop = false;
+    std::thread m_keeper;
 };
 
 } // namespace capengine

@@ -609,6 +609,10 @@ void ScreenRecorderObject::encodeLoop()
     bool holding = false;
     int64_t firstDts = AV_NOPTS_VALUE, firstPts = AV_NOPTS_VALUE, lastPts = AV_NOPTS_VALUE;
     auto sink = [&](AVPacket* packet) {
+        // The packet held goes to the file with its length, the distance to this one: a
+        // fragment may end after it before anything else comes.
+        if (holding && held->dts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE && packet->dts > held->dts)
+            held->duration = packet->dts - held->dts;
         const bool ok = !holding || write(held.get());
         av_packet_unref(held.get());
         // A copy where the encoder's packet is not counted: its data may be reused.
@@ -623,6 +627,7 @@ void ScreenRecorderObject::encodeLoop()
     };
     bool failed = false;
     std::optional<std::vector<QRect>> changes;
+    auto lastProgress = std::chrono::steady_clock::now();
     for (;;) {
         AVFrame* frame = nullptr;
         VideoEncoder::Load load;
@@ -648,6 +653,11 @@ void ScreenRecorderObject::encodeLoop()
         if (!m_video.encode(owned.get(), sink, load)) {
             failed = true;
             reportError(m_file.failed() ? SRError_FileWriting : SRError_Unknown);
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastProgress >= std::chrono::seconds(1)) {
+            lastProgress = now;
+            logProgress();
         }
     }
     if (!failed)
@@ -677,6 +687,19 @@ void ScreenRecorderObject::encodeLoop()
                      (long long)m_video.quietFrames());
     EngineLog::write(1, "recording", "video: %lld frames came with the macroblocks that did not change "
                      "(%lld of them)", (long long)m_video.hintedFrames(), (long long)m_video.unchangedBlocks());
+}
+
+void ScreenRecorderObject::logProgress()
+{
+    // What a crash would keep: what was encoded is on disk within a second of it (the
+    // longest waits say how close), so a recording killed now keeps all of it but the
+    // last second.
+    EngineLog::write(1, "recording", "video: %lld frames encoded of %lld captured, %lld on disk; packets waited "
+                     "at most %lld ms in the file before they were on disk, %lld ms behind the encoder left at a "
+                     "change of threads",
+                     (long long)m_video.encodedPackets(), (long long)m_frameCount.load(),
+                     (long long)m_file.packetsOnDisk(m_videoStream), (long long)m_file.takeLongestHoldMs(),
+                     (long long)m_video.takeLongestHandOverMs());
 }
 
 void ScreenRecorderObject::shutdown()

@@ -114,6 +114,9 @@ private:
     AVFrame* readFrame(int x, int y, bool grabbed, int64_t frameIndex, const FrameDecorator::Pointer& pointer,
                        int64_t& changed, const std::vector<QRect>*& changedSince);
     void encodeLoop();
+    // Once a second while recording (encoding thread): frames encoded, on disk, and the
+    // longest any packet waited to be on disk.
+    void logProgress();
     // changed: pixels that may differ from the frame before (the encoder's threads follow
     // it); changedSince: the rectangles they lie in, when known (nullptr otherwise).
     // False when the capture is to end (the frame is queued all the same at a stop).

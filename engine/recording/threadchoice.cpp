@@ -14,13 +14,20 @@ ThreadChoice::ThreadChoice(int fps, int64_t pixels, int full, int few)
 int ThreadChoice::next(int64_t changed, int waiting, bool keyDue)
 {
     ++m_sinceChange;
+    ++m_frames;
     const bool smallChange = small(changed);
     const bool large = changed * kLargeShare > m_pixels;
     m_smallRun = smallChange ? m_smallRun + 1 : 0;
     if (!switches())
         return m_threads;
     if (m_threads == m_few) {
-        const bool backlog = waiting >= kStallWaiting || (waiting >= kBacklog && m_sinceChange > m_fps / 2);
+        // Frames queued in the first half second of a recording are no backlog: the
+        // encoder's first frames are slow (its memory is faulted in, more so on a busy
+        // machine) and frames queue up behind them whatever the content. The start is no
+        // change of content; a queue that stays is seen after it.
+        const bool started = m_frames > m_fps / 2;
+        const bool backlog =
+            started && (waiting >= kStallWaiting || (waiting >= kBacklog && m_sinceChange > m_fps / 2));
         if (large || backlog) {
             // Up at once. Content that comes back soon would make the count go up and down
             // every few seconds, each time a flush and a new encoder: the next change down

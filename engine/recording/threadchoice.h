@@ -22,7 +22,8 @@ public:
     static constexpr int kLargeShare = 4;
     // Frames waiting behind one that show the few threads cannot keep up: this many once
     // the change of count settled (the change itself holds a few frames back), or
-    // kStallWaiting at any time (the queue to the encoder holds 6).
+    // kStallWaiting at any time (the queue to the encoder holds 6) but the first half
+    // second of the recording (the encoder's own start holds frames back).
     static constexpr int kBacklog = 3;
     static constexpr int kStallWaiting = 5;
     // A run of few threads shorter than this many seconds doubles the run of small
@@ -59,6 +60,7 @@ private:
     int64_t m_sinceChange = 0;     // frames since the count changed
     int64_t m_runNeeded;           // small frames in a row before going down
     int64_t m_fewFrames = 0;
+    int64_t m_frames = 0;          // frames handed to next()
 };
 
 } // namespace capengine

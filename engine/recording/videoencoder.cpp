@@ -408,8 +408,13 @@ void VideoEncoder::close()
 bool VideoEncoder::encode(const AVFrame* frame, const PacketSink& sink, Load load)
 {
     // The packets of an encoder left at a change of threads go out as soon as it is done,
-    // and at the end of the stream before the open encoder's last ones.
-    if (!settleRetiring(sink, !frame))
+    // and at the end of the stream before the open encoder's last ones. Its packets and
+    // the new encoder's wait for it a moment at most: on a busy machine the encoder left,
+    // on its own thread, may take seconds for its last frames, and all that time nothing
+    // reached the file (a crash lost it). The encoding thread then waits for it instead.
+    const bool heldTooLong = m_retiring && std::chrono::steady_clock::now() - m_retiringSince >=
+                                               std::chrono::milliseconds(kMaxHandOverHoldMs);
+    if (!settleRetiring(sink, !frame || heldTooLong))
         return false;
     if (!frame)
         return m_parked || send(nullptr, sink);
@@ -482,7 +487,8 @@ bool VideoEncoder::reopen(int threads, int64_t pts, const PacketSink& sink)
     m_unchangedBlocks += m_x264->unchangedBlocks();
     retiring->stream = std::move(m_x264);
     Retiring* r = retiring.get();
-    r->thread = std::thread([r] {
+    std::atomic<int64_t>* encoded = &m_encodedPackets;
+    r->thread = std::thread([r, encoded] {
         r->ok = r->stream->send(nullptr, nullptr);
         while (r->ok) {
             AVPacketPtr packet(av_packet_alloc());
@@ -490,13 +496,16 @@ bool VideoEncoder::reopen(int threads, int64_t pts, const PacketSink& sink)
             if (result == AVERROR_EOF)
                 break;
             r->ok = result == 0;
-            if (r->ok)
+            if (r->ok) {
                 r->packets.push_back(std::move(packet));
+                encoded->fetch_add(1);
+            }
         }
         r->stream.reset();   // its memory goes back here, off the encoding thread
         r->done = true;
     });
     m_retiring = std::move(retiring);
+    m_retiringSince = start;
     freeCodec();
     const int before = m_threads;
     m_threads = threads;
@@ -533,6 +542,9 @@ bool VideoEncoder::settleRetiring(const PacketSink& sink, bool wait)
     for (AVPacketPtr& packet : r->packets)
         if (!handOut(packet.get(), sink))
             return false;
+    const auto handOver = std::chrono::steady_clock::now() - m_retiringSince;
+    m_longestHandOverMs = std::max<int64_t>(
+        m_longestHandOverMs, std::chrono::duration_cast<std::chrono::milliseconds>(handOver).count());
     while (!m_held.empty()) {
         const AVPacketPtr packet = std::move(m_held.front());
         m_held.pop_front();
@@ -599,6 +611,7 @@ bool VideoEncoder::send(const AVFrame* frame, const PacketSink& sink, const std:
             av_packet_unref(m_packet.get());
             continue;
         }
+        m_encodedPackets.fetch_add(1);
         if (m_choice) {
             const auto sent = m_indexOfPts.find(m_packet->pts);
             if (sent != m_indexOfPts.end()) {
@@ -704,6 +717,7 @@ bool VideoEncoder::repeat(int64_t pts, const PacketSink& sink)
     handedOn(pts);
     packet->dts = nextDts();
     ++m_repeated;
+    m_encodedPackets.fetch_add(1);
     return sink(packet.get());
 }
 

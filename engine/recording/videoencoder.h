@@ -19,6 +19,7 @@ extern "C" {
 #include <QRect>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -26,6 +27,7 @@ extern "C" {
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct SwsContext;
@@ -86,8 +88,9 @@ public:
     // tells it how much changed. The parameter sets stay those of the first encoder
     // (checked). The encoder left finishes the frames it still holds on a thread of its
     // own, so the change holds this frame no longer than opening an encoder takes; the
-    // new encoder's packets wait until the old one's are out, and all of them are handed
-    // to the sink on the encoding thread, in order.
+    // new encoder's packets wait until the old one's are out, kMaxHandOverHoldMs after the
+    // change at most (then the encoding thread waits for the old one), and all of them are
+    // handed to the sink on the encoding thread, in order.
     // A frame that changes little is also handed over as a P picture (a key frame where
     // the interval puts one): x264's choice of B pictures weighs every frame against the
     // next ones over the whole screen, which costs more than the small change it saves.
@@ -108,6 +111,13 @@ public:
 
     // Frames written as repeats without the encoder so far (encoding thread).
     int64_t repeatedFrames() const { return m_repeated; }
+    // Packets the encoders (and the repeats) have made so far, handed on or not (any thread).
+    int64_t encodedPackets() const { return m_encodedPackets.load(); }
+    // The longest a change of threads held packets back (from the change until the
+    // encoder left was done and its packets and the new one's were handed on) since the
+    // last call, in ms (encoding thread).
+    int64_t takeLongestHandOverMs() { return std::exchange(m_longestHandOverMs, 0); }
+    static constexpr int kMaxHandOverHoldMs = 250;
     // Times the encoder was opened again for another thread count, and frames encoded
     // with the fewer threads (encoding thread).
     int threadChanges() const { return m_threadChanges; }
@@ -179,8 +189,11 @@ private:
         std::thread thread;
     };
     std::unique_ptr<Retiring> m_retiring;
-    // The open encoder's packets waiting for those of the encoder left.
+    // The open encoder's packets waiting for those of the encoder left, left since when.
     std::deque<AVPacketPtr> m_held;
+    std::chrono::steady_clock::time_point m_retiringSince;
+    int64_t m_longestHandOverMs = 0;
+    std::atomic<int64_t> m_encodedPackets{0};
     // Where the open encoder puts its key frames: one every fps frames from the last
     // (x264 counts frames, not times: ticks skipped on a slow machine leave gaps in the
     // times). Its packets come some frames after the pictures, so the key frame known

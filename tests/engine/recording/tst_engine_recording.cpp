@@ -8,11 +8,13 @@
 #include "engine/recording/audiosource.h"
 #include "engine/recording/soundtimeline.h"
 #include "engine/recording/outputfile.h"
+#include "busyloops.h"
 #include "mediaprobe.h"
 #include "syncmarkers.h"
 #include "testtone.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -393,6 +395,8 @@ private slots:
     void badArguments_giveEmptyHandle_data();
     void badArguments_giveEmptyHandle();
     void killedRecorder_leavesPlayableFile();
+    void killedUnderLoad_keepsAllButTheLastSecond_data();
+    void killedUnderLoad_keepsAllButTheLastSecond();
     void writeFailure_reportsCode2AndKeepsPlayableFile();
     void removedFolder_isWrittenAgainOrReported_data();
     void removedFolder_isWrittenAgainOrReported();
@@ -688,6 +692,85 @@ void TestEngineRecording::killedRecorder_leavesPlayableFile()
     qInfo("killed recording: %d frames", frames);
     // Recorded for 3 s at 20 fps: at most about a second may be lost with the process.
     QVERIFY2(frames >= 20 * 1.8, qPrintable(QString("only %1 frames survived").arg(frames)));
+}
+
+void TestEngineRecording::killedUnderLoad_keepsAllButTheLastSecond_data()
+{
+    QTest::addColumn<int>("killAfterMs");
+    QTest::newRow("killed after 3 s") << 3000;
+    QTest::newRow("killed after 5 s") << 5000;
+    QTest::newRow("killed after 8 s") << 8000;
+}
+
+// Catches: what the encoder made kept off the disk for seconds on a busy machine, lost
+// with the process: the new encoder's packets waiting for the one left at a change of
+// threads, the picture's packets waiting for the sound to interleave with, fragments cut
+// by the media's time (a few frames a second from a starved encoder make a fragment of
+// half a second last for seconds). The recorder's log says once a second how many frames
+// were encoded; all those it had encoded a second before the kill must be in the file.
+void TestEngineRecording::killedUnderLoad_keepsAllButTheLastSecond()
+{
+    QFETCH(int, killAfterMs);
+    const QString file = path(QString("killed-busy-%1.mp4").arg(killAfterMs));
+    qint64 pid = 0;
+    QDateTime killedAt;
+    {
+        // Every core kept busy by the test's own threads, at the recorder's priority, until
+        // the recorder is gone.
+        const BusyLoops load(8, std::chrono::seconds(killAfterMs / 1000 + 60));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"--child-record", file});
+        QVERIFY(child.waitForStarted());
+        pid = child.processId();
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("started"), 30000);
+        QTest::qWait(killAfterMs);
+        killedAt = QDateTime::currentDateTime();
+        ::kill(pid_t(pid), SIGKILL);
+        QVERIFY(child.waitForFinished());
+    }
+
+    // The child's own lines, in whichever of the log files its start shifted ours into.
+    const QByteArray mark = "[" + QByteArray::number(pid) + ":";
+    const QByteArray progress = "video: ";
+    long long encoded = -1;
+    QDateTime stampOfEncoded;
+    int lines = 0;
+    for (int i = 0; i < capengine::EngineLog::kKeptFiles; ++i) {
+        QFile log(capengine::EngineLog::filePath(i));
+        if (!log.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            const int at = line.indexOf(progress);
+            if (!line.contains(mark) || at < 0 || !line.contains(" frames encoded of "))
+                continue;
+            ++lines;
+            qInfo("%s", line.constData());
+            const QDateTime stamp = QDateTime::fromString(QString::fromLatin1(line.left(23)), "yyyy-MM-dd hh:mm:ss.zzz");
+            long long frames = 0;
+            if (stamp.isValid() && stamp.msecsTo(killedAt) >= 1000 &&
+                std::sscanf(line.constData() + at, "video: %lld frames encoded", &frames) == 1 &&
+                (!stampOfEncoded.isValid() || stamp > stampOfEncoded)) {
+                encoded = frames;
+                stampOfEncoded = stamp;
+            }
+        }
+    }
+    QVERIFY2(encoded >= 0, qPrintable(QString("no progress line a second before the kill (%1 lines)").arg(lines)));
+
+    const Probe p = probe(file);
+    QVERIFY2(p.ok, "the killed recording does not play");
+    const long long frames = p.video.value("nb_read_frames").toString().toLongLong();
+    qInfo("killed after %d ms: %lld frames in the file; %lld encoded %lld ms before the kill", killAfterMs, frames,
+          encoded, (long long)stampOfEncoded.msecsTo(killedAt));
+    QVERIFY2(frames >= encoded, qPrintable(QString("%1 frames in the file, %2 encoded a second before the kill")
+                                               .arg(frames).arg(encoded)));
+    // What the file holds decodes cleanly.
+    QProcess decode;
+    decode.start("ffmpeg", {"-v", "error", "-i", file, "-f", "null", "-"});
+    QVERIFY(decode.waitForFinished(60000));
+    const QByteArray errors = decode.readAllStandardError();
+    QVERIFY2(errors.isEmpty() && decode.exitCode() == 0, errors.constData());
 }
 
 // Catches: a write failure that hangs, goes unreported, or leaves an unplayable file.

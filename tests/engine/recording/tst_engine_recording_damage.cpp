@@ -1050,6 +1050,10 @@ void TestEngineRecordingDamage::threadChoice_followsTheChanges_data()
     QTest::newRow("a second not full at a key frame: the next one") << 3 << 1 << "s10 l10 s100" << "10:3 70:1";
     QTest::newRow("middling changes keep the full threads") << 3 << 1 << "l1 m100" << "0:3";
     QTest::newRow("frames queue up: up") << 3 << 1 << "s60 b1" << "60:3";
+    // The encoder's first frames are slow on any content: the start is no change.
+    QTest::newRow("a queue at the start is the start's own") << 3 << 1 << "s3 b5 B5 s100" << "";
+    QTest::newRow("a queue that stays is seen after the start") << 3 << 1 << "s3 B20" << "15:3";
+    QTest::newRow("a large change at the start: up at once") << 3 << 1 << "s1 l1 s100" << "1:3 31:1";
     QTest::newRow("a queue right after the change is its own") << 3 << 1 << "s10 l1 s40 b3 s40" << "10:3 40:1";
     QTest::newRow("a queue almost full: up at once") << 3 << 1 << "s10 l1 s30 B1" << "10:3 40:1 41:3";
     QTest::newRow("no down while frames wait") << 3 << 1 << "s10 l1 s29 b2 s60" << "10:3 70:1";

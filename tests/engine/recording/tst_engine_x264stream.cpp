@@ -4,6 +4,7 @@
 // change is copied from the frame before, whatever it says changed is encoded.
 #include "engine/mediainfo/ffmpegdeleters.h"
 #include "engine/recording/x264stream.h"
+#include "busyloops.h"
 #include "encodedstream.h"
 
 extern "C" {
@@ -170,34 +171,6 @@ int differing(const QByteArray& a, const QByteArray& b, const QRect& r)
             n += a[y * kWidth + x] != b[y * kWidth + x];
     return n;
 }
-
-// Busy loops on every core while it lives, so that x264's threads are held up anywhere in
-// their work, as on a busy machine.
-class BusyCores
-{
-public:
-    BusyCores()
-    {
-        for (int i = 0; i < QThread::idealThreadCount(); ++i)
-            m_loops.emplace_back([this] {
-                unsigned spins = 0;
-                while (!m_stop.load(std::memory_order_relaxed))
-                    spins = spins * 31 + 7;
-                m_sink = spins;
-            });
-    }
-    ~BusyCores()
-    {
-        m_stop = true;
-        for (std::thread& t : m_loops)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::atomic<unsigned> m_sink{0};
-    std::vector<std::thread> m_loops;
-};
 
 // A 3840 × 2160 NV12 picture for the sliced encoder: rows [0, busyRows) of fine noise
 // that is new in every frame, rows [busyRows, staleRows) of a level that changes with
@@ -380,7 +353,7 @@ void TestX264Stream::slicedThreads_keepTheMapUntilEverySliceIsDone()
     QByteArray headers;
     QList<Packet> packets;
     {
-        BusyCores load;
+        BusyLoops load;
         packets = throughX264(frames, o, changes, &headers);
     }
     QCOMPARE(packets.size(), kFrames);
