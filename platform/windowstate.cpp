@@ -13,6 +13,8 @@
 
 #include <xcb/xcb.h>
 
+#include <utility>
+
 namespace {
 
 constexpr uint32_t kStateRemove = 0;
@@ -98,19 +100,85 @@ bool onButton(const QWidget* w)
     return false;
 }
 
-// Whether a press on `target` of the non-focus window lets it take the focus: a text
-// field always does; a window that answers keys itself also takes it for a press
+// Whether a press on `target` of a window kept off the keyboard lets it take the focus:
+// a text field always does; a window that answers keys itself also takes it for a press
 // anywhere outside its buttons, while its buttons leave the keyboard where it was.
 bool pressTakesFocus(const QWidget* window, const QWidget* target)
 {
     return takesText(target) || (window->property("ovKeysOnPress").toBool() && !onButton(target));
 }
 
+// A window kept off the keyboard: what floats over a running recording.
+bool keptOffKeyboard(const QWidget* w)
+{
+    return w->property("ovNoFocus").toBool();
+}
+
+// The window that holds the keyboard, as the X server has it (Qt's own idea may differ:
+// it takes a modal window for the active one as soon as it shows).
+xcb_window_t inputFocus()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return XCB_WINDOW_NONE;
+    const X11Util::Reply<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+// Whether one of this application's windows other than `w` holds the keyboard now.
+bool oursHoldKeyboard(const QWidget* w)
+{
+    const xcb_window_t focus = inputFocus();
+    const QWindow* own = w->windowHandle();
+    return focus != XCB_WINDOW_NONE && !(own && focus == own->winId()) && X11Util::ownWindows().contains(focus);
+}
+
+// The user's last press went to a window kept off the keyboard (the control bar's Stop,
+// say) and no window has shown since: the next one to show is the user's doing and
+// takes the keyboard, as if the bar had held it. A global hotkey tells that the user
+// works elsewhere again.
+bool& pressedKeptOff()
+{
+    static bool pressed = false;
+    return pressed;
+}
+
+// Decides, as the window shows, whether it takes the keyboard: only when one of our
+// windows holds it (the user opened this one from there); otherwise the application
+// the user works in keeps it. Qt reads the attribute's window property when it maps
+// the window (a user time of 0 asks the window manager not to focus it).
+void chooseActivation(QWidget* w)
+{
+    const bool take = oursHoldKeyboard(w) || std::exchange(pressedKeptOff(), false);
+    w->setAttribute(Qt::WA_ShowWithoutActivating, !take);
+    if (QWindow* handle = w->windowHandle())
+        handle->setProperty("_q_showWithoutActivating", !take);
+    if (!take) {
+        // Qt asks the window manager to activate a modal window as it maps it, whatever
+        // the attribute says. Refusing the input just for that moment leaves the keyboard
+        // where it is; once on the screen the window takes it at a press again.
+        if (w->isModal() || w->windowModality() != Qt::NonModal) {
+            setAcceptsFocus(w, false);
+            w->setProperty("ovInputAfterMap", true);
+        }
+        return;
+    }
+    // Window managers may still refuse a new window the focus: it asks for it once
+    // mapped (Qt holds the request until then).
+    QPointer<QWidget> guard = w;
+    QTimer::singleShot(0, w, [guard] {
+        if (guard && guard->isVisible())
+            guard->activateWindow();
+    });
+}
+
 // Watches a floating window: re-applies its state after every show (Qt writes
-// _NET_WM_STATE itself when it maps the window, so the change is queued
-// behind that), and lets a non-focus window take the focus only while the
-// user types into one of its text fields (or, for a window that answers keys
-// itself, after a press outside its buttons).
+// _NET_WM_STATE itself when it maps the window, so the change is queued behind
+// that) and decides then whether it takes the keyboard. A press anywhere in it
+// gives it the keyboard; a window kept off the keyboard takes it only while the
+// user types into one of its text fields (or, for one that answers keys itself,
+// after a press outside its buttons), until it loses it again.
 class ShowWatcher : public QObject {
     Q_OBJECT
 public:
@@ -121,16 +189,34 @@ public:
         if (watched == m_window) {
             if (event->type() == QEvent::Show) {
                 watchNative();
+                if (!keptOffKeyboard(m_window))
+                    chooseActivation(m_window);
                 QPointer<QWidget> w = m_window;
                 QTimer::singleShot(0, this, [w] {
                     if (w)
                         applyNow(w);
                 });
-            } else if (event->type() == QEvent::WindowDeactivate && m_window->property("ovNoFocus").toBool()) {
+            } else if (event->type() == QEvent::WindowDeactivate && keptOffKeyboard(m_window)) {
                 setAcceptsFocus(m_window, false);
             }
-        } else if (event->type() == QEvent::MouseButtonPress && m_window->property("ovNoFocus").toBool()) {
+        } else if (event->type() == QEvent::Expose && m_native->isExposed()
+                   && m_window->property("ovInputAfterMap").toBool()) {
+            // Mapped: the activation Qt asked for went out before this, the input may
+            // come back (queued behind the window's first paint).
+            m_window->setProperty("ovInputAfterMap", false);
+            QPointer<QWidget> w = m_window;
+            QTimer::singleShot(0, this, [w] {
+                if (w && !keptOffKeyboard(w))
+                    setAcceptsFocus(w, true);
+            });
+        } else if (event->type() == QEvent::MouseButtonPress) {
             // Presses reach the native window before any child widget.
+            if (!keptOffKeyboard(m_window)) {
+                if (m_native && inputFocus() != m_native->winId())
+                    m_window->activateWindow();
+                return false;
+            }
+            pressedKeptOff() = true;
             const auto* press = static_cast<QMouseEvent*>(event);
             if (pressTakesFocus(m_window, m_window->childAt(press->position().toPoint()))) {
                 setAcceptsFocus(m_window, true);
@@ -242,15 +328,36 @@ void makeFloating(QWidget* w, bool above)
     w = w->window();
     w->setAttribute(Qt::WA_ShowWithoutActivating, true);
     w->setProperty("ovNoActivate", true);
-    w->setProperty("ovNoFocus", true);
     w->setProperty("ovSticky", true);
     if (above)
         w->setProperty("ovAbove", true);
     if (isPopup(w) || !isX11())
         return;
+    setAcceptsFocus(w, !keptOffKeyboard(w));
+    watchShows(w);
+    // Made floating while it shows (from its show event): the choice is made now.
+    if (w->isVisible() && !keptOffKeyboard(w) && !(w->windowHandle() && w->windowHandle()->isExposed()))
+        chooseActivation(w);
+    applyNow(w);
+}
+
+void keepOffKeyboard(QWidget* w)
+{
+    if (!w)
+        return;
+    w = w->window();
+    w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    w->setProperty("ovNoActivate", true);
+    w->setProperty("ovNoFocus", true);
+    if (isPopup(w) || !isX11())
+        return;
     setAcceptsFocus(w, false);
     watchShows(w);
-    applyNow(w);
+}
+
+void noteInputElsewhere()
+{
+    pressedKeptOff() = false;
 }
 
 void setAbove(QWidget* w, bool above)
@@ -287,11 +394,10 @@ void setActivating(QWidget* w, bool active)
     w = w->window();
     w->setAttribute(Qt::WA_ShowWithoutActivating, !active);
     w->setProperty("ovNoActivate", !active);
-    w->setProperty("ovNoFocus", !active);
     if (!isPopup(w) && isX11()) {
-        setAcceptsFocus(w, active);
-        if (!active)
-            watchShows(w);
+        // A window kept off the keyboard gives it back once it loses the focus.
+        setAcceptsFocus(w, active || !keptOffKeyboard(w));
+        watchShows(w);
     }
     if (active) {
         w->raise();

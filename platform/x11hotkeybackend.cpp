@@ -1,6 +1,7 @@
 #include "platform/x11hotkeybackend.h"
 
 #include "logging/ovlog.h"
+#include "platform/windowstate.h"
 #include "platform/x11util.h"
 
 #include <QCoreApplication>
@@ -236,6 +237,7 @@ bool X11HotkeyBackend::handleEvent(void* message)
         if (m_keysDown.contains(keycode))
             return true; // autorepeat of a held hotkey
         m_keysDown.insert(keycode);
+        WindowState::noteInputElsewhere();
         if (m_handler) {
             // The handler may ungrab or remove everything: call a copy.
             const Handler handler = m_handler;

@@ -56,6 +56,18 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, const
                    reinterpret_cast<const char*>(&ev));
 }
 
+void watchProperties(xcb_connection_t* c, xcb_window_t window, bool on)
+{
+    const Reply<xcb_get_window_attributes_reply_t> attrs(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    if (!attrs)
+        return;   // the window is gone
+    uint32_t mask = attrs->your_event_mask;
+    mask = on ? (mask | XCB_EVENT_MASK_PROPERTY_CHANGE) : (mask & ~uint32_t(XCB_EVENT_MASK_PROPERTY_CHANGE));
+    // Checked, so that a window destroyed in between only drops its error here.
+    std::free(xcb_request_check(c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &mask)));
+}
+
 QList<quint32> ownWindows()
 {
     QList<quint32> own;

@@ -33,6 +33,9 @@ QList<uint32_t> values(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property,
 // A client message about `window` sent to the root window, as EWMH and ICCCM ask for
 // requests to the window manager (state changes, iconify).
 void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, const uint32_t (&data)[5]);
+// Adds or removes this client's interest in a window's property changes, keeping the
+// other events it already asked for there (a window gone meanwhile is passed over).
+void watchProperties(xcb_connection_t* c, xcb_window_t window, bool on);
 // The native windows this process shows, whatever their _NET_WM_PID says.
 QList<quint32> ownWindows();
 

@@ -13,20 +13,6 @@ namespace {
 
 const char* const kModule = "FullScreenObserver";
 
-// Adds or removes this client's interest in a window's property changes,
-// keeping any other events this client already asked for on it.
-void watchProperties(xcb_connection_t* c, xcb_window_t window, bool on)
-{
-    const X11Util::Reply<xcb_get_window_attributes_reply_t> attrs(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-    if (!attrs)
-        return;   // the window is gone
-    uint32_t mask = attrs->your_event_mask;
-    mask = on ? (mask | XCB_EVENT_MASK_PROPERTY_CHANGE) : (mask & ~uint32_t(XCB_EVENT_MASK_PROPERTY_CHANGE));
-    // Checked, so that a window destroyed in between only drops its error here.
-    std::free(xcb_request_check(c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &mask)));
-}
-
 bool isOwnWindow(xcb_window_t window)
 {
     return X11Util::ownWindows().contains(window);
@@ -42,7 +28,7 @@ FullScreenObserver::~FullScreenObserver()
         QCoreApplication::instance()->removeNativeEventFilter(this);
     xcb_connection_t* c = X11Util::connection();
     if (c && m_watchedWindow != XCB_WINDOW_NONE && !isOwnWindow(m_watchedWindow))
-        watchProperties(c, m_watchedWindow, false);
+        X11Util::watchProperties(c, m_watchedWindow, false);
 }
 
 bool FullScreenObserver::resolveAtoms()
@@ -70,7 +56,7 @@ void FullScreenObserver::startObservingFullScreenChanges()
     }
     m_observing = true;
     QCoreApplication::instance()->installNativeEventFilter(this);
-    watchProperties(c, X11Util::rootOf(c), true);
+    X11Util::watchProperties(c, X11Util::rootOf(c), true);
     followActiveWindow(activeWindow());
     xcb_flush(c);
 }
@@ -95,10 +81,10 @@ void FullScreenObserver::followActiveWindow(uint32_t window)
     if (!c)
         return;
     if (m_watchedWindow != XCB_WINDOW_NONE && !isOwnWindow(m_watchedWindow))
-        watchProperties(c, m_watchedWindow, false);
+        X11Util::watchProperties(c, m_watchedWindow, false);
     m_watchedWindow = window;
     if (window != XCB_WINDOW_NONE && !isOwnWindow(window))
-        watchProperties(c, window, true);
+        X11Util::watchProperties(c, window, true);
 }
 
 bool FullScreenObserver::isFullScreen()

@@ -14,7 +14,6 @@
 #include "widgets/ovcomboboxviewitemdelegate.h"
 
 #include "framework/ovsettings.h"
-#include "platform/windowstate.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -188,11 +187,6 @@ CameraDlg::CameraDlg(bool recorderWindow, QWidget* parent)
     Utils::setTopWindowLevel(this, false);
     Utils::setTopWindowLevel(ui->cmbCamera->view()->window(), false);
     Utils::setTopWindowLevel(ui->cmbMicrophone->view()->window(), false);
-    // Escape hides the recorder, so a press on its picture gives it the keyboard; its
-    // buttons leave the keyboard where it was. The overlay never takes it from the
-    // application being recorded.
-    if (m_bRecorderWindow)
-        WindowState::setKeysOnPress(this, true);
 }
 
 CameraDlg::~CameraDlg()

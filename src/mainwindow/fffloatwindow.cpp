@@ -4,6 +4,7 @@
 #include "capture/devicemanager.h"
 #include "core/recordparameter.h"
 #include "core/utils.h"
+#include "platform/windowstate.h"
 #include "snapshot/dlgpainttoscreen.h"
 #include "widgets/formparts.h"
 
@@ -146,6 +147,8 @@ FfFloatWindow::FfFloatWindow(QWidget* parent) : OvWidgetBase(parent), ui(new Ui_
     OvWidgetBase::setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
+    // It floats over what is being recorded, which keeps the keyboard.
+    WindowState::keepOffKeyboard(this);
     buildMenus();
 
     connect(this, &FfFloatWindow::mouseMove, this, &FfFloatWindow::startNextSlide);

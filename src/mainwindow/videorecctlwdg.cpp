@@ -152,8 +152,10 @@ VideoRecCtlWdg::VideoRecCtlWdg(QWidget* parent)
     // mapped, and the window manager ignores state requests for unmapped windows, so
     // only a state set up beforehand is sent again once it is mapped.
     Utils::setTopWindowLevel(this, true);
+    // The bar floats over the application being recorded, which keeps the keyboard.
     // Escape stops the recording, so a press on the bar outside its buttons gives it the
     // keyboard; its buttons leave the keyboard with the application being recorded.
+    WindowState::keepOffKeyboard(this);
     WindowState::setKeysOnPress(this, true);
 
     m_pTimer = new QTimer;

@@ -1,9 +1,9 @@
 #include "preferences/nsviewwidget.h"
 
 #include "framework/ovmessagebox.h"
+#include "platform/activewindowwatch.h"
 #include "platform/hotkeybackend.h"
 #include "platform/hotkeystore.h"
-#include "platform/windowstate.h"
 #include "preferences/maputils.h"
 #include "preferences/masshortcutdefaultsobserver.h"
 
@@ -167,15 +167,17 @@ void NsViewWidget::setMonitoring(bool on)
     m_monitoring = on;
     if (on) {
         qApp->installEventFilter(this);
-        // The dialog never takes the focus from the application being
-        // recorded, so the keys typed now would go there: the field holds the
-        // keyboard until it stops recording, and the keys then go back.
-        if (WindowState::isX11() && window()->windowHandle())
-            grabKeyboard();
+        // The press that started recording gave the dialog the keyboard. When the user
+        // goes to another application, recording ends as it does when the dialog loses
+        // the focus, and what is typed there is that application's.
+        m_activeWindowWatch = std::make_unique<ActiveWindowWatch>();
+        connect(m_activeWindowWatch.get(), &ActiveWindowWatch::otherClientActivated, this,
+                &NsViewWidget::setCellDisenabled, Qt::QueuedConnection);
+        if (window()->isVisible() && !window()->isActiveWindow())
+            window()->activateWindow();
     } else {
         qApp->removeEventFilter(this);
-        if (QWidget::keyboardGrabber() == this)
-            releaseKeyboard();
+        m_activeWindowWatch.reset();
     }
 }
 
@@ -293,6 +295,12 @@ bool NsViewWidget::eventFilter(QObject* watched, QEvent* event)
         return handleKey(static_cast<QKeyEvent*>(event));
     case QEvent::WindowDeactivate:
         if (watched == window())
+            setRecording(false);
+        return false;
+    case QEvent::MouseButtonPress:
+        // A press anywhere but on the field ends recording, and goes on.
+        if (watched->isWidgetType() &&
+            !rect().contains(mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint())))
             setRecording(false);
         return false;
     default:

@@ -3,9 +3,10 @@
 // every change of its value and shows every stored change. A click starts
 // recording; the next key press becomes the value once it is valid and free
 // (Delete clears, Escape cancels), and the hint area at the right end clears
-// the value or ends recording. While it records, the field holds the
-// keyboard (an X keyboard grab: the dialog never takes the focus from the
-// application being recorded) and every global hotkey is suspended.
+// the value or ends recording. While it records, its window holds the
+// keyboard and every global hotkey is suspended; a press outside the field,
+// the window losing the focus or another application's window becoming the
+// active one ends recording with the value unchanged.
 // Main thread only.
 #pragma once
 
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class ActiveWindowWatch;
 class MASShortcutDefaultsObserver;
 class QKeyEvent;
 class QMouseEvent;
@@ -109,4 +111,5 @@ private:
     bool m_hinting = false;
     bool m_monitoring = false;
     std::unique_ptr<MASShortcutDefaultsObserver> m_observer;
+    std::unique_ptr<ActiveWindowWatch> m_activeWindowWatch;
 };

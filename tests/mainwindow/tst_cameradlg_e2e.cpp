@@ -7,7 +7,8 @@
 //     AAC at the camera's 640x480, as long as the time it was not paused, with the
 //     tone in it; its history entry; the status item through recording, paused,
 //     preview and idle; the window above the others only while it records, on every
-//     desktop and never taking the keyboard, before, during and after the recording.
+//     desktop and ready to take the keyboard (its input hint true), before, during and
+//     after the recording.
 //   - Escape hides the recording recorder and the recording goes on; the start/stop
 //     hotkey then stops it and the file is saved.
 //   - The overlay during a screen recording that leaves the program's own windows out:
@@ -114,7 +115,7 @@ private:
     // Empty when the recorder's window, as the window manager has it now, is on every
     // desktop, above the others exactly when `above`, refuses the keyboard (its input
     // hint) and does not have it; otherwise what it is.
-    static QString floatsWithoutFocus(E2e::App& app, bool above);
+    static QString floatsEverywhere(E2e::App& app, bool above);
 
     QTemporaryDir m_dir;
     std::unique_ptr<TestTone> m_tone;
@@ -187,7 +188,7 @@ QString CameraDlgE2eTest::checkSavedCameraFile(E2e::App& app)
     return QString();
 }
 
-QString CameraDlgE2eTest::floatsWithoutFocus(E2e::App& app, bool above)
+QString CameraDlgE2eTest::floatsEverywhere(E2e::App& app, bool above)
 {
     QString seen;
     // The window manager takes the requests one after the other: all are waited for.
@@ -199,7 +200,7 @@ QString CameraDlgE2eTest::floatsWithoutFocus(E2e::App& app, bool above)
         seen = QStringList{id, state, desktop, hints}.join(QStringLiteral("; "));
         return !id.isEmpty() && state.contains("_NET_WM_STATE_ABOVE") == above
             && (state.contains("_NET_WM_STATE_STICKY") || desktop.contains("4294967295"))
-            && hints.contains("input focus: False") && app.inputFocus() != id.toULongLong();
+            && !hints.contains("input focus: False");
     }, 5000);
     return ok ? QString() : seen;
 }
@@ -210,7 +211,7 @@ void CameraDlgE2eTest::webcamOnly_recordsPausesAndSaves()
     startInWebcamRecorder(app);
     if (QTest::currentTestFailed())
         return;
-    QString layer = floatsWithoutFocus(app, false);
+    QString layer = floatsEverywhere(app, false);
     QVERIFY2(layer.isEmpty(), qPrintable(layer));
 
     TrayWatch tray(app);
@@ -220,16 +221,15 @@ void CameraDlgE2eTest::webcamOnly_recordsPausesAndSaves()
     const qint64 started = clock.elapsed();
     QVERIFY(QTest::qWaitFor([&] { return app.state().value("recording").toBool(); }, 5000));
     // It floats above the others while it records (a new native window), still on every
-    // desktop and without taking the keyboard from what the user works in, also when
-    // one of its buttons is clicked.
-    layer = floatsWithoutFocus(app, true);
+    // desktop, and a click on it still gives it the keyboard.
+    layer = floatsEverywhere(app, true);
     QVERIFY2(layer.isEmpty(), qPrintable(layer));
 
     QTest::qWait(2000);
     QVERIFY(app.clickControl("btnPause"));
     const qint64 paused = clock.elapsed();
     QVERIFY(QTest::qWaitFor([&] { return app.state().value("paused").toBool(); }, 3000));
-    layer = floatsWithoutFocus(app, true);
+    layer = floatsEverywhere(app, true);
     QVERIFY2(layer.isEmpty(), qPrintable(layer));
     QTest::qWait(1500);
     QVERIFY(app.clickControl("btnResume"));
@@ -249,8 +249,8 @@ void CameraDlgE2eTest::webcamOnly_recordsPausesAndSaves()
     QVERIFY2(seen == (QList<int>{0, 1, 3, 1, 0, 2, 0}) || seen == (QList<int>{0, 1, 3, 1, 2, 0}),
              qPrintable(QJsonDocument(QJsonArray::fromVariantList(
                             [&] { QVariantList l; for (int v : seen) l << v; return l; }())).toJson()));
-    // Back in its own layer once saved, and still floating without the keyboard.
-    layer = floatsWithoutFocus(app, false);
+    // Back in its own layer once saved, still on every desktop.
+    layer = floatsEverywhere(app, false);
     QVERIFY2(layer.isEmpty(), qPrintable(layer));
 
     const QString file = QDir(app.state().value("outputFolder").toString()).filePath(
@@ -278,7 +278,7 @@ void CameraDlgE2eTest::webcamOnly_escapeHidesThenHotkeyStops()
         return;
     QVERIFY(app.clickControl("btnRec"));
     QVERIFY(QTest::qWaitFor([&] { return app.state().value("recording").toBool(); }, 5000));
-    // The window takes the keyboard only from a press on its picture; Escape then hides it.
+    // A press on the window gives it the keyboard; Escape then hides it.
     QVERIFY(QTest::qWaitFor([&] { return !app.window("CameraDlg").isEmpty(); }, 5000));
     const QRect window = rectOf(app.window("CameraDlg").value("inner"));
     app.clickAt(window.topLeft() + QPoint(window.width() / 2, window.height() / 4));

@@ -1,8 +1,11 @@
 // Window layer and desktop state as the X server and the window manager see
 // them (_NET_WM_STATE, _NET_WM_DESKTOP read back from the server), under Xvfb
 // with openbox: floating and sticky windows, leaving the top layer on a live
-// window without re-creating it, the state surviving hide and show, and a
-// file panel's parent getting back the layer it had.
+// window without re-creating it, the state surviving hide and show, a file
+// panel's parent getting back the layer it had, and who holds the keyboard: a
+// window opened from one of ours takes it, one shown while another application
+// has it leaves it there until a press in it, and what floats over a recording
+// never takes it.
 #include "core/utils.h"
 #include "platform/windowstate.h"
 #include "otherxclient.h"
@@ -10,6 +13,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QDialog>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -136,6 +140,22 @@ void clickWithXTest(QWidget* target)
     xcb_flush(conn());
 }
 
+// Escape, pressed and released through the X server (XTest), to whoever has the keyboard.
+void pressEscapeWithXTest()
+{
+    constexpr uint8_t kEscape = 9;   // the keycode of Escape in the server's default keymap
+    xcb_test_fake_input(conn(), XCB_KEY_PRESS, kEscape, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    xcb_test_fake_input(conn(), XCB_KEY_RELEASE, kEscape, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    xcb_flush(conn());
+}
+
+// Whether the window's WM_HINTS let it take the keyboard: no input hint given, or true.
+bool inputHintAccepts(QWidget* w)
+{
+    const QList<uint32_t> hints = cardinals(w, "WM_HINTS", XCB_ATOM_WM_HINTS);
+    return hints.size() < 2 || !(hints.at(0) & 1) || hints.at(1) != 0;
+}
+
 } // namespace
 
 class TstPlatformWindowState : public QObject
@@ -148,6 +168,8 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     }
 
+    // No case inherits the last press of another on a window kept off the keyboard.
+    void init() { WindowState::noteInputElsewhere(); }
     void cleanup() { Utils::setFileDialogHook(nullptr); }
 
     // whenOnScreen calls once the window manager has mapped the window (viewable on the X
@@ -239,24 +261,90 @@ private slots:
         QVERIFY(w.isVisible());
     }
 
-    // A floating window shows without taking the focus from the active window,
-    // and takes it once asked to.
-    void floating_doesNotTakeFocus()
+    // Showing a floating window takes the keyboard only from a window of ours; while
+    // another application holds it, that one keeps it (and gets no key) until the
+    // user presses in ours: then ours holds it, on a button too, and takes Escape.
+    // A modal dialog (Qt asks the window manager to activate those when mapping
+    // them) over a window of ours that does not hold the keyboard is no exception.
+    void floating_takesKeyboardOnlyFromOurs_data()
     {
-        QWidget active;
-        active.resize(200, 100);
-        active.show();
-        QVERIFY(QTest::qWaitForWindowActive(&active));
+        QTest::addColumn<bool>("fromOurs");
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("opened from our window") << true << false;
+        QTest::newRow("opened from our window, modal") << true << true;
+        QTest::newRow("opened while another application types") << false << false;
+        QTest::newRow("opened while another application types, modal") << false << true;
+    }
+    void floating_takesKeyboardOnlyFromOurs()
+    {
+        QFETCH(bool, fromOurs);
+        QFETCH(bool, modal);
+        OtherClient other;
+        QWidget ours;
+        ours.resize(200, 100);
+        Utils::setTopWindowLevel(&ours, false);
+        ours.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ours));
+        if (fromOurs) {
+            clickWithXTest(&ours);
+            QTRY_COMPARE(QGuiApplication::focusWindow(), ours.windowHandle());
+        } else {
+            QVERIFY(other.activate());
+        }
 
+        QDialog floating(modal ? &ours : nullptr);
+        auto* layout = new QVBoxLayout(&floating);
+        auto* button = new QPushButton(QStringLiteral("Pause"), &floating);
+        button->setAutoDefault(false);
+        layout->addWidget(button);
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+        floating.move(400, 300);
+        floating.setModal(modal);
+        QVERIFY(showAtLevel(floating, QSize(200, 100), false));
+        QVERIFY(floating.property("ovNoActivate").toBool());
+        QVERIFY(!floating.property("ovNoFocus").toBool());
+        QTRY_VERIFY(inputHintAccepts(&floating)); // a modal one refuses it only while mapped
+
+        const xcb_window_t own = xcb_window_t(floating.windowHandle()->winId());
+        if (fromOurs) {
+            QTRY_COMPARE(QGuiApplication::focusWindow(), floating.windowHandle());
+            QTRY_COMPARE(inputFocus(), own);
+            QTRY_COMPARE(activeWindow(), own);
+        } else {
+            QTest::qWait(300);
+            QCOMPARE(activeWindow(), other.window());
+            QCOMPARE(inputFocus(), other.window());
+            // One press, on a button, gives ours the keyboard, and the button its click.
+            clickWithXTest(button);
+            QTRY_COMPARE(clicks, 1);
+            QTRY_COMPARE(inputFocus(), own);
+            QTRY_COMPARE(QGuiApplication::focusWindow(), floating.windowHandle());
+        }
+        pressEscapeWithXTest();
+        QTRY_VERIFY(floating.isHidden());
+        QCOMPARE(floating.result(), int(QDialog::Rejected));
+    }
+
+    // setActivating(true) brings any floating window forward with the keyboard; false
+    // makes it show without taking it again.
+    void setActivating_takesTheKeyboardAtOnce()
+    {
+        OtherClient other;
+        QVERIFY(other.activate());
         QWidget floating;
         floating.move(300, 300);
         QVERIFY(showAtLevel(floating, QSize(200, 100), true));
         QTRY_VERIFY(hasState(&floating, "_NET_WM_STATE_ABOVE"));
         QTest::qWait(200);
-        QCOMPARE(QGuiApplication::focusWindow(), active.windowHandle());
+        QCOMPARE(inputFocus(), other.window());
 
         Utils::changeActivateWindow(&floating, true);
         QTRY_COMPARE(QGuiApplication::focusWindow(), floating.windowHandle());
+        QVERIFY(!floating.property("ovNoActivate").toBool());
+        Utils::changeActivateWindow(&floating, false);
+        QVERIFY(floating.property("ovNoActivate").toBool());
+        QVERIFY(inputHintAccepts(&floating));
     }
 
     // Withdrawing a window drops its state; the next show brings it back,
@@ -285,8 +373,9 @@ private slots:
         QTRY_VERIFY(onEveryDesktop(&w));
     }
 
-    // Clicking a floating window's button leaves the keyboard with the other
-    // application, at either level, and the click still presses the button.
+    // Clicking a button of a window kept off the keyboard (the control bar) leaves
+    // the keyboard with the other application, at either level, and the click still
+    // presses the button; showing it from a window of ours leaves ours the keyboard.
     void floating_clickKeepsOtherAppFocused_data()
     {
         QTest::addColumn<bool>("top");
@@ -306,8 +395,10 @@ private slots:
         int clicks = 0;
         connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
         floating.move(400, 300);
+        WindowState::keepOffKeyboard(&floating);
         QVERIFY(showAtLevel(floating, QSize(200, 100), top));
         QVERIFY(floating.property("ovNoFocus").toBool());
+        QVERIFY(!inputHintAccepts(&floating));
 
         for (int i = 1; i <= 2; ++i) {
             clickWithXTest(button);
@@ -317,9 +408,62 @@ private slots:
             QCOMPARE(inputFocus(), other.window());
         }
         QVERIFY(!floating.isActiveWindow());
+
+        QWidget ours;
+        ours.resize(200, 100);
+        ours.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ours));
+        clickWithXTest(&ours);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), ours.windowHandle());
+        floating.hide();
+        floating.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&floating));
+        QTest::qWait(200);
+        QCOMPARE(QGuiApplication::focusWindow(), ours.windowHandle());
+        QCOMPARE(inputFocus(), xcb_window_t(ours.windowHandle()->winId()));
     }
 
-    // A click into a text field of a floating window lets the user type; once
+    // A press on a button of a window kept off the keyboard is the user at work in ours:
+    // the window it opens takes the keyboard as it shows, unless a global hotkey came in
+    // between (the user was back in the other application).
+    void keptOff_pressOpensAWindowThatTakesTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("hotkeyBetween");
+        QTest::newRow("opened by the press") << false;
+        QTest::newRow("a hotkey in between") << true;
+    }
+    void keptOff_pressOpensAWindowThatTakesTheKeyboard()
+    {
+        QFETCH(bool, hotkeyBetween);
+        OtherClient other;
+        QVERIFY(other.activate());
+        QWidget bar;
+        auto* layout = new QVBoxLayout(&bar);
+        auto* stop = new QPushButton(QStringLiteral("Stop"), &bar);
+        layout->addWidget(stop);
+        bar.move(400, 300);
+        WindowState::keepOffKeyboard(&bar);
+        QVERIFY(showAtLevel(bar, QSize(200, 100), true));
+        QWidget preview;
+        preview.move(100, 100);
+        connect(stop, &QPushButton::clicked, &preview, [&] {
+            if (hotkeyBetween)
+                WindowState::noteInputElsewhere();
+            QVERIFY(showAtLevel(preview, QSize(200, 100), false));
+        });
+        clickWithXTest(stop);
+        QTRY_VERIFY(preview.isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        if (hotkeyBetween) {
+            QTest::qWait(300);
+            QCOMPARE(inputFocus(), other.window());
+        } else {
+            QTRY_COMPARE(inputFocus(), xcb_window_t(preview.windowHandle()->winId()));
+        }
+        QVERIFY(!bar.isActiveWindow());
+    }
+
+    // A click into a text field of a window kept off the keyboard lets the user type; once
     // the focus goes back, a click on a button takes it no more.
     void floating_textFieldTakesFocusOnClick()
     {
@@ -333,6 +477,7 @@ private slots:
         layout->addWidget(field);
         layout->addWidget(button);
         floating.move(400, 300);
+        WindowState::keepOffKeyboard(&floating);
         QVERIFY(showAtLevel(floating, QSize(240, 120), true));
 
         clickWithXTest(field);
@@ -369,6 +514,7 @@ private slots:
         layout->addWidget(label);
         floating.move(400, 300);
         QVERIFY(showAtLevel(floating, QSize(240, 60), true));
+        WindowState::keepOffKeyboard(&floating);
         WindowState::setKeysOnPress(&floating, true);
 
         int clicks = 0;
@@ -397,22 +543,28 @@ private slots:
     }
 
     // New window flags on a hidden floating window make a new native window; made
-    // floating again, the new one shows on every desktop, without taking the focus and
-    // refusing it (its input hint), above others exactly when its flags say so.
+    // floating again, the new one shows on every desktop, without taking the keyboard
+    // from the other application, above others exactly when its flags say so, and with
+    // the input hint it had: true, or false when it is kept off the keyboard.
     void newFlags_floatingAgainOnTheNewWindow_data()
     {
         QTest::addColumn<bool>("onTop");
-        QTest::newRow("to the top layer") << true;
-        QTest::newRow("to the normal layer") << false;
+        QTest::addColumn<bool>("keptOff");
+        QTest::newRow("to the top layer") << true << false;
+        QTest::newRow("to the normal layer") << false << false;
+        QTest::newRow("to the top layer, kept off the keyboard") << true << true;
     }
     void newFlags_floatingAgainOnTheNewWindow()
     {
         QFETCH(bool, onTop);
+        QFETCH(bool, keptOff);
         OtherClient other;
         QVERIFY(other.activate());
         QWidget w;
         w.setWindowFlags(Qt::WindowCloseButtonHint | (onTop ? Qt::WindowFlags() : Qt::WindowStaysOnTopHint));
         w.move(300, 300);
+        if (keptOff)
+            WindowState::keepOffKeyboard(&w);
         QVERIFY(showAtLevel(w, QSize(200, 100), false));
         QTRY_VERIFY(onEveryDesktop(&w));
 
@@ -423,9 +575,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_COMPARE(hasState(&w, "_NET_WM_STATE_ABOVE"), onTop);
         QTRY_VERIFY(onEveryDesktop(&w));
-        const QList<uint32_t> hints = cardinals(&w, "WM_HINTS", XCB_ATOM_WM_HINTS);
-        QVERIFY(hints.size() >= 2 && (hints.at(0) & 1));   // InputHint given...
-        QCOMPARE(hints.at(1), 0u);                          // ...and false
+        QCOMPARE(inputHintAccepts(&w), !keptOff);
         QTest::qWait(200);
         QCOMPARE(inputFocus(), other.window());
     }

@@ -1,7 +1,9 @@
 // An X atom by name, interned on the given connection (XCB_ATOM_NONE when the server
-// does not answer), and whether a window is viewable. For tests that set or read window
-// properties and state themselves.
+// does not answer), whether a window is viewable and where a point of it is on the
+// screen. For tests that set or read window properties and state themselves.
 #pragma once
+
+#include <QPoint>
 
 #include <xcb/xcb.h>
 
@@ -25,4 +27,16 @@ inline bool isViewable(xcb_connection_t* c, xcb_window_t window)
     const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(reply);
     return viewable;
+}
+
+// A point of a window in root coordinates, as the X server has the window now (the
+// window manager may have put it elsewhere than asked, and Qt may learn of it later).
+inline QPoint onScreen(xcb_connection_t* c, xcb_window_t window, QPoint local)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, root, int16_t(local.x()), int16_t(local.y())), nullptr);
+    const QPoint at = reply ? QPoint(reply->dst_x, reply->dst_y) : local;
+    std::free(reply);
+    return at;
 }

@@ -8,29 +8,11 @@
 #include "watermark/watermarkdatamanage.h"
 
 #include "otherxclient.h"
+#include "xcbatom.h"
 #include "xtestinput.h"
 
 #include <QTextEdit>
 #include <QtTest>
-
-#include <cstdlib>
-
-namespace {
-
-// A point of a window in root coordinates, as the X server has the window now.
-QPoint onScreen(WId window, QPoint local)
-{
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, xcb_window_t(window), root, int16_t(local.x()), int16_t(local.y())), nullptr);
-    const QPoint at = reply ? QPoint(reply->dst_x, reply->dst_y) : local;
-    std::free(reply);
-    xcb_disconnect(c);
-    return at;
-}
-
-} // namespace
 
 class DlgWatermarkManageX11Test : public QObject
 {
@@ -65,7 +47,9 @@ void DlgWatermarkManageX11Test::textField_takesKeysWhileAnotherAppHadThem()
     // window manager really put the window is asked of the X server: the window may not
     // stand where it was moved to, and Qt may learn of its place only later.
     const QPoint local = field->mapTo(&manager, QPoint(field->width() - 10, field->height() / 2));
-    const QPoint at = onScreen(manager.winId(), local * field->devicePixelRatioF());
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const QPoint at = onScreen(c, xcb_window_t(manager.winId()), local * field->devicePixelRatioF());
+    xcb_disconnect(c);
     input.click(at);
     QTRY_VERIFY(field->hasFocus());
     for (uint32_t keysym : {0x63u, 0x64u}) { // c, d
