@@ -119,7 +119,8 @@ RecordHistoryTool::RecordHistoryTool(QWidget* parent)
 
 RecordHistoryTool::~RecordHistoryTool()
 {
-    disconnect(m_pTimeSetting, &FfTimeSetting::statusChanged, this, &RecordHistoryTool::onCheckDurationState);
+    // The duration popup reports its state when it is hidden, as it is when it goes.
+    FormParts::cutFromWindow(this);
     delete m_pTimeSetting;
     delete ui;
 }

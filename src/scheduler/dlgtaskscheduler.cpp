@@ -421,6 +421,9 @@ dlgTaskScheduler::dlgTaskScheduler(QWidget* parent)
 
 dlgTaskScheduler::~dlgTaskScheduler()
 {
+    // A start time being typed is taken when the closing window takes the focus away,
+    // and the field reports it.
+    FormParts::cutFromWindow(this);
     if (QMovie* movie = ui->lblWaitting->movie())
         movie->stop();
     delete ui;

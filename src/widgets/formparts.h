@@ -1,6 +1,7 @@
 // Small builders for forms written in code (Ui_ classes): a named part of any
 // kind, a named frame, a named layout without margins, a named label, a named
-// page of a stack, a named button that never takes the focus. GUI thread.
+// page of a stack, a named button that never takes the focus; the cut between a window
+// and its parts when it goes. GUI thread.
 #pragma once
 
 #include <QBoxLayout>
@@ -65,6 +66,17 @@ Button* button(QWidget* parent, const char* name, QBoxLayout* into = nullptr)
     if (into)
         into->addWidget(b);
     return b;
+}
+
+// In the destructor of a window built from a form, before its own members go: its
+// parts are deleted only after them, and some still emit while they go (a field being
+// edited finishes its edit when the window loses the focus, a popup reports its state
+// when it is hidden). Nothing they send may reach the window then: its slots would run
+// on members already destroyed.
+inline void cutFromWindow(QObject* window)
+{
+    for (QObject* part : window->findChildren<QObject*>())
+        QObject::disconnect(part, nullptr, window, nullptr);
 }
 
 } // namespace FormParts

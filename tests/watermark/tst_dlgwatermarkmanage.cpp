@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -194,6 +195,7 @@ private slots:
     void guards_onlyFirstActs_data();
     void guards_onlyFirstActs();
     void guards_burstActsOnce();
+    void goneWhileRenaming_nameReachesNothing();
     void close_table_data();
     void close_table();
     void closeDuringPass_table_data();
@@ -399,6 +401,34 @@ void DlgWatermarkManageTest::guards_burstActsOnce()
     QCOMPARE(list->getCurDataIndex(), 4);
     QCOMPARE(m_dlg->textRecord().m_strWaterMarkName, QStringLiteral("Text Watermark 4"));
     QVERIFY(m_dlg->form()->text.btnDelete->isEnabled());
+}
+
+// A new row is open for renaming when the manager goes: its name field finishes the edit
+// as the closing window takes the focus away, and the list passes the name on. It must
+// reach nothing by then (the manager's own members are gone; the sanitized build reports
+// the call), and the store keeps what it had: nothing was saved.
+void DlgWatermarkManageTest::goneWhileRenaming_nameReachesNothing()
+{
+    setStore(1);
+    open();
+    WMCustomListWidget* list = m_dlg->form()->text.listWidget;
+    const int rows = list->count();
+    m_dlg->onBtnAddClicked();
+    QTRY_COMPARE(list->count(), rows + 1);
+    m_dlg->activateWindow();
+    QLineEdit* field = list->rowAt(rows)->findChild<QLineEdit*>(QStringLiteral("NameEdit"));
+    QVERIFY(field);
+    QTRY_VERIFY(field->hasFocus());
+    field->setText(QStringLiteral("Renamed"));
+    QSignalSpy reported(list, &WMCustomListWidget::sgWaterMarkNameChenged);
+
+    m_dlg.reset();
+    QCOMPARE(reported.count(), 1);
+    QCOMPARE(reported.at(0).at(0).toString(), QStringLiteral("Renamed"));
+    QStringList names;
+    for (const WaterMarkData& record : std::as_const(WaterMarkDataManage::instance()->m_lstWaterMark))
+        names << record.m_strWaterMarkName;
+    QCOMPARE(names, (QStringList{"P0", "T1", "P2", "P3"}));
 }
 
 void DlgWatermarkManageTest::close_table_data()

@@ -13,6 +13,7 @@
 #include "watermark/shadowsetdlg.h"
 #include "watermark/watermarkdatamanage.h"
 #include "watermark/wmcustomlistwidget.h"
+#include "widgets/formparts.h"
 #include "widgets/ovcomboboxviewitemdelegate.h"
 
 #include <QAbstractItemView>
@@ -68,6 +69,9 @@ DlgWatermarkManage::DlgWatermarkManage(QWidget* parent)
 
 DlgWatermarkManage::~DlgWatermarkManage()
 {
+    // A row whose name is being edited reports the name when the closing window takes
+    // its focus away.
+    FormParts::cutFromWindow(this);
     delete ui;
 }
 
