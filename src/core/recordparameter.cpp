@@ -126,8 +126,8 @@ RecordParameter::RecordParameter()
     m_mouseEnable = boolParam("MouseOpt/CursorEnable", true);
     m_mouseAlwaysShow = boolParam("MouseOpt/Indicate", true);
 
-    // The webcam window keeps a point under the same key; a point reads as 0 here.
-    m_cameraDefaultPos = RP_DefalutPos(intParam("CameraPos", RP_POS_CENTER));
+    // The corner has its own key: the webcam window keeps its point under "CameraPos".
+    m_cameraDefaultPos = RP_DefalutPos(intParam("CameraDefaultPos", RP_POS_CENTER));
     m_usedImgFmt = RP_Format(intParam("ImageFormat", RP_FMT_PNG));
 
     m_timerEnable = boolParam("TimerEnable", false);
