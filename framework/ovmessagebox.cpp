@@ -10,6 +10,9 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -124,6 +127,41 @@ void OvMessageBox::setIcon(int icon)
         return;
     }
     m_iconCode = icon;
+    if (isVisible())
+        applySkinIcon();
+}
+
+void OvMessageBox::applySkinIcon()
+{
+    const QPixmap picture = m_iconCode == 1 ? m_informationPicture
+        : m_iconCode == 2                   ? m_warningPicture
+        : m_iconCode == 4                   ? m_questionPicture
+                                            : QPixmap();
+    if (picture.isNull())
+        return;
+    // The label keeps the picture; icon() still names the kind.
+    if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+        label->setPixmap(picture);
+}
+
+void OvMessageBox::showEvent(QShowEvent* event)
+{
+    QMessageBox::showEvent(event);
+    applySkinIcon();
+    // The standard buttons took their icons when made, before the skin's rule for the
+    // box could answer whether buttons show icons: asked again now.
+    if (auto* box = findChild<QDialogButtonBox*>();
+        box && !box->style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons, nullptr, box)) {
+        for (QAbstractButton* button : buttons())
+            button->setIcon(QIcon());
+    }
+}
+
+void OvMessageBox::changeEvent(QEvent* event)
+{
+    QMessageBox::changeEvent(event); // a style change puts Qt's own icon back
+    if (event->type() == QEvent::StyleChange)
+        applySkinIcon();
 }
 
 void OvMessageBox::setButtons(StandardButtons buttons)

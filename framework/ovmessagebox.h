@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 
 class QPushButton;
@@ -12,6 +13,9 @@ class QPushButton;
 class OvMessageBox : public QMessageBox
 {
     Q_OBJECT
+    Q_PROPERTY(QPixmap informationPicture READ informationPicture WRITE setInformationPicture)
+    Q_PROPERTY(QPixmap warningPicture READ warningPicture WRITE setWarningPicture)
+    Q_PROPERTY(QPixmap questionPicture READ questionPicture WRITE setQuestionPicture)
 
 public:
     explicit OvMessageBox(QWidget* parent = nullptr, bool = false);
@@ -28,9 +32,18 @@ public:
                                    StandardButtons buttons = Ok, StandardButton def = NoButton,
                                    StandardButton esc = NoButton, bool = false);
 
+    QPixmap informationPicture() const { return m_informationPicture; }
+    void setInformationPicture(const QPixmap& picture) { m_informationPicture = picture; }
+    QPixmap warningPicture() const { return m_warningPicture; }
+    void setWarningPicture(const QPixmap& picture) { m_warningPicture = picture; }
+    QPixmap questionPicture() const { return m_questionPicture; }
+    void setQuestionPicture(const QPixmap& picture) { m_questionPicture = picture; }
+
     void setMsgTitle(const QString& title);
     void setLabelInfo(const QString& text);
     // 1 information, 2 warning, 4 question, 6 the application icon; anything else: none.
+    // A skin's informationPicture, warningPicture or questionPicture replaces the
+    // style's picture of that kind; icon() still names the kind.
     void setIcon(int icon);
     // Replaces the standard buttons; added buttons stay.
     void setButtons(StandardButtons buttons);
@@ -48,6 +61,8 @@ public:
     int exec() override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -57,6 +72,8 @@ private:
     static StandardButton showBox(int icon, QWidget* parent, const QString& title, const QString& text,
                                   StandardButtons buttons, StandardButton def, StandardButton esc);
     void dropStandardButton(int code);
+    // The skin's picture for the icon kind, when the skin gives one.
+    void applySkinIcon();
     int codeOf(QAbstractButton* button) const;
     QAbstractButton* findButton(int code) const;
     QList<int> buttonCodes() const;
@@ -74,4 +91,7 @@ private:
     int m_defaultCode = NoButton;
     int m_escapeCode = NoButton;
     int m_clickedCode = 0;
+    QPixmap m_informationPicture;
+    QPixmap m_warningPicture;
+    QPixmap m_questionPicture;
 };

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QProcess>
 #include <QSysInfo>
 #include <QUrl>
@@ -29,6 +30,8 @@ const char* const kModule = "OSServiceUtils";
 
 // The menu bar cannot be hidden here; its requested state is still answered.
 std::atomic<bool> g_menuBarVisible{true};
+
+std::function<bool(const QString&)> g_desktopOpenerForTest;
 
 QString scriptFor(int install, bool audioDriver)
 {
@@ -86,8 +89,47 @@ bool OSServiceUtils::moveFile(QString from, QString to)
 
 void OSServiceUtils::executeFile(QString path)
 {
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        Log(kModule, 2, "open file failed: %s", qUtf8Printable(path));
+    openWithDesktop(path, nullptr, {});
+}
+
+void OSServiceUtils::openWithDesktop(const QString& path, QObject* context, std::function<void()> noApplication)
+{
+    const bool hasContext = context != nullptr;
+    QPointer<QObject> guard(context);
+    auto fail = [path, hasContext, guard, noApplication](const QString& why) {
+        Log(kModule, 2, "no application opened %s: %s", qUtf8Printable(path), qUtf8Printable(why));
+        if (noApplication && (!hasContext || guard))
+            noApplication();
+    };
+    if (g_desktopOpenerForTest) {
+        if (!g_desktopOpenerForTest(path))
+            fail(QStringLiteral("refused"));
+        return;
+    }
+    // QDesktopServices reports only whether the opener started, and the opener may
+    // run the application in the foreground: its exit, watched here, tells whether
+    // anything could open the file. The process owns itself until it ends.
+    auto* opener = new QProcess;
+    opener->setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(opener, &QProcess::finished, opener, [opener, fail](int code, QProcess::ExitStatus status) {
+        opener->deleteLater();
+        if (status == QProcess::NormalExit && code == 0)
+            return;
+        const QList<QByteArray> lines = opener->readAll().trimmed().split('\n');
+        fail(QStringLiteral("xdg-open exit %1, %2").arg(code).arg(QString::fromLocal8Bit(lines.last())));
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, fail](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        opener->deleteLater();
+        fail(QStringLiteral("xdg-open did not start: ") + opener->errorString());
+    });
+    opener->start(QStringLiteral("xdg-open"), {path});
+}
+
+void OSServiceUtils::setDesktopOpenerForTest(std::function<bool(const QString&)> opener)
+{
+    g_desktopOpenerForTest = std::move(opener);
 }
 
 void OSServiceUtils::openFileFolder(QString path, bool select, bool check)

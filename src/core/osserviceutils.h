@@ -6,6 +6,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 // Which privacy pane openSetting opens. Stored nowhere; the values follow the
 // callers' numbering.
 enum Privacy_Setting {
@@ -34,8 +38,16 @@ public:
     // Moves from to to (also across volumes), creating to's folder first and
     // replacing an existing to. False, with from left in place, on failure.
     static bool moveFile(QString from, QString to);
-    // Opens the file with its default application.
+    // Opens the file with its default application (see openWithDesktop).
     static void executeFile(QString path);
+    // Hands path to the desktop's opener (xdg-open) without waiting for the
+    // application it starts. When no application could open it (the opener
+    // failed, or there is none), that is logged and noApplication runs, unless
+    // context was given and has gone by then.
+    static void openWithDesktop(const QString& path, QObject* context, std::function<void()> noApplication);
+    // Tests only: opener takes the paths in place of the desktop and answers
+    // whether an application took each; an empty function restores the desktop.
+    static void setDesktopOpenerForTest(std::function<bool(const QString&)> opener);
     // Shows the folder that holds path (with the file selected when select
     // is set and the file manager can). With check set, a path that does not
     // exist does nothing.

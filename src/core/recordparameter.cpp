@@ -134,8 +134,8 @@ RecordParameter::RecordParameter()
     m_mouseEnable = boolParam("MouseOpt/CursorEnable", true);
     m_mouseAlwaysShow = boolParam("MouseOpt/Indicate", true);
 
-    // The webcam window keeps a point under the same key; a point reads as 0 here.
-    m_cameraDefaultPos = rangedParam("CameraPos", RP_POS_CENTER, RP_POS_TOP_LEFT, RP_POS_BOTTOM_RIGHT);
+    // The corner has its own key: the webcam window keeps its point under "CameraPos".
+    m_cameraDefaultPos = rangedParam("CameraDefaultPos", RP_POS_CENTER, RP_POS_TOP_LEFT, RP_POS_BOTTOM_RIGHT);
     m_usedImgFmt = rangedParam("ImageFormat", RP_FMT_PNG, kFirstFormat, kLastFormat);
 
     m_timerEnable = boolParam("TimerEnable", false);

@@ -146,7 +146,7 @@ public:
     int getRetinaMode() const;            // always 0
     bool isRetinaAndHalfSizeMode() const; // always false
 
-    // Read from "CameraPos" at creation; the setter changes it for this run only.
+    // Read from "CameraDefaultPos" at creation; the setter changes it for this run only.
     void setCameraDefaultPos(RP_DefalutPos pos);
     RP_DefalutPos getCameraDefaultPos() const;
 

@@ -14,7 +14,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +23,6 @@
 #include <QStyledItemDelegate>
 #include <QThread>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
 
@@ -413,10 +412,14 @@ void HistoryFileListWidget::onRequestPreview()
     QListWidgetItem* current = actionTarget(true);
     if (!current)
         return;
-    OSServiceUtils::executeFile(current->data(PathRole).toString());
+    const QString path = current->data(PathRole).toString();
+    // Runs only while the list stands: the context is this list.
+    OSServiceUtils::openWithDesktop(path, this, [this, path] {
+        warn(tr("No application could open \"%1\".").arg(QDir::toNativeSeparators(path)));
+    });
 }
 
-void HistoryFileListWidget::refuseRename(const QString& why)
+void HistoryFileListWidget::warn(const QString& why)
 {
     Utils::showMacWindowMessage(MsgWarning, this, why, MsgBtnOk);
 }
@@ -431,7 +434,7 @@ void HistoryFileListWidget::onRequestRename()
     // where the recording was): renaming it would rename whatever the folder holds.
     if (!QFileInfo(oldPath).isFile()) {
         Log(kModule, 1, "rename refused, not a file: %s", qUtf8Printable(oldPath));
-        refuseRename(tr("\"%1\" is not a recording file, so it is not renamed.").arg(QFileInfo(oldPath).fileName()));
+        warn(tr("\"%1\" is not a recording file, so it is not renamed.").arg(QFileInfo(oldPath).fileName()));
         return;
     }
     const QString oldName = QFileInfo(oldPath).fileName();
@@ -452,7 +455,7 @@ void HistoryFileListWidget::onRequestRename()
     // A separator would move the file into another folder (or out of this one), and a
     // NUL would cut the name short; neither is a file name.
     if (typed.contains(QLatin1Char('/')) || typed.contains(QChar(0))) {
-        refuseRename(tr("A file name cannot contain \"/\" or a NUL character. The file keeps its name."));
+        warn(tr("A file name cannot contain \"/\" or a NUL character. The file keeps its name."));
         return;
     }
     const QString newName = suffix.isEmpty() ? typed : typed + QLatin1Char('.') + suffix;
@@ -462,13 +465,13 @@ void HistoryFileListWidget::onRequestRename()
     // Never over another file: the user's other recording would be lost.
     if (QFileInfo::exists(newPath) || QFileInfo(newPath).isSymLink()) {
         Log(kModule, 1, "rename refused, target exists: %s", qUtf8Printable(newPath));
-        refuseRename(tr("A file named \"%1\" already exists in this folder. The file keeps its name.").arg(newName));
+        warn(tr("A file named \"%1\" already exists in this folder. The file keeps its name.").arg(newName));
         return;
     }
     QFile file(oldPath);
     if (!file.rename(newPath)) {
         Log(kModule, 2, "rename failed: %s -> %s", qUtf8Printable(oldPath), qUtf8Printable(newPath));
-        refuseRename(tr("The file could not be renamed (%1). It keeps its name.").arg(file.errorString()));
+        warn(tr("The file could not be renamed (%1). It keeps its name.").arg(file.errorString()));
         return;
     }
     current->setData(PathRole, newPath);
@@ -487,8 +490,10 @@ void HistoryFileListWidget::onRequestOpen()
         return;
     // Backslashes are ordinary file-name characters here, so the folder goes as it is.
     const QString folder = folderOf(current->data(PathRole).toString());
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        Log(kModule, 2, "open folder failed: %s", qUtf8Printable(folder));
+    OSServiceUtils::openWithDesktop(folder, this, [this, folder] {
+        warn(
+            tr("No application could open the folder \"%1\".").arg(QDir::toNativeSeparators(folder)));
+    });
 }
 
 void HistoryFileListWidget::onRequestShare()

@@ -123,8 +123,9 @@ private:
     // Moves the files to the Trash when the user asked for that, then drops the entries
     // from the store. Files the Trash refuses stay where they are.
     void removeEntries(const QStringList& paths);
-    // Tells the user why a rename did not happen; the file keeps its name.
-    void refuseRename(const QString& why);
+    // A warning box over the list: why a rename did not happen, or that no
+    // application could open a file or folder.
+    void warn(const QString& why);
     // Runs the delete dialog; true when the user confirmed.
     bool confirmRemoval();
     void selectOnly(QListWidgetItem* item);

@@ -14,6 +14,7 @@
 #include "widgets/ovcomboboxviewitemdelegate.h"
 
 #include "framework/ovsettings.h"
+#include "logging/ovlog.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -29,6 +30,7 @@
 
 namespace {
 
+const char* const kModule = "camera";
 // Camera names wider than this are elided in the list; the row keeps the full name.
 constexpr int kNameWidth = 150;
 const QSize kDefaultViewSize(1047, 745);
@@ -160,9 +162,7 @@ CameraDlg::CameraDlg(bool recorderWindow, QWidget* parent)
             : metrics.elidedText(name, Qt::ElideRight, kNameWidth);
         ui->cmbCamera->addItem(text, name);
     }
-    DeviceManager* devices = DeviceManager::instance();
-    for (int i = 0; i < devices->getAudioCaptureDeviceCount(); ++i)
-        ui->cmbMicrophone->addItem(devices->getAudioCaptureDeviceInfo(i));
+    refreshMicrophones();
     ui->btnStop->hide();
 
     if (!cameras.isEmpty())
@@ -176,6 +176,8 @@ CameraDlg::CameraDlg(bool recorderWindow, QWidget* parent)
     SignalsTransfer* hub = SignalsTransfer::instance();
     connect(hub, &SignalsTransfer::cameraRecordError, this, &CameraDlg::onRecordingError, Qt::QueuedConnection);
     connect(hub, &SignalsTransfer::cameraRecordFinish, this, &CameraDlg::onRecordingFinish, Qt::QueuedConnection);
+    if (m_bRecorderWindow)
+        connect(hub, &SignalsTransfer::audioCaptureChange, this, &CameraDlg::refreshMicrophones, Qt::QueuedConnection);
     connect(SystemStatusBar::instance(), &SystemStatusBar::sigShowCamera, this, &QWidget::showNormal);
 
     ui->cmbMicrophone->hide();
@@ -238,10 +240,28 @@ void CameraDlg::setupRecorder()
     ui->btnResume->hide();
 }
 
+void CameraDlg::refreshMicrophones()
+{
+    DeviceManager* devices = DeviceManager::instance();
+    ui->cmbMicrophone->clear();
+    for (int i = 0; i < devices->getAudioCaptureDeviceCount(); ++i)
+        ui->cmbMicrophone->addItem(devices->getAudioCaptureDeviceInfo(i));
+    // The switch never shows on with nothing to record: the stored choice stays for
+    // when a microphone comes back.
+    if (m_bMicOn && ui->cmbMicrophone->count() == 0) {
+        Log(kModule, 1, "no microphone left, the microphone switch shows off");
+        m_bMicOn = false;
+        ui->btnMic->setVisible(false);
+        ui->btnMicOff->setVisible(true);
+    }
+}
+
 void CameraDlg::changeMicState()
 {
     DeviceManager* devices = DeviceManager::instance();
-    if (devices->getAudioCaptureDeviceCount() == 0) {
+    // The engine's change report may still be on its way: the list is read afresh.
+    refreshMicrophones();
+    if (ui->cmbMicrophone->count() == 0) {
         ui->btnMic->hide();
         ui->btnMicOff->show();
         m_bMicOn = false;

@@ -136,6 +136,9 @@ protected:
 private:
     void setupRecorder();
     void changeMicState();
+    // Lists the engine's microphones again (the hidden list the recording takes its
+    // microphone from); with none left the switch shows off.
+    void refreshMicrophones();
     void showIdleView();
     // Floats above other windows while recording, in the normal layer when idle.
     void setOnTop(bool onTop);

@@ -97,6 +97,9 @@ void CameraDlg::on_btnRec_clicked()
     Utils::ensureExists(Utils::getRecorderTmpRoot());
     if (QFile::exists(m_strVideoPath))
         QFile::remove(m_strVideoPath);
+    // A microphone plugged in or removed since the last report is seen now: the file
+    // gets the sound the switch shows, or the switch shows off.
+    refreshMicrophones();
     const QString microphone = m_bMicOn ? ui->cmbMicrophone->currentText() : QString();
     OvSettings::instance()->setApplicationParam(QStringLiteral("outputVideo"), m_strVideoPath);
 

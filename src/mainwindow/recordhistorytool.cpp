@@ -175,6 +175,9 @@ void RecordHistoryTool::onShowHistory()
     m_bShowHistory = true;
     emit sigShowChildeDlg(false);
     m_pHistoryDlg->showNormal();
+    // Shown without the keyboard, the window manager would slip it under the window
+    // that has it (the webcam recorder after its save): it asks to be on top.
+    m_pHistoryDlg->raise();
     UIHelper::moveParentWidgetCenter(m_pHistoryDlg, topWindow(), true);
     m_pHistoryDlg->exec();
     m_bShowHistory = false;

@@ -5,6 +5,7 @@
 #include "preferences/framemasshotcut.h"
 #include "widgets/formparts.h"
 #include "widgets/ovautomovescrollarea.h"
+#include "widgets/pathlineedit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -228,8 +229,9 @@ void Ui_OptionDialog::setupOutput(QWidget* contents)
     const auto folderRow = [this](int row, QLineEdit*& edit, const char* editName, QToolButton*& browse,
                                   const char* browseName, QToolButton*& open, const char* openName) {
         auto* layout = FormParts::layout<QHBoxLayout>(nullptr, "folderLayout", 6);
-        edit = named<QLineEdit>(frmVideoSetting, editName);
-        edit->setEnabled(false); // shown only; the buttons change it
+        // Shown only, the buttons change it; a long path keeps its last folder in view.
+        edit = named<PathLineEdit>(frmVideoSetting, editName);
+        edit->setEnabled(false);
         layout->addWidget(edit, 1);
         browse = iconButton<QToolButton>(frmVideoSetting, browseName, layout);
         open = iconButton<QToolButton>(frmVideoSetting, openName, layout);

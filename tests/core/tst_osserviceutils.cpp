@@ -287,11 +287,59 @@ private slots:
         QVERIFY(QFile::exists(source));
     }
 
-    void executeFile_opensWithDefaultApplication()
+    // The desktop's opener is xdg-open, watched to its end: only its failure (no
+    // application for the file, or no opener at all) reaches the caller, and not once
+    // the caller has gone.
+    void openWithDesktop_reportsOnlyWhenNothingOpened_data()
     {
+        QTest::addColumn<QString>("opener");   // "ok", "none" (exit 3 as xdg-open does), "missing"
+        QTest::addColumn<bool>("contextGone");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("an application opened it") << "ok" << false << false;
+        QTest::newRow("no application") << "none" << false << true;
+        QTest::newRow("no opener at all") << "missing" << false << true;
+        QTest::newRow("no application, caller gone") << "none" << true << false;
+    }
+
+    void openWithDesktop_reportsOnlyWhenNothingOpened()
+    {
+        QFETCH(QString, opener);
+        QFETCH(bool, contextGone);
+        QFETCH(bool, reported);
+        const QString bin = m_tmp.filePath(QStringLiteral("opener-bin"));
+        QDir(bin).removeRecursively();
+        QVERIFY(QDir().mkpath(bin));
+        if (opener != QLatin1String("missing")) {
+            const QByteArray exit = opener == QLatin1String("ok") ? "0" : "3";
+            QVERIFY(writeExecutable(bin + QStringLiteral("/xdg-open"),
+                                    "#!/bin/sh\necho \"$1\" >> \"$OVTEST_MARKS\"\nexit " + exit + "\n"));
+        }
+        // Only the fake: the machine's own xdg-open must not answer for it.
+        qputenv("PATH", QFile::encodeName(bin));
         const QString path = m_tmp.filePath(QStringLiteral("clip name.mp4"));
-        OSServiceUtils::executeFile(path);
-        QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+        auto* context = new QObject;
+        int reports = 0;
+        bool finished = false;
+        OSServiceUtils::openWithDesktop(path, context, [&] { ++reports; });
+        // A second call without a context tells when the opener's runs are over.
+        OSServiceUtils::openWithDesktop(path, nullptr, [&] { finished = true; });
+        if (contextGone)
+            delete context;
+        qputenv("PATH", QFile::encodeName(m_tmp.filePath(QStringLiteral("bin"))) + ':' + m_path);
+        if (reported) {
+            QTRY_COMPARE(reports, 1);
+        } else {
+            if (opener == QLatin1String("ok"))
+                QTRY_COMPARE(readLines(m_marks).size(), 2);
+            else
+                QTRY_VERIFY(finished);
+            QTest::qWait(200);   // both openers have ended by now; a report would have come
+            QCOMPARE(reports, 0);
+        }
+        const QStringList handed = opener == QLatin1String("missing") ? QStringList() : QStringList{path, path};
+        QCOMPARE(readLines(m_marks), handed);
+        if (!contextGone)
+            delete context;
     }
 
     void openFileFolder_data()

@@ -336,13 +336,18 @@ private slots:
         QCOMPARE(store->applicationParam(QStringLiteral("RetinaMode")).toInt(), 1);
     }
 
-    void cameraPos_storedAsPointByTheWebcamWindow_readsAsZero()
+    // The corner comes from its own key; the webcam window's point under "CameraPos"
+    // neither moves it nor is touched by it.
+    void cameraDefaultPos_readFromItsOwnKey_notFromTheWindowsPoint()
     {
-        OvSettings::instance()->setApplicationParam(QStringLiteral("CameraPos"), QPoint(300, 200));
-        QCOMPARE(int(restart()->getCameraDefaultPos()), 0);
+        OvSettings* store = OvSettings::instance();
+        store->setApplicationParam(QStringLiteral("CameraPos"), 3);
+        QCOMPARE(int(restart()->getCameraDefaultPos()), int(RP_POS_CENTER));
 
-        OvSettings::instance()->setApplicationParam(QStringLiteral("CameraPos"), 3);
+        store->setApplicationParam(QStringLiteral("CameraPos"), QPoint(300, 200));
+        store->setApplicationParam(QStringLiteral("CameraDefaultPos"), 3);
         QCOMPARE(int(restart()->getCameraDefaultPos()), 3);
+        QCOMPARE(store->applicationParam(QStringLiteral("CameraPos")).toPoint(), QPoint(300, 200));
     }
 
     void soundSwitches_belongToEachRecorder()

@@ -2,12 +2,17 @@
 // index for added buttons), and Escape or the window close answer with the
 // escape button: explicit, else the only button, else Cancel, else No; with
 // none of these Escape does nothing and close is refused. Closing must never
-// yield OK where a Cancel-coded button exists.
+// yield OK where a Cancel-coded button exists. Under the program's skin the boxes and
+// the input dialog wear its look: its icons, its buttons, no button icons.
+#include "framework/ovinputdialog.h"
 #include "framework/ovmessagebox.h"
+#include "framework/ovresourcemgr.h"
 #include "framework/ovtesthooks.h"
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -315,6 +320,63 @@ private slots:
         box.setIcon(6);
         QVERIFY(!box.iconPixmap().isNull());
         QCOMPARE(box.iconPixmap().toImage().pixelColor(10, 10), QColor(Qt::red));
+    }
+
+    // Under the skin a box shows the skin's picture for its icon (changed icons too),
+    // its default button in the skin's blue, and no style icons on its buttons; the
+    // input dialog's buttons alike. Without the skin they were Qt's plain look.
+    void skin_boxesWearTheProgramsLook_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("information") << 1 << ":/skins/Elegance/msgbox_information.svg";
+        QTest::newRow("warning") << 2 << ":/skins/Elegance/msgbox_warning.svg";
+        QTest::newRow("question, set after showing") << 4 << ":/skins/Elegance/msgbox_question.png";
+    }
+
+    void skin_boxesWearTheProgramsLook()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, picture);
+        OvResourceMgr::setCurrentSkin(QStringLiteral("Elegance"));
+        const QColor skinBlue(0x2f, 0x7c, 0xf6);
+        const auto centre = [](QWidget* w) { return w->grab().toImage().pixelColor(w->width() / 2, 4); };
+
+        OvMessageBox box;
+        box.setButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setLabelInfo(QStringLiteral("Are you sure?"));
+        const bool late = code == 4;
+        box.setIcon(late ? 1 : code);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        if (late)
+            box.setIcon(code);
+        auto* iconLabel = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+        QVERIFY(iconLabel);
+        const QImage expected = QPixmap(picture).toImage().convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!expected.isNull());
+        QCOMPARE(iconLabel->pixmap().toImage().convertToFormat(QImage::Format_ARGB32), expected);
+        QCOMPARE(int(box.icon()), code == 1 ? int(QMessageBox::Information)
+                                  : code == 2 ? int(QMessageBox::Warning) : int(QMessageBox::Question));
+        auto* yes = qobject_cast<QPushButton*>(box.button(QMessageBox::Yes));
+        auto* no = qobject_cast<QPushButton*>(box.button(QMessageBox::No));
+        QVERIFY(yes->icon().isNull() && no->icon().isNull());
+        QCOMPARE(centre(yes), skinBlue);
+        QCOMPARE(centre(no), QColor(Qt::white));
+        box.hide();
+
+        OvInputDialog input;
+        input.setLabelText(QStringLiteral("Name:"));
+        input.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&input));
+        QList<QPushButton*> buttons = input.findChildren<QPushButton*>();
+        QCOMPARE(buttons.size(), 2);
+        for (QPushButton* b : buttons) {
+            QVERIFY(b->icon().isNull());
+            QCOMPARE(centre(b), b->isDefault() ? skinBlue : QColor(Qt::white));
+        }
+        qApp->setStyleSheet(QString());
     }
 };
 

@@ -3,6 +3,7 @@
 // skin. Main thread.
 #pragma once
 
+#include "core/osserviceutils.h"
 #include "framework/ovsettings.h"
 #include "framework/ovtesthooks.h"
 #include "history/historyfileutils.h"
@@ -83,7 +84,8 @@ inline QString trashed(const QString& name)
         + name;
 }
 
-// Takes the "file" and "https" addresses the code hands to the desktop.
+// Takes the "file" and "https" addresses the code hands to the desktop, and the files
+// and folders it hands to the desktop's opener (as file addresses).
 class UrlCatcher : public QObject
 {
     Q_OBJECT
@@ -93,12 +95,17 @@ public:
         QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+        OSServiceUtils::setDesktopOpenerForTest([this](const QString& path) {
+            opened.append(QUrl::fromLocalFile(path));
+            return true;
+        });
     }
     ~UrlCatcher() override
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        OSServiceUtils::setDesktopOpenerForTest({});
     }
     QList<QUrl> opened;
 

@@ -74,6 +74,8 @@ private slots:
     void missingFile_actionShowsMessageAndRemovesRow_data();
     void missingFile_actionShowsMessageAndRemovesRow();
     void contextMenu_enablesByRowState();
+    void playAndOpenFolder_noApplication_saysSoNamingIt_data();
+    void playAndOpenFolder_noApplication_saysSoNamingIt();
 
     void rename_data();
     void rename();
@@ -244,6 +246,53 @@ void HistoryWindowTest::missingFile_actionShowsMessageAndRemovesRow()
     QCOMPARE(HistoryTest::storedPaths(), QStringList{ m_paths.at(1) });
     QVERIFY(catcher.opened.isEmpty());
     QVERIFY(QFile::exists(m_paths.at(1)));
+}
+
+void HistoryWindowTest::playAndOpenFolder_noApplication_saysSoNamingIt_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("folder");   // the button hands the file's folder over
+    QTest::addColumn<bool>("opens");    // an application takes it
+    QTest::newRow("Play, no player") << "btnPreview" << false << false;
+    QTest::newRow("Open folder, no file manager") << "btnOpen" << true << false;
+    QTest::newRow("Play, a player") << "btnPreview" << false << true;
+    QTest::newRow("Open folder, a file manager") << "btnOpen" << true << true;
+}
+
+// A desktop without a player or a file manager must not leave Play and Open folder
+// doing nothing: a warning names what could not be opened.
+void HistoryWindowTest::playAndOpenFolder_noApplication_saysSoNamingIt()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, folder);
+    QFETCH(bool, opens);
+    openWindow({ { QStringLiteral("clip one.mp4"), HistoryFileType_Video } });
+    QStringList handed;
+    OSServiceUtils::setDesktopOpenerForTest([&](const QString& path) {
+        handed << path;
+        return opens;
+    });
+    HistoryFileListItemWidget* row = list()->madeRowWidget(list()->item(0));
+    QVERIFY(row);
+    auto* target = row->findChild<QToolButton*>(button);
+    QVERIFY(target->isEnabled());
+    if (!opens)
+        OvTest::queueAnswers({ QMessageBox::Ok });
+    target->click();
+    OSServiceUtils::setDesktopOpenerForTest({});
+
+    const QString expected = folder ? QFileInfo(m_paths.at(0)).path() : m_paths.at(0);
+    QCOMPARE(handed, QStringList{ expected });
+    const QList<OvTest::ExecRecord> log = OvTest::execLog();
+    if (opens) {
+        QVERIFY(log.isEmpty());
+        return;
+    }
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.at(0).icon, 2);
+    QVERIFY2(log.at(0).text.contains(QStringLiteral("No application could open")), qPrintable(log.at(0).text));
+    QVERIFY2(log.at(0).text.contains(QStringLiteral("\"%1\"").arg(expected)), qPrintable(log.at(0).text));
+    QCOMPARE(list()->count(), 1);   // the entry stays: its file is there
 }
 
 void HistoryWindowTest::contextMenu_enablesByRowState()

@@ -3,7 +3,8 @@
 // types itself: the test drives it from outside through the X server (XTest). This
 // launcher only
 //   - answers modal runs through the framework's seam: the preview is saved with its
-//     own Save button, as a user would, and the history window that follows is closed;
+//     own Save button, as a user would, and the history window that follows is closed
+//     (with $OVTEST_E2E_HISTORY=hold left open for the test to close);
 //     the hotkey reminder is left to the test, which clicks it through the X server;
 //     any other modal is closed with its escape answer and left in the report, so the
 //     test sees it;
@@ -275,6 +276,8 @@ std::optional<int> answerModal(QDialog* dialog)
         return std::nullopt;   // runs out by itself
     if (dialog->inherits("RecordHistoryDlg")) {
         ++g_historyRuns;   // shown after a save; closed as a user would after a look
+        if (qEnvironmentVariable("OVTEST_E2E_HISTORY") == QLatin1String("hold"))
+            return std::nullopt;   // open until the test closes it
         return 0;
     }
     if (auto* box = qobject_cast<QMessageBox*>(dialog)) {

@@ -8,7 +8,7 @@
 //     tone in it; its history entry; the status item through recording, paused,
 //     preview and idle; the window above the others only while it records, on every
 //     desktop and ready to take the keyboard (its input hint true), before, during and
-//     after the recording.
+//     after the recording; the history window after the save above it.
 //   - Escape hides the recording recorder and the recording goes on; the start/stop
 //     hotkey then stops it and the file is saved.
 //   - The overlay during a screen recording that leaves the program's own windows out:
@@ -208,6 +208,7 @@ QString CameraDlgE2eTest::floatsEverywhere(E2e::App& app, bool above)
 void CameraDlgE2eTest::webcamOnly_recordsPausesAndSaves()
 {
     E2e::App app;
+    app.setEnv("OVTEST_E2E_HISTORY", "hold");
     startInWebcamRecorder(app);
     if (QTest::currentTestFailed())
         return;
@@ -242,6 +243,26 @@ void CameraDlgE2eTest::webcamOnly_recordsPausesAndSaves()
 
     const QString failure = checkSavedCameraFile(app);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // The history window the save opened is above the recorder's window, not behind it.
+    QString order;
+    const bool historyOnTop = QTest::qWaitFor([&] {
+        const QString history = app.window("RecordHistoryDlg").value("winId").toString();
+        const QString camera = app.window("CameraDlg").value("winId").toString();
+        const QString stacking = E2e::xprop(QString(), "_NET_CLIENT_LIST_STACKING");
+        order = QStringLiteral("history %1, camera %2; %3").arg(history, camera, stacking);
+        const QStringList ids = stacking.section('#', 1).split(',', Qt::SkipEmptyParts);
+        const auto at = [&ids](const QString& id) {
+            for (int i = 0; i < ids.size(); ++i) {
+                if (!id.isEmpty() && ids.at(i).trimmed().toULongLong(nullptr, 16) == id.toULongLong())
+                    return i;
+            }
+            return -1;
+        };
+        return at(history) >= 0 && at(camera) >= 0 && at(history) > at(camera);
+    }, 5000);
+    QVERIFY2(historyOnTop, qPrintable(order));
+    QProcess::execute("wmctrl", {"-i", "-c", app.window("RecordHistoryDlg").value("winId").toString()});
+    QVERIFY(QTest::qWaitFor([&] { return app.window("RecordHistoryDlg").isEmpty(); }, 5000));
     tray.stop();
     // Recording, paused, recording, stopped (idle until the engine reports the finished
     // file, too short to be seen every time), the preview, idle.

@@ -2,7 +2,9 @@
 // sound server with the engine's synthetic test camera: chosen from the presets menu,
 // started and stopped by the start/stop hotkey, a still by the screenshot hotkey, and
 // the finished recording handed to the preview is a file ffprobe reads at the camera's
-// size; closing the recorder gives the previous mode back.
+// size; closing the recorder gives the previous mode back. A microphone that turns up
+// after the window opened is recorded once switched on, and its going shows the switch
+// off.
 #include "capture/cameramanager.h"
 #include "core/recordparameter.h"
 #include "core/signalstransfer.h"
@@ -18,6 +20,7 @@
 #include "framework/ovtesthooks.h"
 
 #include "mediaprobe.h"
+#include "testtone.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -26,6 +29,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -45,6 +49,12 @@ private slots:
         QVERIFY(m_snapDir.isValid());
         // As the program starts: with its skin, which also colours the camera list.
         OvResourceMgr::setCurrentSkin(QStringLiteral("Elegance"));
+        QCOMPARE(scInitialize(), 0);
+    }
+
+    void cleanupTestCase()
+    {
+        scUninitialize();
     }
 
     void webcamOnly_recordsAtTheCameraSize()
@@ -70,7 +80,6 @@ private slots:
             return 0;
         });
 
-        QCOMPARE(scInitialize(), 0);
         auto* base = new MainWindowBase(nullptr);
         base->show();
         MainWindow* mw = base->mainWindow();
@@ -115,6 +124,83 @@ private slots:
         recorder->close();
         QTRY_VERIFY(recorder.isNull());
         QCOMPARE(mw->currentMode(), 2);
+        delete base;
+        OvTest::reset();
+    }
+
+    void webcamOnly_microphoneAddedAfterOpening_isRecorded()
+    {
+        OvSettings* settings = OvSettings::instance();
+        settings->setApplicationParam("HotkeyRemind", true);
+        settings->setApplicationParam("AutoSave", false);
+        settings->setApplicationParam("TimerEnable", false);
+        settings->setApplicationParam("CameraMicEnable", true);
+
+        MediaProbe::Probe probed;
+        double level = 0;
+        int previews = 0;
+        OvTest::setStrict(true);
+        OvTest::setExecHandler([&](QDialog* dialog) -> std::optional<int> {
+            if (dialog->metaObject()->className() != QByteArray("DlgVideoClip"))
+                return std::nullopt;
+            ++previews;
+            const QString path = settings->applicationParam("outputVideo", QString()).toString();
+            probed = MediaProbe::probe(path);
+            level = MediaProbe::soundLevel(path);
+            return 0;
+        });
+
+        // The test's sound server has no microphone yet: the switch shows off whatever
+        // was stored.
+        auto* base = new MainWindowBase(nullptr);
+        base->show();
+        MainWindow* mw = base->mainWindow();
+        PersetMenu::instance()->getButtonByName("Webcam Recorder")->click();
+        QPointer<CameraDlg> recorder(base->findChild<CameraDlg*>());
+        QVERIFY(recorder);
+        Ui_CameraDlg* ui = recorder->form();
+        QCOMPARE(ui->cmbMicrophone->count(), 0);
+        QVERIFY(!recorder->micOn());
+        QVERIFY(ui->btnMic->isHidden());
+
+        // A microphone that hears a 440 Hz tone comes now, while the window is open.
+        const auto load = [](const QStringList& args) {
+            QProcess pactl;
+            pactl.start("pactl", QStringList{"load-module"} + args);
+            pactl.waitForFinished(10000);
+            return QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
+        };
+        const QString sink = load({"module-null-sink", "sink_name=latemicfeed"});
+        const QString source = load({"module-remap-source", "source_name=latemic", "master=latemicfeed.monitor"});
+        QVERIFY2(!sink.isEmpty() && !source.isEmpty(), "pactl could not load the microphone's modules");
+        QCOMPARE(QProcess::execute("pactl", {"set-default-source", "latemic"}), 0);
+        QTemporaryDir toneDir;
+        auto tone = std::make_unique<TestTone>(toneDir.path(), 60, "latemicfeed");
+        // The engine's report of the new microphone fills the window's list by itself.
+        QTRY_COMPARE_WITH_TIMEOUT(ui->cmbMicrophone->count(), 1, 10000);
+
+        ui->btnMicOff->click();
+        QVERIFY(recorder->micOn());
+        QVERIFY(!ui->btnMic->isHidden());
+        mw->onHotKeyPressed(1);
+        QVERIFY(RecordParameter::instance()->m_bRecording);
+        QTRY_VERIFY_WITH_TIMEOUT(ui->btnStop->isEnabled(), 10000);
+        mw->onHotKeyPressed(1);
+        QTRY_COMPARE_WITH_TIMEOUT(previews, 1, 20000);
+        QVERIFY(probed.ok);
+        QVERIFY2(!probed.audio.isEmpty(), "the recording has no sound stream with the microphone shown on");
+        QCOMPARE(probed.audio.value("codec_name").toString(), QStringLiteral("aac"));
+        QVERIFY2(level > 2000, qPrintable(QString::number(level)));
+
+        // The microphone goes: the switch shows off, so no recording runs silent under
+        // a switch that shows on.
+        tone.reset();
+        QCOMPARE(QProcess::execute("pactl", {"unload-module", source}), 0);
+        QCOMPARE(QProcess::execute("pactl", {"unload-module", sink}), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ui->cmbMicrophone->count(), 0, 10000);
+        QVERIFY(!recorder->micOn());
+        QVERIFY(ui->btnMic->isHidden());
+        QVERIFY(!ui->btnMicOff->isHidden());
         delete base;
         OvTest::reset();
     }

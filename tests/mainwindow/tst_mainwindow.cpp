@@ -12,6 +12,7 @@
 
 #include "capture/screenrecorder.h"
 #include "core/unsavedrecording.h"
+#include "core/osserviceutils.h"
 #include "core/utils.h"
 #include "history/dlgvideoclip.h"
 #include "mainwindow/mainwindow.h"
@@ -41,7 +42,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -1389,7 +1389,10 @@ private slots:
                                                     QStringLiteral("1KB"));
 
         UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        OSServiceUtils::setDesktopOpenerForTest([&catcher](const QString& opened) {
+            catcher.open(QUrl::fromLocalFile(opened));
+            return true;
+        });
         bool windowHidden = false;
         QStringList names;
         QStringList cut;
@@ -1417,7 +1420,7 @@ private slots:
         QTest::mousePress(link, Qt::LeftButton);
         QVERIFY(!tool->isShowHistory());
         QTest::mouseRelease(link, Qt::LeftButton);
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        OSServiceUtils::setDesktopOpenerForTest({});
 
         QVERIFY(windowHidden);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));

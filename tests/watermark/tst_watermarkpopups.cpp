@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QPainter>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -68,6 +69,7 @@ private slots:
     void click_choosesColour();
     void fullColourDialog_cancelAndAccept();
     void swatch_showsAndForwards();
+    void swatch_popupClosesOnPressOutside();
     void ninePatch_exactSizeUnscaledCorners_data();
     void ninePatch_exactSizeUnscaledCorners();
     void popupBackground_fromSkinAfterPolish();
@@ -184,6 +186,37 @@ void WatermarkPopupsTest::swatch_showsAndForwards()
     QTest::mouseClick(colourButton(*swatch.popup(), colour), Qt::LeftButton);
     QCOMPARE(chosen.count(), 1);
     QCOMPARE(swatch.clr(), QColor(colour));
+}
+
+// A press outside the colour popup closes it, as any popup: it must not stay over
+// the buttons beside its swatch. The next press on the swatch shows it again.
+void WatermarkPopupsTest::swatch_popupClosesOnPressOutside()
+{
+    QWidget window;
+    auto* swatch = new PicClrFrm(&window);
+    auto* neighbour = new QPushButton(QStringLiteral("Shadow"), &window);
+    neighbour->move(0, 60);
+    window.resize(300, 120);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy chosen(swatch, &PicClrFrm::sigSelColor);
+    QTest::mouseClick(swatch->getCurClrBtn(), Qt::LeftButton);
+    PickClrDlg* popup = swatch->popup();
+    QVERIFY(popup->isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), popup);
+
+    // While a popup is open the application hands it every press, at the press's
+    // place in its own coordinates: here, over the neighbouring button.
+    const QPoint outside = popup->mapFromGlobal(neighbour->mapToGlobal(neighbour->rect().center()));
+    QVERIFY(!popup->rect().contains(outside));
+    QTest::mousePress(popup, Qt::LeftButton, {}, outside);
+    QTRY_VERIFY(!popup->isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    QCOMPARE(chosen.count(), 0);
+
+    QTest::mouseClick(swatch->getCurClrBtn(), Qt::LeftButton);
+    QVERIFY(popup->isVisible());
+    QCOMPARE(swatch->popup(), popup);
 }
 
 void WatermarkPopupsTest::ninePatch_exactSizeUnscaledCorners_data()

@@ -1,10 +1,12 @@
 // The text inputs: the size field's range and its one report per edit, the
 // search field's tip, the feedback fields' tips (when, colour, font), and the
-// hotkey recorder's filter of combinations.
+// hotkey recorder's filter of combinations, and the folder field that elides a long
+// path in the middle.
 #include "widgets/customfeedbacklineedit.h"
 #include "widgets/customkeysequenceedit.h"
 #include "widgets/customspin.h"
 #include "widgets/customtextedit.h"
+#include "widgets/pathlineedit.h"
 #include "widgets/searchedit.h"
 #include "widgets/textwidget.h"
 
@@ -42,6 +44,8 @@ private slots:
     void keySequence_filter_data();
     void keySequence_filter();
     void keySequence_backspaceClears();
+
+    void pathField_longPathElidedInTheMiddle();
 
 private:
     static int redPixels(QWidget* w)
@@ -354,6 +358,49 @@ void TextInputsTest::keySequence_backspaceClears()
     QTest::keyClick(edit, Qt::Key_Backspace);
     QVERIFY(edit->keySequence().isEmpty());
     QCOMPARE(spy.size(), 0);
+}
+
+// A folder field too narrow for its path shows the path's start and its last folder
+// with the middle elided (not the path's end cut at the left, as a line edit scrolls
+// it), and the whole path as its tool tip; text() stays the whole path.
+void TextInputsTest::pathField_longPathElidedInTheMiddle()
+{
+    const QString path = QStringLiteral("/home/somebody/a folder with a rather long name/Documents/Screen Recorder");
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* narrow = new PathLineEdit(&window);
+    auto* fitting = new PathLineEdit(&window);
+    auto* plain = new QLineEdit(&window);
+    for (QLineEdit* field : {static_cast<QLineEdit*>(narrow), static_cast<QLineEdit*>(fitting), plain}) {
+        field->setFixedWidth(220);
+        field->setEnabled(false);   // as in Preferences: shown only
+        layout->addWidget(field);
+    }
+    narrow->setText(path);
+    plain->setText(path);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QString shown = narrow->shownText(narrow->textWidth());
+    QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+    QVERIFY2(shown.startsWith(QStringLiteral("/home")), qPrintable(shown));
+    QVERIFY2(shown.endsWith(QStringLiteral("Recorder")), qPrintable(shown));
+    QCOMPARE(narrow->text(), path);
+    QCOMPARE(narrow->toolTip(), path);
+
+    // What it paints is that text: the same as a field holding it, which fits.
+    fitting->setText(shown);
+    QCOMPARE(fitting->shownText(fitting->textWidth()), shown);
+    QCoreApplication::processEvents();
+    QCOMPARE(narrow->grab().toImage(), fitting->grab().toImage());
+    // A line edit would show the path otherwise.
+    QVERIFY(plain->grab().toImage() != fitting->grab().toImage());
+
+    // A short path shows whole, and its tool tip follows it.
+    narrow->setText(QStringLiteral("/tmp/out"));
+    QCOMPARE(narrow->shownText(narrow->textWidth()), QStringLiteral("/tmp/out"));
+    QCOMPARE(narrow->toolTip(), QStringLiteral("/tmp/out"));
+    WidgetTest::shot(&window, QStringLiteral("path-field"));
 }
 
 QTEST_MAIN(TextInputsTest)

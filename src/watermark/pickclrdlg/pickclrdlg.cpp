@@ -195,8 +195,10 @@ void PickClrDlg::rescaleBackground()
 bool PickClrDlg::event(QEvent* event)
 {
     if (event->type() == QEvent::Close) {
-        // The popup is only hidden (by losing the mouse grab), never closed.
-        event->ignore();
+        // A press outside a popup closes it: the popup only hides, to show again with
+        // the next press on its colour button.
+        hide();
+        event->accept();
         return true;
     }
     if (event->type() == QEvent::Resize)
