@@ -99,20 +99,25 @@ void restore()
     const QList<quint32> held = g_minimized;
     g_minimized.clear();
     g_hidden = false;
+    restore(held);
+}
+
+void restore(const QList<quint32>& windows)
+{
     xcb_connection_t* c = connection();
     if (!c) {
         Log(kModule, 1, "restore: no X11 display");
         return;
     }
     int restored = 0;
-    for (quint32 w : held) { // bottom first, so each comes back above the one before
+    for (quint32 w : windows) { // bottom first, so each comes back above the one before
         if (!exists(c, w) || !isHidden(c, w))
             continue;
         xcb_map_window(c, w); // ICCCM: mapping an iconic window makes it normal again
         ++restored;
     }
     xcb_flush(c);
-    Log(kModule, 1, "restore: %d of %d windows", restored, int(held.size()));
+    Log(kModule, 1, "restore: %d of %d windows", restored, int(windows.size()));
 }
 
 QList<quint32> minimized()

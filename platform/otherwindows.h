@@ -15,6 +15,10 @@ void minimize(const QList<quint32>& keep);
 // Maps again the remembered windows that still exist and are still
 // minimised, the bottom of the stack first, and forgets the set.
 void restore();
+// Maps again those of `windows` (bottom first) that still exist and are still
+// minimised, leaving any held set alone: the windows an earlier run minimised
+// and could not bring back (it was killed).
+void restore(const QList<quint32>& windows);
 // The windows held now, bottom first.
 QList<quint32> minimized();
 

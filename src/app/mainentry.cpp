@@ -5,6 +5,7 @@
 #include "app/applog.h"
 #include "app/instancechannel.h"
 #include "app/relaunch.h"
+#include "core/osserviceutils.h"
 #include "core/recordparameter.h"
 #include "core/unsavedrecording.h"
 #include "core/utils.h"
@@ -279,6 +280,10 @@ extern "C" __attribute__((visibility("default"))) int main_entry(int argc, char*
     Log("MAIN", 1, "version %s-%s", qUtf8Printable(OvProductInfo::instance()->productVersion(QString())),
         qUtf8Printable(OvProductInfo::instance()->programVersion()));
     Log("MAIN", 1, "Qt version Qt6");
+
+    // Only the instance that holds the guard: a second start must not bring back what
+    // a running recording minimised.
+    OSServiceUtils::restoreWindowsLeftMinimized();
 
     TaskManage::instance()->connectXPCServer();
 

@@ -212,6 +212,12 @@ bool ScreenRecorder::recordVideo()
     QColor highlightColour;
     QColor normalColour;
     rp->getMouseOpt(cursor, indicator, click, highlightColour, normalColour);
+    // The click effect and the highlight are the cursor's options: with the cursor off
+    // nothing of the pointer is drawn.
+    if (!cursor) {
+        indicator = false;
+        click = RP_CLICK_NONE;
+    }
 
     // Region mode.
     int regionMode = 0;

@@ -3,6 +3,7 @@
 #include "core/filesystemutils.h"
 #include "core/recordparameter.h"
 #include "framework/ovresourcemgr.h"
+#include "framework/ovsettings.h"
 #include "logging/ovlog.h"
 #include "platform/filemanager.h"
 #include "platform/otherwindows.h"
@@ -27,6 +28,9 @@
 namespace {
 
 const char* const kModule = "OSServiceUtils";
+// The other applications' windows minimised for a recording and not brought back yet,
+// bottom of the stack first ("id,id,...").
+const QString kMinimizedWindowsKey = QStringLiteral("MinimizedWindows");
 
 // The menu bar cannot be hidden here; its requested state is still answered.
 std::atomic<bool> g_menuBarVisible{true};
@@ -179,6 +183,7 @@ void OSServiceUtils::setHideDesktopIcon(bool show)
 {
     if (show) {
         OtherWindows::restore();
+        storeMinimizedWindows({});
         return;
     }
     // The windows a window recording is made of stay in view.
@@ -188,6 +193,37 @@ void OSServiceUtils::setHideDesktopIcon(bool show)
         for (int id : rp->getWindowList())
             keep << quint32(id);
     OtherWindows::minimize(keep);
+    // On disk at once, as the unsaved recording is: a kill before the restore leaves
+    // them named for the next start.
+    storeMinimizedWindows(OtherWindows::minimized());
+}
+
+void OSServiceUtils::restoreWindowsLeftMinimized()
+{
+    const QString stored = OvSettings::instance()->applicationParam(kMinimizedWindowsKey, QString()).toString();
+    QList<quint32> windows;
+    for (const QString& id : stored.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const quint32 window = id.trimmed().toUInt(&ok);
+        if (ok && window != 0)
+            windows << window;
+    }
+    if (stored.isEmpty())
+        return;
+    Log(kModule, 1, "%d windows left minimised by an earlier run", int(windows.size()));
+    OtherWindows::restore(windows);
+    storeMinimizedWindows({});
+}
+
+void OSServiceUtils::storeMinimizedWindows(const QList<quint32>& windows)
+{
+    QStringList ids;
+    for (quint32 window : windows)
+        ids << QString::number(window);
+    OvSettings* settings = OvSettings::instance();
+    const QString value = ids.join(QLatin1Char(','));
+    if (settings->applicationParam(kMinimizedWindowsKey, QString()).toString() != value)
+        settings->setApplicationParam(kMinimizedWindowsKey, value);
 }
 
 QString OSServiceUtils::getLocalLanguage()

@@ -4,6 +4,7 @@
 // Main thread, except moveFile and the process queries (any thread).
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -61,7 +62,11 @@ public:
     static bool dockIsHide();
     // show false: minimises the other applications' windows on X11 (the
     // windows of a window recording stay); true: brings back exactly those.
+    // The set minimised is kept in the settings until it is brought back.
     static void setHideDesktopIcon(bool show);
+    // At a start: brings back the windows a run killed while they were minimised left
+    // behind, those that still exist and are still minimised, and forgets them.
+    static void restoreWindowsLeftMinimized();
     static QString getLocalLanguage();
     static bool isLaterThenMacOS10_15();
     static QString getProcessPathWithPid(int pid);
@@ -70,4 +75,7 @@ public:
     // an empty text is never running.
     static bool isRunningProcess(QString text);
     static void setHiddenFile(QString path);
+
+private:
+    static void storeMinimizedWindows(const QList<quint32>& windows);
 };

@@ -21,6 +21,7 @@
 #include "framework/ovsettings.h"
 #include "logging/ovlog.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -70,6 +71,12 @@ MainWindowBase::MainWindowBase(QWidget* parent)
     TaskManage::instance()->setMainWidBase(this);
 
     appendStandardMenus(m_pMainWindow->menuBar());
+    // Quit in the application menu ends the program whatever the close choice; closing
+    // this window would only hide it to the tray.
+    if (QAction* quit = m_pAppMenu->findChild<QAction*>(QStringLiteral("ovQuitAction"))) {
+        disconnect(quit, &QAction::triggered, this, &QWidget::close);
+        connect(quit, &QAction::triggered, this, &MainWindowBase::quitProgram);
+    }
     postCreateDerivedMainWindow(true, true, m_pMainWindow->menuBar());
     setupDockClickHandler();
 
@@ -187,14 +194,16 @@ void MainWindowBase::checkUnSaveFile()
     int answer = QMessageBox::No;
     if (offer) {
         Log(kModule, 1, "unsaved recording found: kind %d, %s", int(kind), qUtf8Printable(path));
-        answer = OvMessageBox::warning(this, OvProductInfo::instance()->productName(),
-                                       tr("An unsaved recording was detected. Restore it now?"),
-                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Cancel,
-                                       false);
+        answer = askToRestore();
     }
     if (answer != QMessageBox::Yes) {
         // The file stays where it is; the next recording's start empties the folder.
-        UnsavedRecording::clear();
+        // Only an explicit No (or nothing to offer) forgets it: Escape or closing the
+        // box is no answer, and the next start asks again.
+        if (answer == QMessageBox::No)
+            UnsavedRecording::clear();
+        else
+            Log(kModule, 1, "unsaved recording offer left unanswered, asked again at the next start");
         rp->m_bPreviewing = false;
         return;
     }
@@ -209,6 +218,23 @@ void MainWindowBase::checkUnSaveFile()
         emit SignalsTransfer::instance()->showHistory();
     rp->m_bPreviewing = false;
     show();
+}
+
+int MainWindowBase::askToRestore()
+{
+    // Yes and No as any warning box; Escape and the window's close answer Cancel
+    // through a button that never shows, where the box's own rule would take No.
+    OvMessageBox box(this);
+    box.setMsgTitle(OvProductInfo::instance()->productName());
+    box.setLabelInfo(tr("An unsaved recording was detected. Restore it now?"));
+    box.setIcon(2);
+    box.setButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.button(QMessageBox::Cancel)->hide();
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.setWindowModality(Qt::WindowModal);
+    box.adjustSize();
+    return box.exec();
 }
 
 void MainWindowBase::on_changeSkin()
@@ -347,13 +373,29 @@ bool MainWindowBase::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+bool MainWindowBase::closesToTray() const
+{
+    // Without a tray nothing but a second start could bring a hidden window back.
+    return !RecordParameter::instance()->isCloseWhenClose() && QSystemTrayIcon::isSystemTrayAvailable()
+        && SystemStatusBar::instance()->isVisible();
+}
+
 void MainWindowBase::closeEvent(QCloseEvent* event)
 {
-    // Closing the window always ends the application, even with the status
-    // item still showing.
+    event->accept();
+    if (closesToTray()) {
+        // Hidden: the tray item, its menu and the hotkeys stay, and bring it back.
+        m_pMainWindow->onHideRegionBox();
+        Log(kModule, 1, "closed to the tray");
+        return;
+    }
+    quitProgram();
+}
+
+void MainWindowBase::quitProgram()
+{
     m_pMainWindow->onHideRegionBox();
     QCoreApplication::quit();
-    event->accept();
 }
 
 void MainWindowBase::showEvent(QShowEvent* event)

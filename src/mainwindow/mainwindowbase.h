@@ -1,5 +1,6 @@
 // The application's only top-level window: the framework's window frame with
-// the main window's content inside. Closing it ends the application.
+// the main window's content inside. Closing it hides it to the tray or ends the
+// application, as the stored close choice says.
 // Main thread only.
 #pragma once
 
@@ -80,6 +81,13 @@ private:
     // must not be covered by the framework's About or update dialog.
     bool isBusy() const;
     void retranslateTitleTips();
+    // True when closing the window hides it to the tray ("Minimize to system tray"
+    // chosen and a tray shows the item) rather than ending the program.
+    bool closesToTray() const;
+    // Ends the event loop (the application menu's Quit, or a close that quits).
+    void quitProgram();
+    // The offer of an unsaved recording: Yes, No, or Cancel for Escape and a close.
+    int askToRestore();
 
     Ui_MainWindowBase* m_pUi = nullptr;
     Ui_TitleTool* m_pTitleUi = nullptr;

@@ -1,9 +1,9 @@
 #include "mainwindow/systemstatusbar.h"
 
 #include "core/recordparameter.h"
-#include "framework/ovdialogbase.h"
 #include "framework/ovproductinfo.h"
 #include "mainwindow/frmtraymenu.h"
+#include "platform/traymodalclick.h"
 #include "widgets/custommenu.h"
 
 #include <QAction>
@@ -77,6 +77,8 @@ SystemStatusBar::SystemStatusBar()
     m_pMenu->addAction(m_pExitAction);
 
     connect(this, &QSystemTrayIcon::activated, this, &SystemStatusBar::onActivated);
+    // A modal dialog of ours (the history after a save) must not make the item deaf.
+    TrayModalClick::watch(this);
     connect(m_pPanel, &FrmTrayMenu::sigSnap, this, &SystemStatusBar::sigSnap);
     connect(m_pPanel, &FrmTrayMenu::sigStartOrStop, this, [this] {
         if (params()->isOnlyRecordCamera())
@@ -223,8 +225,8 @@ void SystemStatusBar::onActivated(QSystemTrayIcon::ActivationReason reason)
     }
     if (reason != QSystemTrayIcon::Trigger)
         return;
-    if (OvDialogBase::getPopupDialogCount() != 0 && !p->m_bRecording && !p->m_bPreviewing)
-        return;
+    // A dialog of ours being open (the history after a save, Preferences) holds nothing
+    // back: the menu's entries deal with it as the hotkeys do.
     if (!m_bActionEnable || p->m_bPreviewing)
         return;
     updateTrayStatus();

@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -63,8 +65,8 @@ OptionDialog::OptionDialog(QWidget* parent)
     connect(ui->btnRetinaHelp, &QPushButton::clicked, this, &OptionDialog::onRetinaHelp);
     ui->frmRetina->hide();
     connect(ui->cbAudioFormat, &QComboBox::currentIndexChanged, this, &OptionDialog::onCheckAudioFormat);
-    connect(ui->chbCursor, &QCheckBox::clicked, this,
-            [this] { ui->frmMouseContent->setEnabled(ui->chbCursor->isChecked()); });
+    // The cursor's options go with it, whether the user or a restore sets it.
+    connect(ui->chbCursor, &QCheckBox::toggled, ui->frmMouseContent, &QWidget::setEnabled);
     for (QAbstractButton* b : m_navigation->buttons())
         connect(b, &QAbstractButton::clicked, this, &OptionDialog::showWidget);
     connect(m_areaGroup, &QButtonGroup::buttonClicked, this, &OptionDialog::onSelectColor);
@@ -102,12 +104,20 @@ OptionDialog::OptionDialog(QWidget* parent)
 
     initCmbDelegate();
     for (QWidget* hidden : {static_cast<QWidget*>(ui->chbHidePannel), static_cast<QWidget*>(ui->chbHideIcon),
-                            static_cast<QWidget*>(ui->rdbExit), static_cast<QWidget*>(ui->rdbMinimize),
-                            static_cast<QWidget*>(ui->label_8), static_cast<QWidget*>(ui->cmbRetina)})
+                            static_cast<QWidget*>(ui->cmbRetina)})
         hidden->hide();
-    // Desktop panels share no request to hide them: the switch could not act here.
-    // Its stored value still loads and saves like the other hidden rows.
-    ui->chbAutoHide->hide();
+    // Desktop panels share no request to hide them, and no update service serves this
+    // program here: those switches could not act. Their stored values still load and
+    // save like the other hidden rows.
+    for (QWidget* hidden : {static_cast<QWidget*>(ui->chbAutoHide), static_cast<QWidget*>(ui->chbAutoUpdates),
+                            static_cast<QWidget*>(ui->chbUpdateOnExit)})
+        hidden->hide();
+    // Closing the main window to the tray needs a tray to bring it back: without one
+    // closing always quits, and the choice is not offered.
+    const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+    for (QWidget* closeChoice : {static_cast<QWidget*>(ui->label_8), static_cast<QWidget*>(ui->rdbMinimize),
+                                 static_cast<QWidget*>(ui->rdbExit)})
+        closeChoice->setVisible(tray);
     // The desktop's settings pages open through whatever settings program is
     // installed; a link with none to open is left out.
     ui->btnCursor->setVisible(SystemSettings::available(SystemSettings::Mouse));
@@ -198,6 +208,16 @@ void OptionDialog::showEvent(QShowEvent* event)
     const QScrollArea* area = ui->scrollArea;
     ui->scrollArea->setMinimumWidth(ui->scrollAreaWidgetContents->minimumSizeHint().width()
                                     + area->verticalScrollBar()->sizeHint().width() + 2 * area->frameWidth());
+    showRequestedPage();
+    OvDialogBase::showEvent(event);
+    initCmbDelegate();
+    // The page lays out again once shown (the skin's fonts and margins, the hotkey
+    // rows): the requested group goes to the top again on the final layout.
+    QTimer::singleShot(0, this, &OptionDialog::showRequestedPage);
+}
+
+void OptionDialog::showRequestedPage()
+{
     switch (m_nSettingPage) {
     case SP_Mouse: ui->btnMouse->click(); break;
     case SP_Output: ui->btnOutput->click(); break;
@@ -205,8 +225,6 @@ void OptionDialog::showEvent(QShowEvent* event)
     case SP_Recording: ui->btnRecording->click(); break;
     default: break;
     }
-    OvDialogBase::showEvent(event);
-    initCmbDelegate();
 }
 
 void OptionDialog::changeEvent(QEvent* event)

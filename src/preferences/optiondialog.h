@@ -235,6 +235,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Brings the group of showSettingPage's page to the top of the view (other values:
+    // nothing moves).
+    void showRequestedPage();
     void initCmbDelegate();
     void releaseCmbDelegate();
     void setMouseChecked(int mode);

@@ -62,6 +62,7 @@ bool OptionDialog::init()
     m_clrClick = rp->getMouseClickColor();
     setMouseChecked(rp->getMouseclick());
     ui->chbCursor->setChecked(rp->isMouseEnable());
+    ui->frmMouseContent->setEnabled(ui->chbCursor->isChecked());
     ui->chbIndicate->setChecked(rp->isMouseAlwaysShow());
     initSelectColorBtn();
 
@@ -157,7 +158,10 @@ void OptionDialog::onSave()
     rp->setUsedImgFmt(RP_Format(dataOf(ui->cmbImgFormat, rp->usedImgFmt())));
     rp->setRetinaMode(ui->cmbRetina->currentIndex());
     rp->setFollowTheme(ui->chbFollowTheme->isChecked());
-    OvSettings::instance()->setUpdateMode(ui->chbUpdateOnExit->isChecked() ? 3 : 1);
+    // Only a change is written: the switch is hidden, and a stored mode other than
+    // 1 or 3 stays as it is.
+    if (ui->chbUpdateOnExit->isChecked() != (OvSettings::instance()->updateMode() == 3))
+        OvSettings::instance()->setUpdateMode(ui->chbUpdateOnExit->isChecked() ? 3 : 1);
 }
 
 void OptionDialog::onRestor()
@@ -191,14 +195,14 @@ void OptionDialog::onRestor()
     ui->chbAutoHide->setChecked(false);
     ui->chbHidePannel->setChecked(true);
     ui->chbAutoPerview->setChecked(true);
-    ui->chbAutoUpdates->setChecked(true);
+    // The update switches are hidden (no update service here): a restore the user
+    // cannot see leaves them as stored.
     ui->cmbImgFormat->setCurrentIndex(0);
     ui->chbOnlyMini->setChecked(true);
     ui->chbExcludeFloatBar->setChecked(false);
     ui->rdbMinimize->setChecked(true);
     ui->frmMASShortcut->setDefaulKeyCode(true);
     ui->frmMASShortcut->setCellDisenabled();
-    ui->chbUpdateOnExit->setChecked(false);
     ui->chbFollowTheme->setChecked(false);
 }
 

@@ -10,16 +10,10 @@ OvAutoMoveScrollArea::OvAutoMoveScrollArea(QWidget* parent)
 void OvAutoMoveScrollArea::ensureWidgetVisible(QWidget* child, int xmargin, int ymargin)
 {
     QScrollArea::ensureWidgetVisible(child, xmargin, ymargin);
-    if (!child)
+    if (!child || !widget() || !widget()->isAncestorOf(child))
         return;
-    QScrollBar* bar = verticalScrollBar();
-    const int v = bar->value();
-    const int y = child->mapTo(this, child->pos()).y();
-    if (v < y) {
-        bar->setValue(v + viewport()->height() - child->height());
-        const int v2 = bar->value();
-        const int y2 = child->mapTo(this, child->pos()).y();
-        if (v2 != y2)
-            bar->setValue(v2 + (y2 - v2) / 2);
-    }
+    // The plain area stops once the child's bottom shows, and centres a child taller than
+    // the view: either way its title may stay out of sight. The bar stops at its end, so
+    // the last sections show as far down as the page goes.
+    verticalScrollBar()->setValue(child->mapTo(widget(), QPoint(0, 0)).y() - ymargin);
 }

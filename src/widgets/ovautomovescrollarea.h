@@ -1,6 +1,6 @@
 // A scroll area whose ensureWidgetVisible brings a child further into view
-// than the plain one, so a section the user jumps to sits near the middle.
-// Main thread only.
+// than the plain one: the top of a section the user jumps to (its title) sits
+// at the top of the view, as far as the page reaches. Main thread only.
 #pragma once
 
 #include <QScrollArea>

@@ -18,6 +18,11 @@
 //                          user went on in another program
 //   OVTEST_STATE_FILE      kept up to date with the top-level window's state:
 //                          "visible=0|1 minimized=0|1 active=0|1"
+//   OVTEST_TRAY_STATE_FILE kept up to date with the tray item: "shown=0|1"
+//   OVTEST_TRAY_EXIT_FILE  when this file exists, it is removed and the tray menu's
+//                          Exit is triggered (the window shown or not)
+//   OVTEST_MENU_QUIT_FILE  when this file exists, it is removed and the application
+//                          menu's Quit is triggered
 // The report also lists the arguments the process got ("arguments"), and
 // whether a restart was started and whether the single-instance segment still
 // existed at that moment ("relaunch").
@@ -25,7 +30,9 @@
 #include "framework/framework.h"
 #include "framework/ovproductinfo.h"
 #include "framework/ovtesthooks.h"
+#include "mainwindow/systemstatusbar.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -73,6 +80,26 @@ void watchTopLevelWindow()
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (!w->inherits("MainWindowBase"))
                 continue;
+            // The ways to quit that hold whatever the close choice, hidden window or not.
+            const QString trayExit = env("OVTEST_TRAY_EXIT_FILE");
+            if (!trayExit.isEmpty() && QFile::remove(trayExit))
+                SystemStatusBar::instance()->exitAction()->trigger();
+            const QString menuQuit = env("OVTEST_MENU_QUIT_FILE");
+            if (!menuQuit.isEmpty() && QFile::remove(menuQuit)) {
+                if (auto* quit = w->findChild<QAction*>(QStringLiteral("ovQuitAction")))
+                    quit->trigger();
+            }
+            const QString trayState = env("OVTEST_TRAY_STATE_FILE");
+            if (!trayState.isEmpty()) {
+                // Shown: the item is on and a tray host has given it a place.
+                SystemStatusBar* item = SystemStatusBar::instance();
+                const bool shown = item->isVisible() && !item->geometry().isEmpty();
+                QSaveFile f(trayState);
+                if (f.open(QIODevice::WriteOnly)) {
+                    f.write(shown ? "shown=1" : "shown=0");
+                    f.commit();
+                }
+            }
             const QString stateFile = env("OVTEST_STATE_FILE");
             if (ready && !stateFile.isEmpty()) {
                 static QByteArray written;

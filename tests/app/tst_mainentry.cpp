@@ -1,5 +1,7 @@
 // main_entry in child processes (one QApplication per process): the
 // single-instance guard, the early exits and a full start with shut-down.
+#include "mainentrychild.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -27,16 +29,6 @@ namespace {
 
 constexpr int kOk = 0x400;
 
-QString configDir()
-{
-    return qEnvironmentVariable("XDG_CONFIG_HOME") + "/ScreenRecorder/ScreenRecorder";
-}
-
-QString settingsFile()
-{
-    return configDir() + "/settings.ini";
-}
-
 QString logFile()
 {
     return qEnvironmentVariable("XDG_DATA_HOME") + "/ScreenRecorder/ScreenRecorder/qz.log";
@@ -55,66 +47,6 @@ void storePid(qint64 pid)
     s.setValue("pid", pid);
     s.sync();
 }
-
-// One run of the test launcher.
-struct Child {
-    QProcess process;
-    QString report;
-    QString ready;
-    QString quit;
-
-    Child(const QTemporaryDir& dir, const QString& name, const QMap<QString, QString>& extra = {},
-          const QStringList& arguments = {})
-    {
-        report = dir.filePath(name + ".json");
-        ready = dir.filePath(name + ".ready");
-        quit = dir.filePath(name + ".quit");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("OVTEST_REPORT", report);
-        env.insert("OVTEST_READY_FILE", ready);
-        env.insert("OVTEST_QUIT_FILE", quit);
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            env.insert(it.key(), it.value());
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QCoreApplication::applicationDirPath() + "/mainentry_child", arguments);
-    }
-
-    bool waitReady(int ms = 20000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!deadline.hasExpired()) {
-            if (QFile::exists(ready))
-                return true;
-            if (process.state() == QProcess::NotRunning)
-                return false;
-            QTest::qWait(20);
-        }
-        return false;
-    }
-
-    void askToQuit()
-    {
-        QFile f(quit);
-        f.open(QIODevice::WriteOnly);
-    }
-
-    QJsonObject finish(int ms = 20000)
-    {
-        if (!process.waitForFinished(ms))
-            process.kill();
-        QFile f(report);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(f.readAll()).object();
-    }
-
-    void crash()
-    {
-        ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
-        process.waitForFinished(5000);
-    }
-};
 
 // The key file, among a folder's, of the segment the process `pid` made. A key is a
 // number made from the key file's inode, which files elsewhere share: where the first

@@ -123,6 +123,93 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
+    // Catches: the click effect or the highlight drawn round the pointer while "Record
+    // mouse cursor" is off (they are its options). The row with the cursor on shows the
+    // same check sees a pointer when one is drawn.
+    void pointerSwitch_decidesWhetherAnythingOfThePointerIsRecorded_data()
+    {
+        QTest::addColumn<bool>("cursor");
+        QTest::newRow("cursor off: nothing of the pointer") << false;
+        QTest::newRow("cursor on: pointer, highlight and click mark") << true;
+    }
+    void pointerSwitch_decidesWhetherAnythingOfThePointerIsRecorded()
+    {
+        QFETCH(bool, cursor);
+        Desktop desktop;
+        desktop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        desktop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desktop));
+
+        RecordParameter* p = RecordParameter::instance();
+        p->setVideoRect(kRegion);
+        p->setVideoOpt(25, RP_CODEC_H264, RP_QUALITY_HIGH);
+        p->setUsedVideoFmt(RP_FMT_MP4);
+        p->chooseVideoContent(true);
+        p->setSysAudioEnable(false);
+        p->setMicEnable(false);
+        // Every effect of the pointer on, in colours far from the desktop's.
+        p->setMouseRecorder(cursor);
+        p->setMouseShow(true);
+        p->setMouseClick(RP_CLICK_STATUS);
+        p->setMouseColor(QColor(Qt::red), QColor(Qt::green));
+        p->setAroundMouse(false);
+        p->setFollowMouse(false);
+        p->setMoveRegion(false);
+        p->setWindowRecord(false);
+        p->setExcludeFloatBar(false);
+        p->setCamerastream(false);
+        p->setShowBoundary(false);
+
+        const QPoint hand(300, 250);   // on screen; (200, 150) in the frame
+        m_input.moveTo(hand);
+        ScreenRecorder* recorder = ScreenRecorder::instance();
+        QVERIFY(recorder->checkTempfilePath());
+        QVERIFY(recorder->recordVideo());
+        recorder->start();
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWait(600);
+        const double pressedAt = clock.elapsed() / 1000.0;
+        m_input.press();
+        QTest::qWait(1200);
+        const double releasedAt = clock.elapsed() / 1000.0;
+        m_input.release();
+        QTest::qWait(600);
+        const QString file = recorder->getTmpFilePath();
+        recorder->stop();
+        int error = 0;
+        QVERIFY(!recorder->recordError(error));
+
+        // A frame while the button is held and one after: round the pointer, within the
+        // highlight's reach and a margin, either all desktop or not.
+        const QPoint inFrame = hand - kRegion.topLeft();
+        for (const double at : {(pressedAt + releasedAt) / 2, releasedAt + 0.4}) {
+            const QString png = m_dir.filePath(QStringLiteral("pointer%1.png").arg(int(at * 1000)));
+            QProcess::execute("ffmpeg", {"-v", "error", "-y", "-ss", QString::number(at), "-i", file,
+                                         "-frames:v", "1", png});
+            const QImage frame(png);
+            QVERIFY2(!frame.isNull(), qPrintable(file));
+            QCOMPARE(frame.size(), kRegion.size());
+            int drawn = 0;
+            QString first;
+            for (int dy = -32; dy <= 32; dy += 2) {
+                for (int dx = -32; dx <= 32; dx += 2) {
+                    const QPoint at = inFrame + QPoint(dx, dy);
+                    if (DrawnRecording::near(frame.pixelColor(at), kGround, 30))
+                        continue;
+                    if (first.isEmpty())
+                        first = QStringLiteral("%1,%2").arg(at.x()).arg(at.y());
+                    ++drawn;
+                }
+            }
+            if (cursor)
+                QVERIFY2(drawn > 100, qPrintable(QStringLiteral("%1 s: only %2 pixels drawn").arg(at).arg(drawn)));
+            else
+                QVERIFY2(drawn == 0, qPrintable(QStringLiteral("%1 s: %2 pixels of the pointer, first at %3")
+                                                    .arg(at).arg(drawn).arg(first)));
+        }
+    }
+
 private:
     QTemporaryDir m_dir;
     XTestInput m_input;

@@ -9,8 +9,9 @@
 //     any other modal is closed with its escape answer and left in the report, so the
 //     test sees it;
 //   - answers the box offering a recording left unsaved as $OVTEST_E2E_UNSAVED says:
-//     "yes", "no", or "hold" (left open until the test writes "yes" or "no" into
-//     $OVTEST_E2E_DIR/answer); without it, with its escape answer like other boxes;
+//     "yes", "no", or "hold" (left open until the test writes "yes", "no", "escape"
+//     (the key) or "close" (the window's close) into $OVTEST_E2E_DIR/answer);
+//     without it, with its escape answer like other boxes;
 //     with $OVTEST_E2E_PREVIEW=discard the preview is closed unsaved instead;
 //   - leaves the Preferences dialog to the test, which clicks it through the X server;
 //   - answers the file panels (through the application's file-panel hook) as a user
@@ -69,6 +70,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -569,8 +571,14 @@ void answerHeldBox()
         return;
     const QByteArray answer = file.readAll().trimmed();
     file.remove();
-    if (QAbstractButton* button = g_heldBox->button(answer == "yes" ? QMessageBox::Yes : QMessageBox::No))
+    if (answer == "escape") {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(g_heldBox, &press);
+    } else if (answer == "close") {
+        g_heldBox->close();
+    } else if (QAbstractButton* button = g_heldBox->button(answer == "yes" ? QMessageBox::Yes : QMessageBox::No)) {
         button->click();
+    }
 }
 
 // Runs inside the QApplication constructor, before main_entry builds anything.

@@ -102,6 +102,9 @@ public:
     {
         for (const char* sub : {"home", "config", "data", "cache", "state", "e2e"})
             QDir().mkpath(m_root.path() + "/" + sub);
+        // A user who chose "Exit program": closing the main window ends the program
+        // (closeMainWindow), under a tray too.
+        seedSettings({{"CloseWhenClos", true}});
     }
     ~App()
     {
@@ -206,7 +209,8 @@ public:
         m_process.kill();
         return m_process.waitForFinished(10000);
     }
-    // Answers the unsaved-recording box held open (OVTEST_E2E_UNSAVED=hold): "yes" or "no".
+    // Answers the unsaved-recording box held open (OVTEST_E2E_UNSAVED=hold): "yes" or
+    // "no" (its buttons), "escape" (the key) or "close" (the window's close).
     void answerHeldBox(const QString& answer)
     {
         QFile f(m_root.path() + "/e2e/answer.tmp");

@@ -55,6 +55,7 @@
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -484,6 +485,67 @@ private slots:
         QCOMPARE(QFile::exists(data), !file.isEmpty());
         QFile::remove(path);
         QFile::remove(data);
+    }
+
+    // A stray key or a closed box is no answer: Escape and the close keep the marker, so
+    // the next start offers the recording again; only the No button forgets it.
+    void checkUnSaveFile_onlyNoForgetsTheRecording_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("forgotten");
+        QTest::newRow("Escape") << "escape" << false;
+        QTest::newRow("the window's close") << "close" << false;
+        QTest::newRow("No") << "no" << true;
+    }
+    void checkUnSaveFile_onlyNoForgetsTheRecording()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, forgotten);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Unsaved.mp4");
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("data");
+        out.close();
+        m_fake->script("GetMediaFileInfo", QVariant::fromValue(MediaFileInfo{3.0, true, 640, 480}));
+        settings()->setApplicationParam("outputVideo", path);
+        UnsavedRecording::mark(UnsavedRecording::Screen, path);
+        int offers = 0;
+        bool noShown = false;
+        bool cancelShown = true;
+        bool endedByTheUser = false;
+        // The box runs for real, shown; the user's key or click ends it.
+        OvTest::setExecHandler([&](QDialog* dialog) -> std::optional<int> {
+            auto* box = qobject_cast<OvMessageBox*>(dialog);
+            if (!box)
+                return 0;
+            ++offers;
+            noShown = box->button(QMessageBox::No) && box->button(QMessageBox::No)->isVisible();
+            cancelShown = box->button(QMessageBox::Cancel) && box->button(QMessageBox::Cancel)->isVisible();
+            if (how == QLatin1String("escape"))
+                QTest::keyClick(box, Qt::Key_Escape);
+            else if (how == QLatin1String("close"))
+                box->close();
+            else
+                box->button(QMessageBox::No)->click();
+            endedByTheUser = !box->isVisible();
+            return std::nullopt;
+        });
+        m_base->checkUnSaveFile();
+        QCOMPARE(offers, 1);
+        QVERIFY(endedByTheUser);
+        QVERIFY(noShown);
+        QVERIFY(!cancelShown); // Yes and No only, as the box always showed
+        QCOMPARE(m_previews, 0);
+        QVERIFY(!rp()->m_bPreviewing);
+        QCOMPARE(UnsavedRecording::kind(), forgotten ? UnsavedRecording::None : UnsavedRecording::Screen);
+        QVERIFY(QFile::exists(path));
+
+        // The next start asks again unless No was the answer.
+        how = QStringLiteral("no");
+        m_base->checkUnSaveFile();
+        QCOMPARE(offers, forgotten ? 1 : 2);
+        QCOMPARE(UnsavedRecording::kind(), UnsavedRecording::None);
     }
 
     void startFailure_4001_restoresEverything()

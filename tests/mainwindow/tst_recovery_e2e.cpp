@@ -5,8 +5,11 @@
 // folder, playable and at least 2 s long, with its history entry. No offer comes after a
 // recording that was saved or discarded, after No, or for a temporary file that is empty
 // or no media; and while the offer's box is open a start by hotkey, or by a task the
-// real task daemon fires, is refused and the file survives.
+// real task daemon fires, is refused and the file survives. Escape or closing the box is
+// no answer: the next start asks again. Other applications' windows minimised for the
+// recording come back at the next start.
 #include "mediaprobe.h"
+#include "otherxclient.h"
 #include "scheduler/recordinfo.h"
 #include "scheduler/taskdaemonpaths.h"
 #include "scheduler/taskformat.h"
@@ -27,6 +30,7 @@ constexpr uint32_t kKeyS = 0x73;   // Ctrl+Super+S starts and stops
 const QString kOffer = QStringLiteral("An unsaved recording was detected. Restore it now?");
 constexpr int kYes = 0x00004000;   // QMessageBox::Yes and No, as the report gives the answers
 constexpr int kNo = 0x00010000;
+constexpr int kCancel = 0x00400000;   // Escape or the box's close
 
 // The marker the program keeps, as a later start finds it on disk.
 struct Marker {
@@ -75,6 +79,9 @@ private slots:
     void endedRecording_isNotOffered();
     void badTemporaryFile_isNotOffered_data();
     void badTemporaryFile_isNotOffered();
+    void killed_escapeOrCloseAsksAgain_data();
+    void killed_escapeOrCloseAsksAgain();
+    void killedWithOthersMinimized_nextStartRestoresThem();
 
 private:
     // A fresh program with a tone playing; settings of a user who has seen the hotkey
@@ -352,6 +359,78 @@ void RecoveryE2eTest::badTemporaryFile_isNotOffered()
     QCOMPARE(offerAnswers(app), QList<int>{});
     QVERIFY(QFile::exists(path));
     QCOMPARE(contentsOf(path), contents);
+}
+
+void RecoveryE2eTest::killed_escapeOrCloseAsksAgain_data()
+{
+    QTest::addColumn<QString>("answer");   // as the held box is answered
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("the box closed") << "close";
+}
+
+// A stray key is no answer: Escape, or closing the box, keeps the recording on offer for
+// the next start, where No then forgets it.
+void RecoveryE2eTest::killed_escapeOrCloseAsksAgain()
+{
+    QFETCH(QString, answer);
+    E2e::App app;
+    TestTone tone(app.root());
+    QString path;
+    QVERIFY2(killedWhileRecording(app, path), "no screen recording was left by the kill");
+    const QByteArray left = contentsOf(path);
+
+    app.setEnv("OVTEST_E2E_UNSAVED", "hold");
+    QVERIFY2(app.start(), "the main window never showed after the kill");
+    QVERIFY2(QTest::qWaitFor([&] { return app.state().value("unsavedBoxOpen").toBool(); }, 10000), "no offer");
+    app.answerHeldBox(answer);
+    QVERIFY(QTest::qWaitFor([&] {
+        const QJsonObject s = app.state();
+        return !s.value("unsavedBoxOpen").toBool() && !s.value("previewing").toBool();
+    }, 5000));
+    QCOMPARE(app.state().value("previewRuns").toInt(), 0);
+    QCOMPARE(markerOf(app).kind, 1);
+    QCOMPARE(markerOf(app).path, path);
+    QVERIFY(closeApp(app));
+    QCOMPARE(offerAnswers(app), QList<int>{kCancel});
+
+    app.setEnv("OVTEST_E2E_UNSAVED", "no");
+    QVERIFY2(app.start(), "the main window never showed at the next start");
+    QVERIFY(QTest::qWaitFor([&] { return markerOf(app).kind == 0; }, 10000));
+    QVERIFY(closeApp(app));
+    QCOMPARE(offerAnswers(app), QList<int>{kNo});
+    QCOMPARE(contentsOf(path), left);
+    QVERIFY(nothingOfferedAtNextStart(app));
+}
+
+// Other applications' windows minimised for a recording ("HideDesktop") come back at the
+// next start when the program was killed before it could bring them back itself.
+void RecoveryE2eTest::killedWithOthersMinimized_nextStartRestoresThem()
+{
+    const auto hidden = [](const OtherClient& w) {
+        return E2e::xprop(QString::number(w.window()), "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN");
+    };
+    OtherClient first;
+    OtherClient second;
+    QVERIFY(first.activate());
+    QVERIFY(!hidden(first) && !hidden(second));
+
+    E2e::App app;
+    TestTone tone(app.root());
+    app.seedSettings({{"HideDesktop", true}});
+    QVERIFY2(startApp(app), "the main window never showed");
+    QVERIFY2(recordFor(app, 1, 2), "the recording never ran 2 s");
+    QVERIFY2(QTest::qWaitFor([&] { return hidden(first) && hidden(second); }, 5000),
+             "the other windows were not minimised for the recording");
+    QVERIFY(app.killHard());
+    QTest::qWait(500);
+    QVERIFY2(hidden(first) && hidden(second), "a window came back without the program");
+
+    app.setEnv("OVTEST_E2E_UNSAVED", "no");
+    QVERIFY2(app.start(), "the main window never showed after the kill");
+    QVERIFY2(QTest::qWaitFor([&] { return !hidden(first) && !hidden(second); }, 10000),
+             "the windows left minimised did not come back at the next start");
+    QVERIFY(closeApp(app));
+    QCOMPARE(QSettings(app.settingsFile(), QSettings::IniFormat).value("MinimizedWindows").toString(), QString());
 }
 
 QTEST_GUILESS_MAIN(RecoveryE2eTest)

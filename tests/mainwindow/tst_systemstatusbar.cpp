@@ -128,7 +128,7 @@ void SystemStatusBarTest::singleClick_gating_data()
     QTest::addColumn<bool>("actionsEnabled");
     QTest::addColumn<bool>("opens");
     QTest::newRow("idle") << false << false << false << true << true;
-    QTest::newRow("dialog up, idle") << true << false << false << true << false;
+    QTest::newRow("dialog up, idle") << true << false << false << true << true;
     QTest::newRow("dialog up, recording") << true << true << false << true << true;
     QTest::newRow("preview open") << false << false << true << true << false;
     QTest::newRow("preview open, dialog up") << true << false << true << true << false;

@@ -6,7 +6,9 @@
 #include "mainwindow/systemstatusbar.h"
 
 #include "core/recordparameter.h"
+#include "framework/ovdialogbase.h"
 #include "framework/ovresourcemgr.h"
+#include "history/recordhistorydlg.h"
 #include "framework/ovtesthooks.h"
 #include "widgets/custommenu.h"
 
@@ -14,6 +16,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -53,6 +56,7 @@ private slots:
 
     void clickOpensIdleMenu_snapshotEmitsAndCloses();
     void recordingAnimatesOnScreen_normalRestoresIdle();
+    void clickWhileHistoryRuns_opensMenu();
 
 private:
     SystemStatusBar* bar() const { return SystemStatusBar::instance(); }
@@ -150,6 +154,35 @@ void SystemStatusBarTrayTest::recordingAnimatesOnScreen_normalRestoresIdle()
     bar()->setSysBarState(SysBarState_Normal);
     QVERIFY(!bar()->isAnimating());
     QTRY_COMPARE_WITH_TIMEOUT(shownOnScreen(area), idle, 3000);
+}
+
+// Catches: a click on the item doing nothing while the post-save history runs modally
+// (the modal dialog held the item's own window back, and a dialog being open was a
+// reason to open nothing), until the history was closed.
+void SystemStatusBarTrayTest::clickWhileHistoryRuns_opensMenu()
+{
+    CustomMenu* menu = bar()->menu();
+    QVERIFY(!menu->isVisible());
+    RecordHistoryDlg history;
+    history.setWindowModality(Qt::ApplicationModal);
+    bool exposed = false;
+    bool opened = false;
+    bool exitShown = false;
+    QTimer::singleShot(0, &history, [&] {
+        exposed = QTest::qWaitForWindowExposed(&history);
+        clickAt(bar()->geometry().center());
+        opened = QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000);
+        exitShown = bar()->exitAction()->isVisible();
+        menu->hide();
+        history.reject();
+    });
+    QTimer::singleShot(20000, &history, &QDialog::reject); // never hangs the run
+    history.showNormal();
+    history.exec();
+    QVERIFY(exposed);
+    QVERIFY2(opened, "the click on the tray item opened no menu while the history ran");
+    QVERIFY(exitShown);
+    QCOMPARE(OvDialogBase::getPopupDialogCount(), 0);
 }
 
 int main(int argc, char** argv)

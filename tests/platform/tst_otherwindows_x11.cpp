@@ -4,6 +4,7 @@
 // chosen for a window recording; the test's own window must stay.
 #include "core/osserviceutils.h"
 #include "core/recordparameter.h"
+#include "framework/ovsettings.h"
 #include "platform/otherwindows.h"
 
 #include "../support/childtestmain.h"
@@ -101,6 +102,7 @@ class OtherWindowsX11Test : public QObject
 
 private slots:
     void hideThenRestore_exactlyTheOthersVisibleWindows();
+    void leftMinimizedByAKilledRun_comeBackAtTheNextStart();
 };
 
 void OtherWindowsX11Test::hideThenRestore_exactlyTheOthersVisibleWindows()
@@ -152,6 +154,56 @@ void OtherWindowsX11Test::hideThenRestore_exactlyTheOthersVisibleWindows()
     OSServiceUtils::setHideDesktopIcon(true);
     QTest::qWait(200);
     QVERIFY(hiddenNow(hidden));
+
+    xcb_disconnect(c);
+    owner.closeWriteChannel();
+    QVERIFY(owner.waitForFinished(10000));
+    QCOMPARE(owner.exitCode(), 0);
+}
+
+// A run killed while it held windows minimised cannot bring them back: the set it kept in
+// the settings is brought back (what still exists and is still minimised) at the next
+// start, and forgotten.
+void OtherWindowsX11Test::leftMinimizedByAKilledRun_comeBackAtTheNextStart()
+{
+    QProcess owner;
+    owner.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildFlag)});
+    QVERIFY(owner.waitForStarted());
+    QVERIFY(owner.waitForReadyRead(20000));
+    const QStringList ids = QString::fromLatin1(owner.readLine()).split(QLatin1Char(' '));
+    QCOMPARE(ids.size(), 4);
+    const xcb_window_t a = ids[0].toUInt(), b = ids[1].toUInt(), hidden = ids[2].toUInt(), c4 = ids[3].toUInt();
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    QVERIFY(!xcb_connection_has_error(c));
+    const auto hiddenNow = [c](xcb_window_t w) { return hasState(c, w, "_NET_WM_STATE_HIDDEN"); };
+    QTRY_VERIFY(hiddenNow(hidden) && !hiddenNow(a) && !hiddenNow(b) && !hiddenNow(c4));
+    const QString key = QStringLiteral("MinimizedWindows");
+
+    RecordParameter::instance()->setWindowRecord(false);
+    OSServiceUtils::setHideDesktopIcon(false);
+    QTRY_VERIFY(hiddenNow(a) && hiddenNow(b) && hiddenNow(c4));
+    QCOMPARE(OvSettings::instance()->applicationParam(key, QString()).toString(),
+             QStringLiteral("%1,%2,%3").arg(a).arg(b).arg(c4));
+
+    // One closes meanwhile; the next start (here: the same process, whose own set plays no
+    // part) brings back the rest, and leaves alone what was minimised before.
+    owner.write(QByteArray::number(b) + '\n');
+    QVERIFY(owner.waitForReadyRead(10000));
+    QCOMPARE(owner.readLine().trimmed(), QByteArray("closed"));
+    OSServiceUtils::restoreWindowsLeftMinimized();
+    QTRY_VERIFY(!hiddenNow(a) && !hiddenNow(c4));
+    QVERIFY(hiddenNow(hidden));
+    QCOMPARE(OvSettings::instance()->applicationParam(key, QString()).toString(), QString());
+    // Forgotten: a second start brings back nothing, even what is minimised again.
+    OtherWindows::restore(); // this run's own set let go
+    OtherWindows::minimize({});
+    QTRY_VERIFY(hiddenNow(a));
+    OtherWindows::minimize({}); // held: adds nothing
+    OSServiceUtils::restoreWindowsLeftMinimized();
+    QTest::qWait(300);
+    QVERIFY(hiddenNow(a));
+    OtherWindows::restore();
+    QTRY_VERIFY(!hiddenNow(a));
 
     xcb_disconnect(c);
     owner.closeWriteChannel();

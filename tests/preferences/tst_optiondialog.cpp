@@ -89,6 +89,8 @@ private slots:
     void combos_loadAndSave();
     void folders_browseAndSave();
     void restore_thenOk_storesDefaults();
+    void updateSwitches_hiddenAndKeptAsStored_data();
+    void updateSwitches_hiddenAndKeptAsStored();
     void closing_asksOnlyForComparedChanges_data();
     void closing_asksOnlyForComparedChanges();
     void ok_savesWithoutAsking_escapeRejects();
@@ -168,16 +170,24 @@ void OptionDialogTest::page_checksButtonAndShowsGroup()
     dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
     Ui_OptionDialog* ui = dlg->form();
-    QString checked;
-    for (QPushButton* b : ui->frmButtom->findChildren<QPushButton*>())
-        if (b->isChecked())
-            checked += b->objectName();
-    QCOMPARE(checked, button);
+    const auto checked = [ui] {
+        QString names;
+        for (QPushButton* b : ui->frmButtom->findChildren<QPushButton*>())
+            if (b->isChecked())
+                names += b->objectName();
+        return names;
+    };
+    QCOMPARE(checked(), button);
     auto* g = dlg->findChild<QGroupBox*>(group);
-    const QRect inView(g->mapTo(ui->scrollArea->viewport(), QPoint(0, 0)), g->size());
-    QVERIFY2(ui->scrollArea->viewport()->rect().intersects(inView), "the group is not in view");
-    if (page < 0 || page > 3)
-        QCOMPARE(ui->scrollArea->verticalScrollBar()->value(), 0);
+    QScrollBar* bar = ui->scrollArea->verticalScrollBar();
+    // The group's top (its title) at the top of the view, or as near as the page goes;
+    // without a page, the page's own top.
+    const auto top = [&] { return g->mapTo(ui->scrollArea->viewport(), QPoint(0, 0)).y(); };
+    const bool requested = page >= 0 && page <= 3;
+    QTRY_VERIFY2(requested ? top() == 0 || (bar->value() == bar->maximum() && top() > 0)
+                           : bar->value() == 0 && top() >= 0,
+                 qPrintable(QStringLiteral("the group's top at %1").arg(top())));
+    QCOMPARE(checked(), button); // still, once laid out
 }
 
 void OptionDialogTest::scrolling_movesTheCheck()
@@ -228,13 +238,13 @@ void OptionDialogTest::checkBoxes_loadAndSave_data()
     QTest::newRow("exclude float") << "excludeFloatBar" << "chbExcludeFloatBar" << false << true;
     QTest::newRow("cursor") << "MouseOpt/CursorEnable" << "chbCursor" << false << true;
     QTest::newRow("indicate") << "MouseOpt/Indicate" << "chbIndicate" << false << true;
-    QTest::newRow("auto update") << "Framework/AutoUpdate" << "chbAutoUpdates" << false << true;
+    QTest::newRow("hidden: auto update") << "Framework/AutoUpdate" << "chbAutoUpdates" << false << false;
     QTest::newRow("hidden: hide desktop") << "HideDesktop" << "chbHideIcon" << false << false;
     QTest::newRow("hidden: hide taskbar") << "HideTaskbar" << "chbAutoHide" << false << false;
     QTest::newRow("hidden: hide main") << "HideMain" << "chbHidePannel" << false << false;
     QTest::newRow("hidden: mini") << "mini" << "chbOnlyMini" << false << false;
     QTest::newRow("hidden: theme") << "FollowSystemTheme" << "chbFollowTheme" << false << false;
-    QTest::newRow("hidden: close exits") << "CloseWhenClos" << "rdbExit" << false << false;
+    QTest::newRow("close exits, hidden without a tray") << "CloseWhenClos" << "rdbExit" << false << false;
 }
 
 void OptionDialogTest::checkBoxes_loadAndSave()
@@ -361,6 +371,7 @@ void OptionDialogTest::restore_thenOk_storesDefaults()
     store("MouseOpt/ColorHighLight", QStringLiteral("#3788e4"));
     store("MouseOpt/ColorNormal", QStringLiteral("#123456"));
     store("Framework/UpdateMode", 3);
+    store("Framework/AutoUpdate", false);
     auto dlg = open();
     dlg->onRestor();
     Ui_OptionDialog* ui = dlg->form();
@@ -383,8 +394,42 @@ void OptionDialogTest::restore_thenOk_storesDefaults()
     QCOMPARE(stored("MouseOpt/MouseClick").toInt(), 0);
     QCOMPARE(QColor(stored("MouseOpt/ColorHighLight").toString()), QColor(QStringLiteral("#ffb517")));
     QCOMPARE(QColor(stored("MouseOpt/ColorNormal").toString()), QColor(QStringLiteral("#d9252b")));
-    QCOMPARE(stored("Framework/UpdateMode").toInt(), 1);
+    // The hidden update switches are no defaults the user could see restored.
+    QCOMPARE(stored("Framework/UpdateMode").toInt(), 3);
+    QCOMPARE(stored("Framework/AutoUpdate").toBool(), false);
     QCOMPARE(Utils::getVideoOutputPath(), Utils::getOriginalVideoOutputPath());
+}
+
+// No update service serves the program here: both update switches are hidden, and
+// whatever mode is stored (1 and 3 are the switch's, others the framework's) outlives OK.
+void OptionDialogTest::updateSwitches_hiddenAndKeptAsStored_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("autoUpdate");
+    QTest::newRow("on exit, auto") << 3 << true;
+    QTest::newRow("manual, no auto") << 1 << false;
+    QTest::newRow("another mode") << 2 << true;
+}
+
+void OptionDialogTest::updateSwitches_hiddenAndKeptAsStored()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, autoUpdate);
+    store("Framework/UpdateMode", mode);
+    store("Framework/AutoUpdate", autoUpdate);
+    auto dlg = open();
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    Ui_OptionDialog* ui = dlg->form();
+    QVERIFY(ui->gbSystem->isVisible());
+    QVERIFY(!ui->chbAutoUpdates->isVisible());
+    QVERIFY(!ui->chbUpdateOnExit->isVisible());
+    QCOMPARE(ui->chbUpdateOnExit->isChecked(), mode == 3);
+    ui->chbBeep->click(); // something else changes and is saved
+    dlg->accept();
+    QCOMPARE(stored("Framework/UpdateMode").toInt(), mode);
+    QCOMPARE(stored("Framework/AutoUpdate").toBool(), autoUpdate);
+    QCOMPARE(stored("beep").toBool(), true);
 }
 
 void OptionDialogTest::closing_asksOnlyForComparedChanges_data()
@@ -637,8 +682,16 @@ void OptionDialogTest::mouse_effectButtonsAndCursorSwitch()
     QCOMPARE(stored("MouseOpt/MouseClick").toInt(), 0);
     QCOMPARE(stored("MouseOpt/CursorEnable").toBool(), false);
 
-    // Loading does not change the enabled state; None hides the colour row.
+    // Loaded off, the options stand disabled; a restore turns the cursor and them on.
+    dlg = open();
+    QVERIFY(!dlg->form()->frmMouseContent->isEnabled());
+    dlg->onRestor();
+    QVERIFY(dlg->form()->chbCursor->isChecked());
+    QVERIFY(dlg->form()->frmMouseContent->isEnabled());
+
+    // None hides the colour row.
     store("MouseOpt/MouseClick", 2);
+    store("MouseOpt/CursorEnable", true);
     dlg = open();
     dlg->show();
     QVERIFY(dlg->form()->frmMouseContent->isEnabled());
@@ -776,6 +829,19 @@ void OptionDialogTest::skin_everyGroupShowsWhole()
                 colours.insert(img.pixel(x, y));
         QVERIFY2(colours.size() > 2, qPrintable(w->objectName()));
     }
+    // With the cursor off its options look disabled: each draws otherwise than enabled
+    // (the skin's one text colour kept them looking active).
+    const QList<QWidget*> options = {ui->label_3, ui->btnMouseNone, ui->btnMouseClick, ui->btnMouseFlash,
+                                     ui->label_13, ui->btnClick1, ui->chbIndicate, ui->btnArea2};
+    QList<QImage> enabledLook;
+    for (QWidget* w : options)
+        enabledLook << w->grab().toImage();
+    ui->chbCursor->click();
+    QVERIFY(!ui->frmMouseContent->isEnabled());
+    for (int i = 0; i < options.size(); ++i)
+        QVERIFY2(options[i]->grab().toImage() != enabledLook[i], qPrintable(options[i]->objectName()));
+    ui->chbCursor->click();
+    QVERIFY(ui->frmMouseContent->isEnabled());
     const QString shots = qEnvironmentVariable("WIDGET_SHOT_DIR");
     for (QPushButton* nav : {ui->btnRecording, ui->btnMouse, ui->btnHotkeys, ui->btnOutput, ui->btnSystem}) {
         nav->click();

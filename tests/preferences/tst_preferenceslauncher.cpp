@@ -17,6 +17,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <memory>
@@ -101,30 +103,60 @@ void PreferencesLauncherTest::showOptionDlg_opensPage_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("checked");
-    QTest::newRow("mouse") << 0 << "btnMouse";
-    QTest::newRow("output") << 1 << "btnOutput";
-    QTest::newRow("hotkeys") << 2 << "btnHotkeys";
-    QTest::newRow("recording") << 3 << "btnRecording";
-    QTest::newRow("none: the top") << -1 << "btnRecording";
+    QTest::addColumn<QString>("group");
+    QTest::newRow("mouse") << 0 << "btnMouse" << "gbMouse";
+    QTest::newRow("output") << 1 << "btnOutput" << "gbOutput";
+    QTest::newRow("hotkeys") << 2 << "btnHotkeys" << "gbHotkeys";
+    QTest::newRow("recording") << 3 << "btnRecording" << "gbRecording";
+    QTest::newRow("none: the top") << -1 << "btnRecording" << "gbRecording";
 }
 
+// Catches: the Mouse icon's Preferences showing the Hotkeys group with Mouse checked and
+// scrolled out above, and a group opened with its title scrolled away.
 void PreferencesLauncherTest::showOptionDlg_opensPage()
 {
     QFETCH(int, page);
     QFETCH(QString, checked);
+    QFETCH(QString, group);
     ShortcutTool tool;
+    // As the main window runs it: the icon asks, the launcher opens.
+    connect(&tool, &ShortcutTool::sigShowOptionDlg, &tool,
+            [&tool](int asked) { tool.showOptionDlg(SETTINGPAGE(asked)); });
     QString seen;
+    int titleAt = -1;
+    bool scrolls = false;
     OvTest::setExecHandler([&](QDialog* d) -> std::optional<int> {
         auto* options = qobject_cast<OptionDialog*>(d);
         if (!options)
             return 0;
+        // Once shown and laid out, as the user sees it.
+        if (!QTest::qWaitForWindowExposed(d))
+            return 0;
+        auto* area = options->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+        auto* shown = options->findChild<QWidget*>(group);
+        const auto top = [&] { return shown->mapTo(area->viewport(), QPoint(0, 0)).y(); };
+        QScrollBar* bar = area->verticalScrollBar();
+        // At the top of the view, or as near as the page goes (the last groups); without a
+        // page, the page's own top.
+        const auto placed = [&] {
+            if (page < 0)
+                return bar->value() == 0 && top() >= 0;
+            return top() == 0 || (bar->value() == bar->maximum() && top() > 0);
+        };
+        titleAt = QTest::qWaitFor(placed, 2000) ? 0 : top();
+        scrolls = bar->maximum() > 0;
         for (QPushButton* b : options->findChild<QWidget*>(QStringLiteral("frmButtom"))->findChildren<QPushButton*>())
             if (b->isChecked())
                 seen += b->objectName();
         return 0;
     });
-    tool.showOptionDlg(SETTINGPAGE(page));
+    if (page == 0)
+        QTest::mouseClick(tool.findChild<QPushButton*>(QStringLiteral("btnMouseSetting")), Qt::LeftButton);
+    else
+        tool.showOptionDlg(SETTINGPAGE(page));
     QCOMPARE(seen, checked); // exactly one navigation button checked
+    QVERIFY(scrolls); // the page is taller than the dialog: where it stands matters
+    QCOMPARE(titleAt, 0);
     QCOMPARE(OvTest::execLog().size(), 1);
     QCOMPARE(OvTest::execLog().constFirst().className, QStringLiteral("OptionDialog"));
     QCOMPARE(OvTest::execLog().constFirst().title, QStringLiteral("Preferences"));

@@ -199,10 +199,21 @@ void SliderScrollTest::scrollArea_bringsChildFurtherIn()
     const int plainValue = plain.verticalScrollBar()->value();
     const int value = area.verticalScrollBar()->value();
     QVERIFY(value > plainValue);
-    // The section is still wholly in view.
+    // The section is still wholly in view, its top at the view's top.
     const int top = sections[6]->mapTo(area.viewport(), QPoint(0, 0)).y();
-    QVERIFY(top >= 0);
+    QCOMPARE(top, 0);
     QVERIFY(top + sections[6]->height() <= area.viewport()->height());
+
+    // A section taller than the view shows its top (its title), not its middle.
+    sections[3]->setFixedHeight(area.viewport()->height() * 2);
+    QTRY_VERIFY(sections[3]->height() > area.viewport()->height());
+    area.verticalScrollBar()->setValue(0);
+    area.ensureWidgetVisible(sections[3], 0, 0);
+    QCOMPARE(sections[3]->mapTo(area.viewport(), QPoint(0, 0)).y(), 0);
+    // The last section shows as far down as the page goes.
+    area.ensureWidgetVisible(sections.last(), 0, 0);
+    QCOMPARE(area.verticalScrollBar()->value(), area.verticalScrollBar()->maximum());
+    QVERIFY(sections.last()->mapTo(area.viewport(), QPoint(0, 0)).y() >= 0);
 }
 
 void SliderScrollTest::scrollArea_childAbove_onlyBaseMoves()
