@@ -30,13 +30,8 @@ ActiveWindowWatch::~ActiveWindowWatch()
 
 bool ActiveWindowWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    if (eventType != "xcb_generic_event_t" || !message)
-        return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
-        return false;
-    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-    if (notify->window != m_root || notify->atom != m_atomActive)
+    const xcb_property_notify_event_t* notify = X11Util::propertyNotify(eventType, message);
+    if (!notify || notify->window != m_root || notify->atom != m_atomActive)
         return false;
     xcb_connection_t* c = X11Util::connection();
     const QList<uint32_t> active = X11Util::values(c, m_root, m_atomActive, XCB_ATOM_WINDOW);

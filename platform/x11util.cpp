@@ -68,6 +68,16 @@ void watchProperties(xcb_connection_t* c, xcb_window_t window, bool on)
     std::free(xcb_request_check(c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &mask)));
 }
 
+const xcb_property_notify_event_t* propertyNotify(const QByteArray& eventType, void* message)
+{
+    if (eventType != "xcb_generic_event_t" || !message)
+        return nullptr;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+        return nullptr;
+    return reinterpret_cast<const xcb_property_notify_event_t*>(event);
+}
+
 QList<quint32> ownWindows()
 {
     QList<quint32> own;

@@ -4,6 +4,7 @@
 // windows).
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 
 #include <xcb/xcb.h>
@@ -36,6 +37,8 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, const
 // Adds or removes this client's interest in a window's property changes, keeping the
 // other events it already asked for there (a window gone meanwhile is passed over).
 void watchProperties(xcb_connection_t* c, xcb_window_t window, bool on);
+// The property change a native event of Qt's xcb platform is; null for any other event.
+const xcb_property_notify_event_t* propertyNotify(const QByteArray& eventType, void* message);
 // The native windows this process shows, whatever their _NET_WM_PID says.
 QList<quint32> ownWindows();
 

@@ -109,14 +109,9 @@ void FullScreenObserver::workspaceFullScreenAppDidChange()
 
 bool FullScreenObserver::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    if (eventType != "xcb_generic_event_t" || !message)
-        return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
-        return false;
-    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    const xcb_property_notify_event_t* notify = X11Util::propertyNotify(eventType, message);
     xcb_connection_t* c = X11Util::connection();
-    if (!c)
+    if (!notify || !c)
         return false;
     if (notify->window == X11Util::rootOf(c)) {
         if (notify->atom == m_atomActive) {

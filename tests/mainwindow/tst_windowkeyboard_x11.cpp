@@ -61,28 +61,12 @@ xcb_window_t nativeOf(QWidget* w)
 
 xcb_window_t activeWindow()
 {
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn())).data->root;
-    auto cookie = xcb_get_property(conn(), 0, root, internAtom(conn(), "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(conn(), cookie, nullptr);
-    xcb_window_t window = XCB_WINDOW_NONE;
-    if (reply && xcb_get_property_value_length(reply) == 4)
-        window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-    std::free(reply);
-    return window;
+    return activeWindowOf(conn());
 }
 
-// False only when the window's WM_HINTS give an input hint of false.
 bool inputHintAccepts(QWidget* w)
 {
-    auto cookie = xcb_get_property(conn(), 0, nativeOf(w), XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(conn(), cookie, nullptr);
-    bool accepts = true;
-    if (reply && xcb_get_property_value_length(reply) >= 8) {
-        const auto* hints = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        accepts = !(hints[0] & 1) || hints[1] != 0;
-    }
-    std::free(reply);
-    return accepts;
+    return inputHintAccepts(conn(), nativeOf(w));
 }
 
 // A point in the window's own area, clear of its buttons: a little below its top edge.

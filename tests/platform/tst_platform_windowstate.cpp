@@ -7,6 +7,7 @@
 // has it leaves it there until a press in it, and what floats over a recording
 // never takes it.
 #include "core/utils.h"
+#include "platform/activewindowwatch.h"
 #include "platform/windowstate.h"
 #include "otherxclient.h"
 #include "xcbatom.h"
@@ -105,20 +106,9 @@ bool showAtLevel(QWidget& w, QSize size, bool top)
     return QTest::qWaitForWindowExposed(&w);
 }
 
-xcb_window_t rootWindow(xcb_connection_t* c)
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-}
-
 xcb_window_t activeWindow()
 {
-    auto cookie = xcb_get_property(conn(), 0, rootWindow(conn()), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(conn(), cookie, nullptr);
-    xcb_window_t window = XCB_WINDOW_NONE;
-    if (reply && xcb_get_property_value_length(reply) == 4)
-        window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-    std::free(reply);
-    return window;
+    return activeWindowOf(conn());
 }
 
 xcb_window_t inputFocus()
@@ -149,11 +139,9 @@ void pressEscapeWithXTest()
     xcb_flush(conn());
 }
 
-// Whether the window's WM_HINTS let it take the keyboard: no input hint given, or true.
 bool inputHintAccepts(QWidget* w)
 {
-    const QList<uint32_t> hints = cardinals(w, "WM_HINTS", XCB_ATOM_WM_HINTS);
-    return hints.size() < 2 || !(hints.at(0) & 1) || hints.at(1) != 0;
+    return inputHintAccepts(conn(), xcb_window_t(w->windowHandle()->winId()));
 }
 
 } // namespace
@@ -578,6 +566,31 @@ private slots:
         QCOMPARE(inputHintAccepts(&w), !keptOff);
         QTest::qWait(200);
         QCOMPARE(inputFocus(), other.window());
+    }
+
+    // The watch tells when another client's window becomes the active one, and keeps
+    // quiet when one of ours does.
+    void activeWindowWatch_tellsOfOtherClientsOnly()
+    {
+        QWidget ours;
+        ours.resize(200, 100);
+        ours.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ours));
+        OtherClient other;
+        ActiveWindowWatch watch;
+        QSignalSpy told(&watch, &ActiveWindowWatch::otherClientActivated);
+
+        clickWithXTest(&ours);
+        QTRY_COMPARE(activeWindow(), xcb_window_t(ours.windowHandle()->winId()));
+        QTest::qWait(200);
+        QCOMPARE(told.count(), 0);
+        QVERIFY(other.activate());
+        QTRY_VERIFY(told.count() >= 1);
+        const int afterOther = told.count();
+        clickWithXTest(&ours);
+        QTRY_COMPARE(activeWindow(), xcb_window_t(ours.windowHandle()->winId()));
+        QTest::qWait(200);
+        QCOMPARE(told.count(), afterOther);
     }
 
     void panel_parentGetsItsLayerBack_data()

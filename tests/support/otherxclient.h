@@ -56,16 +56,7 @@ public:
     xcb_window_t window() const { return m_window; }
 
 private:
-    xcb_window_t activeWindow()
-    {
-        auto cookie = xcb_get_property(m_conn, 0, m_root, internAtom(m_conn, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1);
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(m_conn, cookie, nullptr);
-        xcb_window_t window = XCB_WINDOW_NONE;
-        if (reply && xcb_get_property_value_length(reply) == 4)
-            window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-        std::free(reply);
-        return window;
-    }
+    xcb_window_t activeWindow() { return activeWindowOf(m_conn); }
     xcb_window_t inputFocus()
     {
         xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr);
