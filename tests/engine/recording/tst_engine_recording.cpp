@@ -802,7 +802,9 @@ void TestEngineRecording::outputFile_putsPacketsOnDiskWithoutMoreComing()
         ++written;
         return out.writePacket(stream, packet, encoder.context()->time_base);
     };
-    for (int k = 0; k < 30; ++k) {
+    // Fifteen packets: half a second of them makes a fragment by the media's time, and
+    // the rest would wait for the next cut.
+    for (int k = 0; written < 15 && k < 100; ++k) {
         AVFramePtr frame(encoder.newPicture());
         QVERIFY(frame);
         for (int plane = 0; plane < AV_NUM_DATA_POINTERS && frame->data[plane]; ++plane)
@@ -811,7 +813,7 @@ void TestEngineRecording::outputFile_putsPacketsOnDiskWithoutMoreComing()
         frame->pts = k;
         QVERIFY(encoder.encode(frame.get(), sink));
     }
-    QVERIFY(written > 1);
+    QVERIFY(written >= 15);
     // Nothing more comes. A packet without its length waits for the next one's time, so
     // all but the last are due on disk.
     const auto onDisk = [&] { return probe(file).video.value("nb_read_frames").toString().toInt(); };
