@@ -318,12 +318,6 @@ int64_t OutputFile::takeLongestHoldMs()
     return std::exchange(m_longestHoldMs, 0);
 }
 
-int64_t OutputFile::packetsIn(int stream) const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return stream >= 0 && size_t(stream) < m_packetsIn.size() ? m_packetsIn[size_t(stream)] : 0;
-}
-
 int64_t OutputFile::packetsOnDisk(int stream) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -62,9 +62,8 @@ public:
     // failure is sticky: later packets are dropped).
     bool writePacket(int stream, AVPacket* packet, AVRational encoderTimeBase);
     bool failed() const { return m_failed.load(); }
-    // Packets of a stream handed to writePacket so far, and how many of them are on disk
-    // (a fragmented file; any thread).
-    int64_t packetsIn(int stream) const;
+    // Packets of a stream handed to writePacket so far that are on disk (a fragmented
+    // file; any thread).
     int64_t packetsOnDisk(int stream) const;
     // The longest a packet waited to be on disk since the last call, in ms (any thread).
     int64_t takeLongestHoldMs();
@@ -85,8 +84,11 @@ private:
     static int writeCallback(void* opaque, uint8_t* buf, int size);   // FFmpeg 5.1 signature
     static int64_t seekCallback(void* opaque, int64_t offset, int whence);
     void closeIo();
+    // Hands a packet to the muxer (m_mutex held).
+    bool writeToMuxerLocked(AVPacket* packet);
     // Puts everything handed over so far on disk as one fragment (m_mutex held).
     bool flushHeldLocked();
+    // The keeper thread's loop, and its end.
     void keepFragmentsShort();
     void stopKeeper();
     // The open file no longer has a name (deleted with its folder, perhaps).
@@ -135,7 +137,6 @@ private:
     // whose decoding time gives it (a fragment cut after it would otherwise guess it, and
     // the next fragment's first picture would move by the guess's error).
     std::vector<AVPacketPtr> m_waiting;
-    bool writeToMuxerLocked(AVPacket* packet);
     int64_t m_longestHoldMs = 0;
     std::condition_variable m_keeperWake;
     bool m_keeperStop = false;

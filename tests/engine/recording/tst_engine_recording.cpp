@@ -8,6 +8,7 @@
 #include "engine/recording/audiosource.h"
 #include "engine/recording/soundtimeline.h"
 #include "engine/recording/outputfile.h"
+#include "engine/recording/videoencoder.h"
 #include "busyloops.h"
 #include "mediaprobe.h"
 #include "syncmarkers.h"
@@ -51,6 +52,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -397,6 +399,7 @@ private slots:
     void killedRecorder_leavesPlayableFile();
     void killedUnderLoad_keepsAllButTheLastSecond_data();
     void killedUnderLoad_keepsAllButTheLastSecond();
+    void outputFile_putsPacketsOnDiskWithoutMoreComing();
     void writeFailure_reportsCode2AndKeepsPlayableFile();
     void removedFolder_isWrittenAgainOrReported_data();
     void removedFolder_isWrittenAgainOrReported();
@@ -771,6 +774,55 @@ void TestEngineRecording::killedUnderLoad_keepsAllButTheLastSecond()
     QVERIFY(decode.waitForFinished(60000));
     const QByteArray errors = decode.readAllStandardError();
     QVERIFY2(errors.isEmpty() && decode.exitCode() == 0, errors.constData());
+}
+
+// Catches: packets handed to the file that stay in memory until more come, so a
+// recording whose encoder stalls (a starved machine) and is then killed keeps none of
+// the last fragment: the file's own thread puts them on disk.
+void TestEngineRecording::outputFile_putsPacketsOnDiskWithoutMoreComing()
+{
+    using capengine::AVFramePtr;
+    using capengine::VideoEncoder;
+    const QString file = path("held.mp4");
+    capengine::OutputFile out;
+    QVERIFY(out.create(OutputVideo_MP4, file.toStdString()));
+    VideoEncoder encoder;
+    VideoEncoder::Settings s;
+    s.codecId = 1;
+    s.width = s.srcWidth = 64;
+    s.height = s.srcHeight = 64;
+    s.fps = 20;
+    s.globalHeader = out.needsGlobalHeader();
+    QVERIFY(encoder.open(s));
+    const int stream = out.addStream(encoder.context());
+    QVERIFY(stream >= 0);
+    QVERIFY(out.open());
+    int written = 0;
+    const VideoEncoder::PacketSink sink = [&](AVPacket* packet) {
+        ++written;
+        return out.writePacket(stream, packet, encoder.context()->time_base);
+    };
+    // Fifteen packets: half a second of them makes a fragment by the media's time, and
+    // the rest would wait for the next cut.
+    for (int k = 0; written < 15 && k < 100; ++k) {
+        AVFramePtr frame(encoder.newPicture());
+        QVERIFY(frame);
+        for (int plane = 0; plane < AV_NUM_DATA_POINTERS && frame->data[plane]; ++plane)
+            std::memset(frame->data[plane], (k * 37 + plane * 50) & 0xff,
+                        size_t(frame->linesize[plane]) * (plane == 0 ? 64 : 32));
+        frame->pts = k;
+        QVERIFY(encoder.encode(frame.get(), sink));
+    }
+    QVERIFY(written >= 15);
+    // Nothing more comes. A packet without its length waits for the next one's time, so
+    // all but the last are due on disk.
+    const auto onDisk = [&] { return probe(file).video.value("nb_read_frames").toString().toInt(); };
+    QTRY_VERIFY_WITH_TIMEOUT(onDisk() >= written - 1, 10000);
+    QCOMPARE(out.packetsOnDisk(stream), int64_t(written - 1));
+    QVERIFY(encoder.encode(nullptr, sink));
+    encoder.close();
+    QVERIFY(out.finish());
+    QCOMPARE(onDisk(), written);
 }
 
 // Catches: a write failure that hangs, goes unreported, or leaves an unplayable file.
