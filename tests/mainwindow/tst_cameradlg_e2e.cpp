@@ -237,6 +237,9 @@ void CameraDlgE2eTest::webcamOnly_recordsPausesAndSaves()
     const qint64 resumed = clock.elapsed();
     QVERIFY(QTest::qWaitFor([&] { return !app.state().value("paused").toBool(); }, 3000));
     QTest::qWait(int(6000 - (paused - started)));
+    // A press on the picture gives the recorder the keyboard (its Escape hides it): the
+    // history after the save must still come above it.
+    app.clickAt(rectOf(app.window("CameraDlg").value("rect")).center());
     QVERIFY(app.clickControl("btnStop"));
     const qint64 stopped = clock.elapsed();
     const double unpaused = ((paused - started) + (stopped - resumed)) / 1000.0;

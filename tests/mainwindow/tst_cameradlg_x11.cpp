@@ -34,12 +34,37 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
+
 class TestCameraDlgX11 : public QObject
 {
     Q_OBJECT
 
 private:
     QTemporaryDir m_snapDir;
+
+    // The settings of a user past the hotkey reminder who saves in the preview.
+    static void seedSettings(bool microphone)
+    {
+        OvSettings* settings = OvSettings::instance();
+        settings->setApplicationParam("HotkeyRemind", true);
+        settings->setApplicationParam("AutoSave", false);
+        settings->setApplicationParam("TimerEnable", false);
+        settings->setApplicationParam("CameraMicEnable", microphone);
+    }
+
+    // Each run of the preview counted and its file handed to `look`; it is then closed.
+    static void watchPreviews(int& previews, std::function<void(const QString&)> look)
+    {
+        OvTest::setStrict(true);
+        OvTest::setExecHandler([&previews, look](QDialog* dialog) -> std::optional<int> {
+            if (dialog->metaObject()->className() != QByteArray("DlgVideoClip"))
+                return std::nullopt;
+            ++previews;
+            look(OvSettings::instance()->applicationParam("outputVideo", QString()).toString());
+            return 0;
+        });
+    }
 
 private slots:
     void initTestCase()
@@ -59,25 +84,15 @@ private slots:
 
     void webcamOnly_recordsAtTheCameraSize()
     {
-        OvSettings* settings = OvSettings::instance();
-        settings->setApplicationParam("HotkeyRemind", true);
-        settings->setApplicationParam("AutoSave", false);
-        settings->setApplicationParam("TimerEnable", false);
-        settings->setApplicationParam("CameraMicEnable", false);
+        seedSettings(false);
         Utils::setSnapshotPath(m_snapDir.path());
 
         MediaProbe::Probe probed;
         qint64 sizeAtPreview = -1;
         int previews = 0;
-        OvTest::setStrict(true);
-        OvTest::setExecHandler([&](QDialog* dialog) -> std::optional<int> {
-            if (dialog->metaObject()->className() != QByteArray("DlgVideoClip"))
-                return std::nullopt;
-            ++previews;
-            const QString path = settings->applicationParam("outputVideo", QString()).toString();
+        watchPreviews(previews, [&](const QString& path) {
             sizeAtPreview = QFileInfo(path).size();
             probed = MediaProbe::probe(path);
-            return 0;
         });
 
         auto* base = new MainWindowBase(nullptr);
@@ -130,24 +145,13 @@ private slots:
 
     void webcamOnly_microphoneAddedAfterOpening_isRecorded()
     {
-        OvSettings* settings = OvSettings::instance();
-        settings->setApplicationParam("HotkeyRemind", true);
-        settings->setApplicationParam("AutoSave", false);
-        settings->setApplicationParam("TimerEnable", false);
-        settings->setApplicationParam("CameraMicEnable", true);
-
+        seedSettings(true);
         MediaProbe::Probe probed;
         double level = 0;
         int previews = 0;
-        OvTest::setStrict(true);
-        OvTest::setExecHandler([&](QDialog* dialog) -> std::optional<int> {
-            if (dialog->metaObject()->className() != QByteArray("DlgVideoClip"))
-                return std::nullopt;
-            ++previews;
-            const QString path = settings->applicationParam("outputVideo", QString()).toString();
+        watchPreviews(previews, [&](const QString& path) {
             probed = MediaProbe::probe(path);
             level = MediaProbe::soundLevel(path);
-            return 0;
         });
 
         // The test's sound server has no microphone yet: the switch shows off whatever
