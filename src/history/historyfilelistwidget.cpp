@@ -228,6 +228,7 @@ void HistoryFileListWidget::listRead(bool all)
     m_toList.squeeze();
     m_nListed = 0;
     m_load = Load::Done;
+    makeVisibleRows(); // any rows in view the slices left
     viewport()->update(); // the loading note of an empty history goes
 }
 
@@ -306,6 +307,12 @@ void HistoryFileListWidget::makeVisibleRows()
         return;
     m_bMakingRows = true;
     executeDelayedItemsLayout();
+    // A row's widget takes from a few milliseconds to tens on a busy machine (its form
+    // and style): while a long history is listed, the rows in view are made a slice at
+    // a time, so the first rows do not hold the event loop for most of a second.
+    QElapsedTimer slice;
+    slice.start();
+    bool rowsLeft = false;
     const QRect area = viewport()->rect();
     const QModelIndex top = indexAt(QPoint(area.left() + 1, area.top() + 1));
     for (int row = top.isValid() ? top.row() : 0; row < count(); ++row) {
@@ -315,10 +322,22 @@ void HistoryFileListWidget::makeVisibleRows()
         const QRect rect = visualItemRect(it);
         if (rect.top() > area.bottom())
             break;
-        if (rect.bottom() >= area.top())
-            rowWidget(it);
+        if (rect.bottom() < area.top() || madeRowWidget(it))
+            continue;
+        if (m_load == Load::Listing && slice.nsecsElapsed() > kListSliceNs) {
+            rowsLeft = true;
+            break;
+        }
+        rowWidget(it);
     }
     m_bMakingRows = false;
+    if (rowsLeft && !m_bRowsQueued) {
+        m_bRowsQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_bRowsQueued = false;
+            makeVisibleRows();
+        });
+    }
 }
 
 QIcon HistoryFileListWidget::iconOfType(int type)

@@ -163,6 +163,7 @@ private:
     bool m_bListingSlice = false;
     bool m_bInPaint = false;
     bool m_bMakingRows = false;
+    bool m_bRowsQueued = false; // the rows in view left by a slice are made next turn
 
     QString m_strImageIcon;
     QString m_strVideoIcon;
