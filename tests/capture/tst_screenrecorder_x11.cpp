@@ -70,24 +70,11 @@ private slots:
         desktop.setGeometry(QGuiApplication::primaryScreen()->geometry());
         desktop.show();
         QVERIFY(QTest::qWaitForWindowExposed(&desktop));
-
+        chooseSilentRegionRecording();
         RecordParameter* p = RecordParameter::instance();
-        p->setVideoRect(kRegion);
-        p->setVideoOpt(25, RP_CODEC_H264, RP_QUALITY_HIGH);
-        p->setUsedVideoFmt(RP_FMT_MP4);
-        p->chooseVideoContent(true);
-        p->setSysAudioEnable(false);
-        p->setMicEnable(false);
         p->setMouseRecorder(false);
         p->setMouseShow(false);
         p->setMouseClick(RP_CLICK_NONE);
-        p->setAroundMouse(false);
-        p->setFollowMouse(false);
-        p->setMoveRegion(false);
-        p->setWindowRecord(false);
-        p->setExcludeFloatBar(false);
-        p->setCamerastream(false);
-        p->setShowBoundary(false);
 
         ScreenRecorder* recorder = ScreenRecorder::instance();
         QVERIFY(recorder->checkTempfilePath());
@@ -139,26 +126,13 @@ private slots:
         desktop.setGeometry(QGuiApplication::primaryScreen()->geometry());
         desktop.show();
         QVERIFY(QTest::qWaitForWindowExposed(&desktop));
-
-        RecordParameter* p = RecordParameter::instance();
-        p->setVideoRect(kRegion);
-        p->setVideoOpt(25, RP_CODEC_H264, RP_QUALITY_HIGH);
-        p->setUsedVideoFmt(RP_FMT_MP4);
-        p->chooseVideoContent(true);
-        p->setSysAudioEnable(false);
-        p->setMicEnable(false);
+        chooseSilentRegionRecording();
         // Every effect of the pointer on, in colours far from the desktop's.
+        RecordParameter* p = RecordParameter::instance();
         p->setMouseRecorder(cursor);
         p->setMouseShow(true);
         p->setMouseClick(RP_CLICK_STATUS);
         p->setMouseColor(QColor(Qt::red), QColor(Qt::green));
-        p->setAroundMouse(false);
-        p->setFollowMouse(false);
-        p->setMoveRegion(false);
-        p->setWindowRecord(false);
-        p->setExcludeFloatBar(false);
-        p->setCamerastream(false);
-        p->setShowBoundary(false);
 
         const QPoint hand(300, 250);   // on screen; (200, 150) in the frame
         m_input.moveTo(hand);
@@ -211,6 +185,25 @@ private slots:
     }
 
 private:
+    // kRegion of the screen at 25 fps into MP4, no sound, no camera, no boundary, fixed.
+    static void chooseSilentRegionRecording()
+    {
+        RecordParameter* p = RecordParameter::instance();
+        p->setVideoRect(kRegion);
+        p->setVideoOpt(25, RP_CODEC_H264, RP_QUALITY_HIGH);
+        p->setUsedVideoFmt(RP_FMT_MP4);
+        p->chooseVideoContent(true);
+        p->setSysAudioEnable(false);
+        p->setMicEnable(false);
+        p->setAroundMouse(false);
+        p->setFollowMouse(false);
+        p->setMoveRegion(false);
+        p->setWindowRecord(false);
+        p->setExcludeFloatBar(false);
+        p->setCamerastream(false);
+        p->setShowBoundary(false);
+    }
+
     QTemporaryDir m_dir;
     XTestInput m_input;
 };

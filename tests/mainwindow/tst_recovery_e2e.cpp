@@ -94,6 +94,8 @@ private:
     // A fresh program records the screen by hotkey for 3 s and is killed: true when it
     // left its temporary file, with something in it, at `path` (the marker's).
     static bool killedWhileRecording(E2e::App& app, QString& path);
+    // Starts the program again with the offer's box held open: true once it shows.
+    static bool offerHeldAtNextStart(E2e::App& app);
     // Closes the main window; false when the program did not end with 0.
     static bool closeApp(E2e::App& app);
     // Starts the program again, any offer answered Yes, and closes it: true when it
@@ -144,6 +146,13 @@ bool RecoveryE2eTest::killedWhileRecording(E2e::App& app, QString& path)
         return false;
     path = markerOf(app).path;
     return !contentsOf(path).isEmpty();
+}
+
+bool RecoveryE2eTest::offerHeldAtNextStart(E2e::App& app)
+{
+    app.setEnv("OVTEST_E2E_UNSAVED", "hold");
+    return app.start()
+        && QTest::qWaitFor([&] { return app.state().value("unsavedBoxOpen").toBool(); }, 10000);
 }
 
 bool RecoveryE2eTest::closeApp(E2e::App& app)
@@ -235,9 +244,7 @@ void RecoveryE2eTest::killed_noThenHotkeyWhileAsked()
     QVERIFY2(killedWhileRecording(app, path), "no screen recording was left by the kill");
     const QByteArray left = contentsOf(path);
 
-    app.setEnv("OVTEST_E2E_UNSAVED", "hold");
-    QVERIFY2(app.start(), "the main window never showed after the kill");
-    QVERIFY2(QTest::qWaitFor([&] { return app.state().value("unsavedBoxOpen").toBool(); }, 10000), "no offer");
+    QVERIFY2(offerHeldAtNextStart(app), "no offer at the start after the kill");
     app.pressCtrlSuper(kKeyS);
     QTest::qWait(2500);   // a start would have shown the bar by now (no countdown, 0.5 s wait)
     QVERIFY(!app.state().value("recording").toBool());
@@ -280,9 +287,7 @@ void RecoveryE2eTest::killed_dueTaskWhileAskedIsRefused()
     client.oneWay("addTaskName:enable:repeat:week:date:recinfo:",
                   {"Due", true, false, week2Str(0), "01-01-2031 00:00:00", convertRecInfo(rec)});
 
-    app.setEnv("OVTEST_E2E_UNSAVED", "hold");
-    QVERIFY2(app.start(), "the main window never showed after the kill");
-    QVERIFY2(QTest::qWaitFor([&] { return app.state().value("unsavedBoxOpen").toBool(); }, 10000), "no offer");
+    QVERIFY2(offerHeldAtNextStart(app), "no offer at the start after the kill");
     // The program registered with the daemon: a task reaches it.
     QVERIFY2(QTest::qWaitFor([&] { return client.result("test.sendCheckActive").toBool(); }, 15000),
              "the program never registered with the task daemon");
@@ -379,9 +384,7 @@ void RecoveryE2eTest::killed_escapeOrCloseAsksAgain()
     QVERIFY2(killedWhileRecording(app, path), "no screen recording was left by the kill");
     const QByteArray left = contentsOf(path);
 
-    app.setEnv("OVTEST_E2E_UNSAVED", "hold");
-    QVERIFY2(app.start(), "the main window never showed after the kill");
-    QVERIFY2(QTest::qWaitFor([&] { return app.state().value("unsavedBoxOpen").toBool(); }, 10000), "no offer");
+    QVERIFY2(offerHeldAtNextStart(app), "no offer at the start after the kill");
     app.answerHeldBox(answer);
     QVERIFY(QTest::qWaitFor([&] {
         const QJsonObject s = app.state();

@@ -94,6 +94,22 @@ int runWindowOwner(int, char**)
     return 0;
 }
 
+// The helper started; the ids of its four windows, or nothing.
+QStringList startOwner(QProcess& owner)
+{
+    owner.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildFlag)});
+    if (!owner.waitForStarted() || !owner.waitForReadyRead(20000))
+        return {};
+    return QString::fromLatin1(owner.readLine()).trimmed().split(QLatin1Char(' '));
+}
+
+// True once the helper has destroyed the window.
+bool closeInOwner(QProcess& owner, xcb_window_t window)
+{
+    owner.write(QByteArray::number(window) + '\n');
+    return owner.waitForReadyRead(10000) && owner.readLine().trimmed() == QByteArray("closed");
+}
+
 } // namespace
 
 class OtherWindowsX11Test : public QObject
@@ -114,10 +130,7 @@ void OtherWindowsX11Test::hideThenRestore_exactlyTheOthersVisibleWindows()
     QVERIFY(QTest::qWaitForWindowExposed(&own));
 
     QProcess owner;
-    owner.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildFlag)});
-    QVERIFY(owner.waitForStarted());
-    QVERIFY(owner.waitForReadyRead(20000));
-    const QStringList ids = QString::fromLatin1(owner.readLine()).split(QLatin1Char(' '));
+    const QStringList ids = startOwner(owner);
     QCOMPARE(ids.size(), 4);
     const xcb_window_t a = ids[0].toUInt(), b = ids[1].toUInt(), hidden = ids[2].toUInt(), chosen = ids[3].toUInt();
 
@@ -142,9 +155,7 @@ void OtherWindowsX11Test::hideThenRestore_exactlyTheOthersVisibleWindows()
     QCOMPARE(OtherWindows::minimized(), (QList<quint32>{a, b}));
 
     // One of them closes before the restore.
-    owner.write(QByteArray::number(b) + '\n');
-    QVERIFY(owner.waitForReadyRead(10000));
-    QCOMPARE(owner.readLine().trimmed(), QByteArray("closed"));
+    QVERIFY(closeInOwner(owner, b));
     OSServiceUtils::setHideDesktopIcon(true);
     QTRY_VERIFY(!hiddenNow(a));
     QVERIFY(hiddenNow(hidden)); // minimised before: left so
@@ -167,10 +178,7 @@ void OtherWindowsX11Test::hideThenRestore_exactlyTheOthersVisibleWindows()
 void OtherWindowsX11Test::leftMinimizedByAKilledRun_comeBackAtTheNextStart()
 {
     QProcess owner;
-    owner.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildFlag)});
-    QVERIFY(owner.waitForStarted());
-    QVERIFY(owner.waitForReadyRead(20000));
-    const QStringList ids = QString::fromLatin1(owner.readLine()).split(QLatin1Char(' '));
+    const QStringList ids = startOwner(owner);
     QCOMPARE(ids.size(), 4);
     const xcb_window_t a = ids[0].toUInt(), b = ids[1].toUInt(), hidden = ids[2].toUInt(), c4 = ids[3].toUInt();
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -187,9 +195,7 @@ void OtherWindowsX11Test::leftMinimizedByAKilledRun_comeBackAtTheNextStart()
 
     // One closes meanwhile; the next start (here: the same process, whose own set plays no
     // part) brings back the rest, and leaves alone what was minimised before.
-    owner.write(QByteArray::number(b) + '\n');
-    QVERIFY(owner.waitForReadyRead(10000));
-    QCOMPARE(owner.readLine().trimmed(), QByteArray("closed"));
+    QVERIFY(closeInOwner(owner, b));
     OSServiceUtils::restoreWindowsLeftMinimized();
     QTRY_VERIFY(!hiddenNow(a) && !hiddenNow(c4));
     QVERIFY(hiddenNow(hidden));
