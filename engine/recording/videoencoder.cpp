@@ -691,6 +691,8 @@ bool VideoEncoder::park(const AVFrame* frame, const PacketSink& sink)
     }
     m_parked = true;
     m_sinceIdr = 0;
+    EngineLog::write(1, "recording", "video: a still picture from frame %lld on: its repeats are written without "
+                                     "the encoder", (long long)frame->pts);
     return true;
 }
 

@@ -951,10 +951,10 @@ void TestEngineRecordingDamage::stillRuns_areRepeatedWithoutTheEncoder()
 // still run copy one key frame; coded as the last frame of the encoder's stream, with
 // nothing in its lookahead, that key frame came out about 5 dB below the picture the
 // command line keeps on the same screen with the same x264 settings (41.9 against 46.9
-// dB here, 38.3 against 43.6 on the benchmark's still row). Both record the same still
-// screen at once; the frames of the last second (the engine's all repeats) are measured
-// against the picture each recorder handed its encoder: the engine's own conversion of
-// the screen, and one frame the command line grabs and converts without encoding. The
+// dB here, 38.3 against 43.6 on the benchmark's still row). The engine records the still
+// screen and the command line encodes its own grab of it at the same rate; the frames of
+// the last second (the engine's all repeats) are measured against the picture each
+// handed its encoder: the engine's own conversion of the screen, and that grab. The
 // command line converts with the engine's colour matrix (BT.709), so both encoders get
 // the same picture: with its default (BT.601) the luma differs, and that alone put the
 // two 0.6 dB apart on this content.
@@ -985,18 +985,30 @@ void TestEngineRecordingDamage::stillPicture_keepsTheCommandLinesQuality()
     grab.start("ffmpeg", {"-v", "error", "-f", "x11grab", "-video_size", size, "-i", display, "-frames:v", "1",
                           "-vf", kBt709, "-pix_fmt", "yuv420p", "-f", "rawvideo", "-"});
     QVERIFY(grab.waitForFinished(30000));
-    const QByteArray commandLineY = grab.readAllStandardOutput().left(engineY.size());
+    const QByteArray grabbed = grab.readAllStandardOutput();
+    const QByteArray commandLineY = grabbed.left(engineY.size());
     QCOMPARE(commandLineY.size(), engineY.size());
 
-    // The benchmark's command line for quality 3.
+    // The benchmark's command line for quality 3, fed its grab of the screen at the
+    // recording's rate. x264 weighs a picture by how long the frames that draw on it
+    // last: recorded live beside a busy machine, the command line's frame times (and its
+    // still picture's quality) varied with the load, 45.7-49.2 dB against 47.0 quiet.
+    const QString grabFile = path("still-grab.yuv");
+    {
+        QFile f(grabFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(grabbed), qint64(grabbed.size()));
+    }
     const QString commandLineFile = path("still-command-line.mp4");
     QProcess commandLine;
-    commandLine.start("ffmpeg", {"-v", "error", "-nostdin", "-f", "x11grab", "-framerate", QString::number(kRate),
-                                 "-video_size", size, "-i", display, "-vf", kBt709, "-c:v", "libx264", "-preset", "veryfast",
+    commandLine.start("ffmpeg", {"-v", "error", "-nostdin", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-video_size", size,
+                                 "-framerate", QString::number(kRate), "-stream_loop", "-1", "-i", grabFile,
+                                 "-c:v", "libx264", "-preset", "veryfast",
                                  "-x264-params", "sync-lookahead=0:rc-lookahead=8", "-g", QString::number(kRate),
                                  "-pix_fmt", "yuv420p", "-crf", "23", "-frames:v", QString::number(kSeconds * kRate),
                                  "-y", commandLineFile});
-    QVERIFY(commandLine.waitForStarted());
+    QVERIFY(commandLine.waitForFinished(30000));
+    QCOMPARE(commandLine.exitCode(), 0);
     VideoOpt video = regionVideo(CRect{0, 0, double(region.width()), double(region.height())});
     video.fps = kRate;
     Callback cb;
@@ -1006,11 +1018,16 @@ void TestEngineRecordingDamage::stillPicture_keepsTheCommandLinesQuality()
                       WindowList_None, nullptr, 0, nullptr, 0);
     QVERIFY(rec);
     rec->Start();
+    // The engine writes repeats of its key frame once the picture has been still for a
+    // second of frames. A machine too busy to encode every tick skips some, and the
+    // second of frames then takes longer: the recording goes on until the repeats began
+    // and a second of them is written.
     QTest::qWait(kSeconds * 1000 + 100);
+    QTRY_VERIFY_WITH_TIMEOUT(engineLog().contains("video: a still picture from frame"), 20000);
+    const int stillFrom = int(lastLoggedNumber("video: a still picture from frame (\\d+) on"));
+    QVERIFY(QTest::qWaitFor([&] { return rec->GetFrameCount() >= stillFrom + kRate + 1; }, 20000));
     rec.reset();
     QCOMPARE(cb.error.load(), 0);
-    QVERIFY(commandLine.waitForFinished(30000));
-    QCOMPARE(commandLine.exitCode(), 0);
     // The engine wrote the last second as repeats of its key frame.
     const long long repeated =
         lastLoggedNumber("video: (\\d+) frames repeated the picture before them without the encoder");
