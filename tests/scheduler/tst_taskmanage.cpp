@@ -707,8 +707,9 @@ void TaskManageTest::connect_slowDaemon_listGoesOnAfterTheDeadline()
     timer.start();
     QVERIFY(tm->connectXPCServer());
     const qint64 blocked = timer.elapsed();
-    // The list's one deadline (2 s from the connect) and not a call more.
-    QVERIFY2(blocked >= 1900 && blocked < 2600, qPrintable(QString::number(blocked)));
+    // The list's one deadline (2 s from the connect) and not a call more (another would
+    // end at 3.6 s): the main window shows within 3 s.
+    QVERIFY2(blocked >= 1900 && blocked < 3000, qPrintable(QString::number(blocked)));
     QVERIFY(tm->isTaskListFilling());
     QVERIFY(tm->getLstTaskInfo().size() < 20);
 
