@@ -456,7 +456,8 @@ bool TaskDaemon::deliver(const Occurrence& occurrence)
         return false;
     }
     sendToClient(QStringLiteral("sendPerformTaskRecInfo:"),
-                 QJsonArray{TaskSchedule::recinfoForOccurrence(task, occurrence.due), occurrence.token(), task.name});
+                 QJsonArray{TaskSchedule::recinfoForOccurrence(task, occurrence.due), occurrence.token(), task.name,
+                            occurrence.due.toString(Qt::ISODateWithMs)});
     Log(kModule, 1, "fire %s", qUtf8Printable(task.name));
     m_store.setRan(index, occurrence.due);
 

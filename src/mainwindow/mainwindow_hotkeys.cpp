@@ -126,6 +126,7 @@ void MainWindow::onTaskStartRec(int what)
     if (tasks->m_bTaskRecording || rp->m_bRecording || rp->m_bPreviewing) {
         Log(kModule, 1, "Task start cancel, isTasking:%d, isRecording:%d, isPreview:%d", int(tasks->m_bTaskRecording),
             int(rp->m_bRecording), int(rp->m_bPreviewing));
+        tasks->reportStartDropped(rp->m_bPreviewing ? QStringLiteral("busy-preview") : QStringLiteral("busy-recording"));
         return;
     }
     if (what == 4) {
@@ -136,6 +137,7 @@ void MainWindow::onTaskStartRec(int what)
         onCameraRedord();
         if (tasks->isOutOfDate()) {
             Log(kModule, 1, "Task start out of date");
+            tasks->reportStartDropped(QStringLiteral("out-of-date"));
             return;
         }
         if (CameraDlg* recorder = webcamRecorder()) {
@@ -144,6 +146,7 @@ void MainWindow::onTaskStartRec(int what)
             return;
         }
         Log(kModule, 1, "camera task start failed: camera state failed");
+        tasks->reportStartDropped(QStringLiteral("no-camera"));
         return;
     }
 
@@ -163,6 +166,7 @@ void MainWindow::onTaskStartRec(int what)
     }
     if (tasks->isOutOfDate()) {
         Log(kModule, 1, "Task start out of date");
+        tasks->reportStartDropped(QStringLiteral("out-of-date"));
         return;
     }
     tasks->m_bTaskRecording = true;

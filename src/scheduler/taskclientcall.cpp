@@ -312,11 +312,11 @@ void TaskClientCall::systemSleep()
 }
 
 void TaskClientCall::sendPerformTaskRecInfo(const QString& recinfo, const QString& occurrence,
-                                            const QString& taskName)
+                                            const QString& taskName, const QDateTime& due)
 {
     setConnected(true);
     Log("TaskClint", 1, "sendPerformTaskRecInfo %s", utf8(recinfo).constData());
-    TaskManage::instance()->sendPerformTaskRecInfo(recinfo, occurrence, taskName);
+    TaskManage::instance()->sendPerformTaskRecInfo(recinfo, occurrence, taskName, due);
 }
 
 void TaskClientCall::sendMissedTasks(const QJsonArray& missed)
@@ -577,7 +577,8 @@ void TaskClientCall::dispatchCallback(const QJsonObject& message)
     if (selector == QLatin1String("checkActive")) {
         checkActive();
     } else if (selector == QLatin1String("sendPerformTaskRecInfo:")) {
-        sendPerformTaskRecInfo(args.at(0).toString(), args.at(1).toString(), args.at(2).toString());
+        sendPerformTaskRecInfo(args.at(0).toString(), args.at(1).toString(), args.at(2).toString(),
+                               QDateTime::fromString(args.at(3).toString(), Qt::ISODateWithMs));
     } else if (selector == QLatin1String("sendMissedTasks:")) {
         sendMissedTasks(args.at(0).toArray());
     } else {

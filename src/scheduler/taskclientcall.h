@@ -6,6 +6,7 @@
 #include "scheduler/taskframecodec.h"
 #include "scheduler/taskinfo.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -72,9 +73,9 @@ public:
     void reportStartRefused(const QString& occurrence, const QString& reason);
 
     // Calls from the daemon. occurrence names the due instant a start request is for, so a
-    // refusal can be reported against it.
+    // refusal can be reported against it; due is that instant, for a request sent late.
     void sendPerformTaskRecInfo(const QString& recinfo, const QString& occurrence = QString(),
-                                const QString& taskName = QString());
+                                const QString& taskName = QString(), const QDateTime& due = QDateTime());
     void checkActive();
     void sendMissedTasks(const QJsonArray& missed);
 

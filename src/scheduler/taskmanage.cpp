@@ -21,6 +21,9 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // The one daemon client, owned by the task manager.
@@ -326,7 +329,8 @@ void TaskManage::reReportInfo()
     m_nLastOperate = OperateNone;
 }
 
-void TaskManage::sendPerformTaskRecInfo(const QString& recinfo, const QString& occurrence, const QString& taskName)
+void TaskManage::sendPerformTaskRecInfo(const QString& recinfo, const QString& occurrence, const QString& taskName,
+                                        const QDateTime& due)
 {
     RecordParameter* rp = RecordParameter::instance();
     const bool recording = rp->m_bRecording;
@@ -345,7 +349,8 @@ void TaskManage::sendPerformTaskRecInfo(const QString& recinfo, const QString& o
         m_runStates.insert(taskName, ran);
         emit taskListChanged();
     }
-    acceptStartRequest(recinfo);
+    m_curOccurrence = occurrence;
+    acceptStartRequest(recinfo, due);
 }
 
 QString TaskManage::missedReasonText(const QString& reason)
@@ -358,6 +363,10 @@ QString TaskManage::missedReasonText(const QString& reason)
         return tr("the program could not be started");
     if (reason == QLatin1String("no-register"))
         return tr("the program did not start in time");
+    if (reason == QLatin1String("out-of-date"))
+        return tr("the program was too busy to start it in time");
+    if (reason == QLatin1String("no-camera"))
+        return tr("the camera could not be opened");
     return reason;
 }
 
@@ -405,11 +414,22 @@ void TaskManage::showMissedTasks()
         QTimer::singleShot(0, this, &TaskManage::showMissedTasks);
 }
 
-void TaskManage::acceptStartRequest(const QString& recinfo)
+void TaskManage::acceptStartRequest(const QString& recinfo, const QDateTime& due)
 {
     m_startTime = now();
     m_curRecInfo = parseRecInfo(recinfo);
+    // The task's length runs from its due time: a recording that starts late (the program
+    // had to be started first) ends when it would have ended on time.
+    m_lateSeconds = due.isValid() ? std::max<qint64>(0, due.msecsTo(m_startTime) / 1000) : 0;
+    if (m_lateSeconds > 0)
+        Log("TaskManage", 1, "task start %lld s after its due time", (long long)m_lateSeconds);
     emit sigStartRecord(m_curRecInfo.recwhat);
+}
+
+void TaskManage::reportStartDropped(const QString& reason)
+{
+    if (_tcall)
+        _tcall->reportStartRefused(std::exchange(m_curOccurrence, QString()), reason);
 }
 
 bool TaskManage::isOutOfDate() const
@@ -424,7 +444,7 @@ bool TaskManage::needStopRecord(qint64 elapsedSeconds) const
     int way = 0;
     switch (m_curRecInfo.stop) {
     case RecordInfo::StopAfterLength:
-        if (m_curRecInfo.length <= elapsedSeconds)
+        if (m_curRecInfo.length <= elapsedSeconds + m_lateSeconds)
             way = 2;
         break;
     case RecordInfo::StopAtTime:

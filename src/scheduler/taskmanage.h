@@ -72,9 +72,11 @@ public:
     // A due task asks for a recording (called by the daemon client). A request that cannot
     // run now (a recording or a preview is on) is reported back for that occurrence, so the
     // daemon records it as missed. The task's row loses its missed mark (it runs), and a
-    // one-off task's row shows it no longer due.
+    // one-off task's row shows it no longer due. due is the occurrence's due time: a request
+    // that comes later (the daemon had to start the program first) records only what is
+    // left of the task's length.
     void sendPerformTaskRecInfo(const QString& recinfo, const QString& occurrence = QString(),
-                                const QString& taskName = QString());
+                                const QString& taskName = QString(), const QDateTime& due = QDateTime());
 
     // The daemon's report of occurrences that could not run ([{"name","due","reason"}]): the
     // rows' marks are updated, and the user is told in one box for the batch as soon as no
@@ -84,8 +86,12 @@ public:
     // The reason code of a missed occurrence as the user reads it.
     static QString missedReasonText(const QString& reason);
 
-    // More than 4 s since the last accepted start request: too old to start.
+    // More than 4 s since the last accepted start request: too old to start. Counted from
+    // when the request came, so a request the daemon sends late is not too old for it.
     bool isOutOfDate() const;
+    // The main window did not start the accepted request (too old, or a recording came
+    // first): the daemon is told, and keeps the occurrence as missed with reason.
+    void reportStartDropped(const QString& reason);
     // The stop test of a task recording, asked once a second with the elapsed whole seconds.
     bool needStopRecord(qint64 elapsedSeconds) const;
 
@@ -133,7 +139,7 @@ private:
     QDateTime now() const;
     // Takes a start request that may run: remembers when it came and what it records, then
     // asks the main window to start.
-    void acceptStartRequest(const QString& recinfo);
+    void acceptStartRequest(const QString& recinfo, const QDateTime& due = QDateTime());
 
     // Reads the daemon's list into the mirror through the event loop, waiting for it until
     // deadline.
@@ -159,6 +165,8 @@ private:
     QString m_lastOldName;
     RecordInfo m_curRecInfo;
     QDateTime m_startTime;
+    QString m_curOccurrence;   // the daemon's name for the accepted request's occurrence
+    qint64 m_lateSeconds = 0;  // whole seconds between its due time and its acceptance
     std::function<QDateTime()> m_clock;
 
     QHash<QString, TaskRunState> m_runStates;

@@ -1,6 +1,7 @@
 // The main window's mode tiles, presets, scheduled starts, child dialogs, region
 // choice and screenshots, offscreen on the fake engine with every box and file panel
 // answered through the seams and the global hotkeys on the fake backend.
+#include "faketaskdaemon.h"
 #include "mainwindowtestutil.h"
 
 #include "core/utils.h"
@@ -389,6 +390,56 @@ private slots:
         QTest::qWait(700);
         QVERIFY(!TaskManage::instance()->m_bTaskRecording);
         QVERIFY(!mw()->videoRecCtl());
+    }
+
+    // A request the window does not start is told to the daemon for its occurrence, which
+    // keeps it as missed; one the daemon sent late (it had to start the program) still runs.
+    void taskStart_requestNotStarted_toldToTheDaemon_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("lateSeconds");
+        QTest::addColumn<QString>("reason"); // empty: the recording starts
+        QTest::newRow("taken 5 s after it came") << "stale" << 0 << "out-of-date";
+        QTest::newRow("a recording started first") << "recording" << 0 << "busy-recording";
+        QTest::newRow("sent 30 s after its due time") << "" << 30 << "";
+    }
+    void taskStart_requestNotStarted_toldToTheDaemon()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, lateSeconds);
+        QFETCH(QString, reason);
+        FakeTaskDaemon daemon;
+        QVERIFY(daemon.listen());
+        TaskManage* tasks = TaskManage::instance();
+        QVERIFY(tasks->connectXPCServer());
+        chooseMode("Video Recorder");
+        // What happens between the request's arrival and the window taking it.
+        const QMetaObject::Connection between = connect(tasks, &TaskManage::sigStartRecord, this, [&] {
+            if (meanwhile == "stale")
+                m_taskNow = m_taskNow.addSecs(5);
+            else if (meanwhile == "recording")
+                rp()->m_bRecording = true;
+        });
+        RecordInfo rec;
+        rec.recwhat = 2;
+        rec.stop = RecordInfo::StopAfterLength;
+        rec.length = 180;
+        const QString token = "T\n" + m_taskNow.addSecs(-lateSeconds).toString(Qt::ISODateWithMs);
+        daemon.sendToClients("sendPerformTaskRecInfo:", {TaskManage::convertRecInfo(rec), token, "T",
+                                                         m_taskNow.addSecs(-lateSeconds).toString(Qt::ISODateWithMs)});
+        if (reason.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(mw()->videoRecCtl() && rp()->m_bRecording, 5000);
+            QVERIFY(tasks->m_bTaskRecording);
+            QTest::qWait(300);
+            QCOMPARE(daemon.received("taskStartRefused:reason:").size(), 0);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(daemon.received("taskStartRefused:reason:").size(), 1, 5000);
+            QCOMPARE(daemon.received("taskStartRefused:reason:").at(0)["args"].toArray(),
+                     (QJsonArray{token, reason}));
+            QVERIFY(!tasks->m_bTaskRecording);
+        }
+        disconnect(between);
+        rp()->m_bRecording = false;
     }
 
     void taskStart_kinds_data()

@@ -253,7 +253,7 @@ private slots:
         QVERIFY(restartDaemonFor(app));
         startApp(app);
         QVERIFY(!QTest::currentTestFailed());
-        addTask(app, {{"recwhat", 2}, {"startInSeconds", 60}, {"stop", 2}, {"length", 5}, {"completedtask", 3}});
+        addTask(app, {{"recwhat", 2}, {"startInSeconds", 60}, {"stop", 2}, {"length", 9}, {"completedtask", 3}});
         QVERIFY(!QTest::currentTestFailed());
         QVERIFY(app.closeMainWindow());
 
@@ -262,17 +262,26 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return daemonLogText().contains("started the application " + App::program()); },
                                  90000),
                  qPrintable(daemonLogText()));
-        waitForSavedRecording(app, 1, 5);
+        // The recording starts late by the program's start, and its length still runs from
+        // the due time: it ends when an on-time one would have.
+        QVERIFY2(QTest::qWaitFor([&] { return history(app).size() >= 1; }, 90000), "no recording was saved");
+        QVERIFY2(QTest::qWaitFor([&] { return app.report().contains("exitCode"); }, 30000),
+                 "the started program did not end with its task");
+        QCOMPARE(app.report().value("exitCode").toInt(), 0);
+        QFile log(app.logFile());
+        QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(app.logFile()));
+        const QRegularExpressionMatch late =
+            QRegularExpression("task start (\\d+) s after its due time").match(QString::fromUtf8(log.readAll()));
+        const int lateSeconds = late.hasMatch() ? late.captured(1).toInt() : 0; // no line: under a second
+        QVERIFY2(lateSeconds <= 60, qPrintable(QString::number(lateSeconds)));
+        waitForSavedRecording(app, 1, 9 - lateSeconds);
         QVERIFY(!QTest::currentTestFailed());
         const QString file = history(app).at(0)["path"].toString();
         QVERIFY(!MediaProbe::probe(file).audio.isEmpty());
         double soundSeconds = 0;
         const double level = MediaProbe::soundLevel(file, &soundSeconds);
         QVERIFY2(level > 2000, qPrintable(QString::number(level))); // the tone, not silence
-        QVERIFY2(soundSeconds >= 4.0, qPrintable(QString::number(soundSeconds)));
-        QVERIFY2(QTest::qWaitFor([&] { return app.report().contains("exitCode"); }, 30000),
-                 "the started program did not end with its task");
-        QCOMPARE(app.report().value("exitCode").toInt(), 0);
+        QVERIFY2(soundSeconds >= std::max(9 - lateSeconds, 4) - 1.0, qPrintable(QString::number(soundSeconds)));
         const QJsonObject task = daemonCall("test.tasks").at(0).toObject();
         QVERIFY(task["missed"].isNull());
         QVERIFY(!task["lastFired"].isNull());

@@ -623,6 +623,9 @@ void TstTaskDaemon::noClient_startsTheProgramWhichGetsTheOccurrence()
     const QList<QJsonObject> fired = callsOf(readCalls(out), "sendPerformTaskRecInfo:");
     QCOMPARE(fired.size(), 1);
     QCOMPARE(fired.at(0)["args"].toArray().at(0).toString(), rec);
+    // Sent late (the program had to start first): the due time goes with it, for the
+    // task's length to run from.
+    QCOMPARE(fired.at(0)["args"].toArray().at(3).toString(), iso(kMonday));
     QVERIFY(d.logText().contains("started the application " + app));
     const QJsonObject task = control.result("test.tasks").toArray().at(0).toObject();
     QCOMPARE(task["lastFired"].toString(), iso(kMonday));

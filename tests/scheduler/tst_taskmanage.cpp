@@ -61,6 +61,9 @@ private slots:
     void needStopRecord_rules();
     void isOutOfDate_afterFourSeconds_data();
     void isOutOfDate_afterFourSeconds();
+    void lateRequest_rulesCountFromTheDueTime_data();
+    void lateRequest_rulesCountFromTheDueTime();
+    void droppedByTheWindow_reportedForTheOccurrence();
     void connect_noDaemonAtFirst_foundLaterAndMirrorFilled();
     void connect_slowDaemon_listGoesOnAfterTheDeadline();
     void connect_installedButNotRunning_startedOnce();
@@ -667,6 +670,71 @@ void TaskManageTest::isOutOfDate_afterFourSeconds()
     QCOMPARE(TaskManage::instance()->isOutOfDate(), expected);
 }
 
+void TaskManageTest::lateRequest_rulesCountFromTheDueTime_data()
+{
+    // A 5 s task (or one stopping 5 s after its due time) whose request came lateMs after
+    // that time, asked after the recording ran `elapsed` whole seconds.
+    QTest::addColumn<int>("stop");
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<qint64>("elapsed");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("length, on time: 4 s") << 2 << 0 << qint64(4) << false;
+    QTest::newRow("length, on time: 5 s") << 2 << 0 << qint64(5) << true;
+    QTest::newRow("length, a tick late: still 5 s") << 2 << 900 << qint64(4) << false;
+    QTest::newRow("length, 3 s late: 1 s") << 2 << 3000 << qint64(1) << false;
+    QTest::newRow("length, 3 s late: 2 s") << 2 << 3000 << qint64(2) << true;
+    QTest::newRow("length, 30 s late: over at once") << 2 << 30000 << qint64(0) << true;
+    QTest::newRow("time, 3 s late: 1 s") << 1 << 3000 << qint64(1) << false;
+    QTest::newRow("time, 3 s late: 2 s") << 1 << 3000 << qint64(2) << true;
+}
+
+void TaskManageTest::lateRequest_rulesCountFromTheDueTime()
+{
+    QFETCH(int, stop);
+    QFETCH(int, lateMs);
+    QFETCH(qint64, elapsed);
+    QFETCH(bool, expected);
+    FakeTaskDaemon daemon;
+    QVERIFY(daemon.listen());
+    TaskManage* tm = TaskManage::instance();
+    QVERIFY(tm->connectXPCServer());
+    const QDateTime due = kT0;
+    m_now = due.addMSecs(lateMs);
+    RecordInfo rec;
+    rec.stop = stop;
+    rec.length = 5;
+    rec.date = due.addSecs(5);
+    QSignalSpy spy(tm, &TaskManage::sigStartRecord);
+    daemon.sendToClients("sendPerformTaskRecInfo:", {convertRecInfo(rec), "T\n2026-03-02T09:00:00.000", "T",
+                                                     due.toString(Qt::ISODateWithMs)});
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
+    // However late the daemon sent it, the request is fresh for the window that takes it.
+    QVERIFY(!tm->isOutOfDate());
+    m_now = m_now.addSecs(elapsed);
+    QCOMPARE(tm->needStopRecord(elapsed), expected);
+}
+
+void TaskManageTest::droppedByTheWindow_reportedForTheOccurrence()
+{
+    FakeTaskDaemon daemon;
+    QVERIFY(daemon.listen());
+    TaskManage* tm = TaskManage::instance();
+    QVERIFY(tm->connectXPCServer());
+    QSignalSpy spy(tm, &TaskManage::sigStartRecord);
+    daemon.sendToClients("sendPerformTaskRecInfo:", {convertRecInfo(RecordInfo()), "T\n2026-03-02T09:00:00.000", "T",
+                                                     "2026-03-02T09:00:00.000"});
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
+    tm->reportStartDropped("out-of-date");
+    QTRY_COMPARE_WITH_TIMEOUT(daemon.received("taskStartRefused:reason:").size(), 1, 5000);
+    QCOMPARE(daemon.received("taskStartRefused:reason:").at(0)["args"].toArray(),
+             (QJsonArray{"T\n2026-03-02T09:00:00.000", "out-of-date"}));
+    // Told once: the occurrence is forgotten with its report.
+    tm->reportStartDropped("out-of-date");
+    QTest::qWait(300);
+    QCOMPARE(daemon.received("taskStartRefused:reason:").size(), 1);
+    QCOMPARE(TaskManage::missedReasonText("out-of-date"), QStringLiteral("the program was too busy to start it in time"));
+}
+
 void TaskManageTest::connect_noDaemonAtFirst_foundLaterAndMirrorFilled()
 {
     // At login the program may start before its daemon.
@@ -707,8 +775,9 @@ void TaskManageTest::connect_slowDaemon_listGoesOnAfterTheDeadline()
     timer.start();
     QVERIFY(tm->connectXPCServer());
     const qint64 blocked = timer.elapsed();
-    // The list's one deadline (2 s from the connect) and not a call more.
-    QVERIFY2(blocked >= 1900 && blocked < 2600, qPrintable(QString::number(blocked)));
+    // The list's one deadline (2 s from the connect) and not a call more (another would
+    // end at 3.6 s): the main window shows within 3 s.
+    QVERIFY2(blocked >= 1900 && blocked < 3000, qPrintable(QString::number(blocked)));
     QVERIFY(tm->isTaskListFilling());
     QVERIFY(tm->getLstTaskInfo().size() < 20);
 
