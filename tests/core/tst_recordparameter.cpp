@@ -201,7 +201,7 @@ private slots:
             { "ImageFormat", [](RecordParameter* p) { return int(p->usedImgFmt()); }, 0, 16, 11 },
             { "VideoFormat", [](RecordParameter* p) { return int(p->usedVideoFmt()); }, 0, 16, 1 },
             { "VideoCodec", [](RecordParameter* p) { return int(p->getVideoCodecType()); }, 1, 5, 1 },
-            { "CameraPos", [](RecordParameter* p) { return int(p->getCameraDefaultPos()); }, 0, 4, 2 },
+            { "CameraDefaultPos", [](RecordParameter* p) { return int(p->getCameraDefaultPos()); }, 0, 4, 2 },
             { "WindowModle", [](RecordParameter* p) { return int(p->getWindowModle()); }, 1, 3, 1 },
             { "VideoFrameRate", [](RecordParameter* p) { return p->getVideoFrameRate(); }, 1, 120, 30 },
         };

@@ -501,8 +501,10 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(bool, forgotten);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("Unsaved.mp4");
+        // The recorder's own file in its temporary folder: nothing else is ever offered.
+        const QString folder = Utils::getRecorderTmpRoot();
+        const QString path = folder + "/." + OvProductInfo::instance()->productNativeName() + ".mp4";
+        QVERIFY(QDir().mkpath(folder));
         QFile out(path);
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write("data");
@@ -546,6 +548,7 @@ private slots:
         m_base->checkUnSaveFile();
         QCOMPARE(offers, forgotten ? 1 : 2);
         QCOMPARE(UnsavedRecording::kind(), UnsavedRecording::None);
+        QFile::remove(path);
     }
 
     void startFailure_4001_restoresEverything()
