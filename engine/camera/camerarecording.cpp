@@ -2,6 +2,9 @@
 
 #include "engine/core/enginelog.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace capengine {
 
 CameraRecording::CameraRecording(std::function<void()> failed) : m_failedCallback(std::move(failed)) {}
@@ -87,18 +90,20 @@ void CameraRecording::push(const QImage& picture)
         if (!m_accepting || pts <= m_lastPts || m_queue.size() >= kMaxQueuedFrames)
             return;
         m_lastPts = pts;
+        m_converting = true;   // no repeat takes a later tick before this picture is queued
     }
     AVFrame* frame = m_video.convert(picture.constBits(), int(picture.bytesPerLine()));
-    if (!frame)
-        return;
-    frame->pts = pts;
+    if (frame)
+        frame->pts = pts;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_accepting) {
+        m_converting = false;
+        if (frame && !m_accepting)
             av_frame_free(&frame);
-            return;
+        if (frame) {
+            m_queue.push_back(frame);
+            ++m_pictures;
         }
-        m_queue.push_back(frame);
     }
     m_changed.notify_all();
 }
@@ -118,6 +123,30 @@ double CameraRecording::durationSeconds() const
     return m_clock.nowUs() / 1e6;
 }
 
+AVFrame* CameraRecording::nextPicture(bool repeating, bool* end, int64_t* gone)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto tick = std::chrono::microseconds(1000000 / std::max(1, m_setup.fps));
+    m_changed.wait_for(lock, tick, [this] { return !m_queue.empty() || m_done; });
+    if (!m_queue.empty()) {
+        AVFrame* frame = m_queue.front();
+        m_queue.pop_front();
+        return frame;
+    }
+    *end = m_done;
+    if (m_done || !repeating || m_clock.isPaused())
+        return nullptr;
+    // The last tick wholly gone by (the one running may still get its picture), short of
+    // a picture still being converted, which holds its own tick.
+    int64_t upTo = m_clock.nowUs() * m_setup.fps / 1000000 - 1;
+    if (m_converting)
+        upTo = std::min(upTo, m_lastPts - 1);
+    if (upTo > m_lastPts)
+        m_lastPts = upTo;   // a picture of a tick repeated comes too late
+    *gone = upTo;
+    return nullptr;
+}
+
 void CameraRecording::encodeLoop()
 {
     const AVRational codecBase = m_video.context()->time_base;   // 1 / fps, as the stamps
@@ -127,27 +156,72 @@ void CameraRecording::encodeLoop()
         reportFailure();
         return false;
     };
+    const int64_t maxRepeats = std::max(2, m_setup.fps / 2);
     bool failed = false;
-    for (;;) {
-        AVFrame* frame = nullptr;
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [this] { return !m_queue.empty() || m_done; });
-            if (m_queue.empty())
-                break;
-            frame = m_queue.front();
-            m_queue.pop_front();
-        }
-        AVFramePtr owned(frame);
-        if (failed)
-            continue;
-        if (!m_video.encode(owned.get(), sink)) {
+    AVFramePtr last;       // the last picture encoded
+    int64_t sent = -1;     // the tick of the last frame encoded
+    auto encode = [&](AVFrame* frame) {
+        if (!m_video.encode(frame, sink)) {
             failed = true;
+            last.reset();
             reportFailure();
         }
+    };
+    auto lastProgress = std::chrono::steady_clock::now();
+    for (;;) {
+        bool end = false;
+        int64_t gone = -1;
+        AVFramePtr picture(nextPicture(last != nullptr, &end, &gone));
+        if (end)
+            break;
+        if (failed)
+            continue;
+        // The ticks before the picture (or gone by without one) repeat the last picture,
+        // each in turn; more than half a second of them (the encoding thread itself kept
+        // waiting) is skipped and the picture lasts longer instead.
+        const int64_t fillTo = picture ? picture->pts - 1 : gone;
+        if (last && fillTo > sent) {
+            for (int64_t t = fillTo - sent > maxRepeats ? fillTo : sent + 1; t <= fillTo && !failed; ++t) {
+                AVFramePtr repeat(av_frame_clone(last.get()));   // the same buffer: a repeat
+                if (!repeat)
+                    break;
+                repeat->pts = t;
+                ++m_repeats;
+                encode(repeat.get());
+            }
+            sent = fillTo;
+        }
+        if (picture && !failed) {
+            sent = picture->pts;
+            encode(picture.get());
+            if (!failed)
+                last = std::move(picture);
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastProgress >= std::chrono::seconds(1)) {
+            lastProgress = now;
+            logProgress();
+        }
     }
+    last.reset();
     if (!failed)
         m_video.encode(nullptr, sink);
+    logProgress();
+}
+
+void CameraRecording::logProgress()
+{
+    int64_t pictures = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        pictures = m_pictures;
+    }
+    // What a crash would keep: what was encoded is on disk within a second of it.
+    EngineLog::write(1, "camera", "video: %lld frames encoded of %lld pictures and %lld repeats for ticks "
+                     "without one, %lld on disk; packets waited at most %lld ms in the file before they "
+                     "were on disk", (long long)m_video.encodedPackets(), (long long)pictures,
+                     (long long)m_repeats, (long long)m_file.packetsOnDisk(m_videoStream),
+                     (long long)m_file.takeLongestHoldMs());
 }
 
 void CameraRecording::reportFailure()

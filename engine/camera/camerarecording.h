@@ -2,6 +2,10 @@
 // track, microphone source, clock and output file, fed with the camera's pictures
 // instead of screen grabs. push() on the camera reader's thread; encoding on the
 // recording's own thread; the other operations on one controlling thread.
+// A tick of the frame rate the camera leaves without a picture (a slow machine, a camera
+// slowed by little light) repeats the picture before it, as the screen recorder does for
+// late ticks: the encoder holds a number of frames for its lookahead, not a time, and at a
+// few pictures a second those frames were seconds of the recording that a crash lost.
 #pragma once
 
 #include "engine/recording/audiosource.h"
@@ -63,6 +67,11 @@ public:
 
 private:
     void encodeLoop();
+    // The next picture of the queue, waited for a tick at most; else nullptr with *end
+    // (the recording is done and the queue empty) or, when `repeating`, *gone: the last
+    // tick gone by without a picture, which a picture can no longer take.
+    AVFrame* nextPicture(bool repeating, bool* end, int64_t* gone);
+    void logProgress();
     void reportFailure();
 
     std::function<void()> m_failedCallback;
@@ -81,7 +90,10 @@ private:
     std::deque<AVFrame*> m_queue;
     bool m_accepting = false;
     bool m_done = false;
-    int64_t m_lastPts = -1;
+    int64_t m_lastPts = -1;       // the last tick given a picture or a repeat
+    bool m_converting = false;    // a picture between its tick and the queue
+    int64_t m_pictures = 0;       // queued pictures of the camera
+    int64_t m_repeats = 0;        // ticks that repeated the picture before them (encoding thread)
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_reported{false};
     bool m_finished = false;

@@ -25,11 +25,15 @@ const QColor kSquare(0x20, 0x40, 0xE0);
 const QRect kRegion(100, 100, 640, 320);       // the recorded region, screen coordinates (DrawnRecording)
 const QRect kSquareRect(600, 150, 80, 80);     // a mark of the desktop inside it
 
-// The desktop: a plain ground with one square.
+// The desktop: a plain ground with one square, over the whole screen once made.
 class Desktop : public QWidget
 {
 public:
-    Desktop() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) {}
+    Desktop() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    {
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
+        show();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -67,8 +71,6 @@ private slots:
     void drawingOnARecording_isInTheFramesUntilUndone()
     {
         Desktop desktop;
-        desktop.setGeometry(QGuiApplication::primaryScreen()->geometry());
-        desktop.show();
         QVERIFY(QTest::qWaitForWindowExposed(&desktop));
         chooseSilentRegionRecording();
         RecordParameter* p = RecordParameter::instance();
@@ -123,8 +125,6 @@ private slots:
     {
         QFETCH(bool, cursor);
         Desktop desktop;
-        desktop.setGeometry(QGuiApplication::primaryScreen()->geometry());
-        desktop.show();
         QVERIFY(QTest::qWaitForWindowExposed(&desktop));
         chooseSilentRegionRecording();
         // Every effect of the pointer on, in colours far from the desktop's.

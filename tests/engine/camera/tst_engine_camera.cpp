@@ -8,6 +8,7 @@
 #include "engine/camera/cameragroup.h"
 #include "engine/camera/cameraobject.h"
 #include "engine/camera/camerapreview.h"
+#include "engine/camera/camerarecording.h"
 
 #include <QApplication>
 #include <QDir>
@@ -590,6 +591,49 @@ private slots:
         CBasePtr<CCameraObject> again = OpenCamera(&events, nullptr, kTestUid, true);
         QVERIFY(again);
         QCOMPARE(again->Capture(qPrintable(m_dir.filePath("again.png"))), 0);
+    }
+    // Catches: a camera that gives fewer pictures than its rate (a slow machine, little
+    // light) leaving seconds of the recording in the encoder, which holds a number of
+    // frames for its lookahead, not a time: a crash then lost them all. What is on disk
+    // while the recording runs reaches within a second of its clock, and the finished
+    // file keeps the frame rate with the pictures held.
+    void slowCamera_isOnDiskUpToTheLastSecond_data()
+    {
+        QTest::addColumn<int>("picturesPerSecond");
+        QTest::newRow("5 pictures a second") << 5;
+        QTest::newRow("12 pictures a second") << 12;
+    }
+    void slowCamera_isOnDiskUpToTheLastSecond()
+    {
+        QFETCH(int, picturesPerSecond);
+        capengine::CameraRecording recording([] {});
+        capengine::CameraRecording::Setup setup;
+        const QString file = m_dir.filePath(QStringLiteral("slow%1.mov").arg(picturesPerSecond));
+        setup.path = file.toStdString();
+        setup.width = 320;
+        setup.height = 240;
+        setup.fps = 30;
+        QVERIFY(recording.start(setup));
+        QImage picture(setup.width, setup.height, QImage::Format_RGB32);
+        for (int n = 0; recording.durationSeconds() < 3.0; ++n) {
+            picture.fill(QColor::fromHsv(n * 37 % 360, 200, 200));
+            recording.push(picture);
+            QThread::msleep(1000 / picturesPerSecond);
+        }
+        const double at = recording.durationSeconds();
+        const QString copy = m_dir.filePath(QStringLiteral("slow%1-so-far.mov").arg(picturesPerSecond));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(file, copy));
+        const double onDisk = MediaProbe::number(probe(copy).format, "duration");
+        QVERIFY2(onDisk >= at - 1.0, qPrintable(QStringLiteral("%1 s on disk at %2 s").arg(onDisk).arg(at)));
+
+        QVERIFY(recording.finish());
+        const Probe whole = probe(file, true);
+        QVERIFY(whole.ok);
+        const double seconds = MediaProbe::number(whole.format, "duration");
+        QVERIFY2(seconds >= at - 0.1, qPrintable(QString::number(seconds)));
+        const double frames = MediaProbe::number(whole.video, "nb_read_frames");
+        QVERIFY2(frames >= 0.9 * 30 * seconds, qPrintable(QStringLiteral("%1 frames in %2 s").arg(frames).arg(seconds)));
     }
 };
 
