@@ -414,6 +414,7 @@ void RecoveryE2eTest::killedWithOthersMinimized_nextStartRestoresThem()
     };
     OtherClient first;
     OtherClient second;
+    QVERIFY(second.isOnScreen());
     QVERIFY(first.activate());
     QVERIFY(!hidden(first) && !hidden(second));
 

@@ -268,6 +268,7 @@ private slots:
         QFETCH(bool, fromOurs);
         QFETCH(bool, modal);
         OtherClient other;
+        QVERIFY(other.isOnScreen());
         QWidget ours;
         ours.resize(200, 100);
         Utils::setTopWindowLevel(&ours, false);
@@ -577,6 +578,7 @@ private slots:
         ours.show();
         QVERIFY(QTest::qWaitForWindowExposed(&ours));
         OtherClient other;
+        QVERIFY(other.isOnScreen());
         ActiveWindowWatch watch;
         QSignalSpy told(&watch, &ActiveWindowWatch::otherClientActivated);
 

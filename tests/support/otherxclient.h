@@ -1,6 +1,9 @@
 // Stands in for the application being recorded in tests under a real X server: a
 // plain window of another X client (a connection of its own), activated through the
-// window manager as a pager would, so that it holds the keyboard. GUI thread.
+// window manager as a pager would, so that it holds the keyboard. It is on the screen
+// once constructed, and the window manager gives it the keyboard only when asked: a
+// window manager that focused it on its own would do so whenever it got round to it,
+// after the test's next click on a loaded machine. GUI thread.
 #pragma once
 
 #include "xcbatom.h"
@@ -23,8 +26,17 @@ public:
         m_window = xcb_generate_id(m_conn);
         xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, m_window, m_root, 0, 0, 240, 160, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        // A user time of 0 asks the window manager not to focus the window as it maps it.
+        const uint32_t never = 0;
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, m_window, internAtom(m_conn, "_NET_WM_USER_TIME"),
+                            XCB_ATOM_CARDINAL, 32, 1, &never);
         xcb_map_window(m_conn, m_window);
         xcb_flush(m_conn);
+        // The map request goes to the window manager, which frames, places and maps the
+        // window in its own time: viewable means it has done so.
+        QDeadlineTimer deadline(5000);
+        while (!(m_onScreen = isViewable(m_conn, m_window)) && !deadline.hasExpired())
+            QTest::qWait(10);
     }
     ~OtherClient() { xcb_disconnect(m_conn); }
     OtherClient(const OtherClient&) = delete;
@@ -54,6 +66,8 @@ public:
     }
 
     xcb_window_t window() const { return m_window; }
+    // Whether the window manager had mapped the window by the end of construction (5 s).
+    bool isOnScreen() const { return m_onScreen; }
 
 private:
     xcb_window_t activeWindow() { return activeWindowOf(m_conn); }
@@ -68,4 +82,5 @@ private:
     xcb_connection_t* m_conn;
     xcb_window_t m_root = XCB_WINDOW_NONE;
     xcb_window_t m_window = XCB_WINDOW_NONE;
+    bool m_onScreen = false;
 };
