@@ -211,8 +211,10 @@ private slots:
         QVERIFY2(toneLevel(playing, 1000) > 0.02, qPrintable(QString::number(toneLevel(playing, 1000))));
 
         player->Pause();
-        QTest::qWait(100);   // the frame under the paused position is shown
-        const int pausedAt = indexOf(view->currentPicture());
+        // The frame under the paused position is shown once the decoder, sent back there,
+        // has it (on a slow machine the one before it may still be on screen until then).
+        const int pausedAt = int(std::floor((view->position() + 1e-6) * kFps));   // as the decoder rounds
+        QTRY_COMPARE(indexOf(view->currentPicture()), pausedAt);
         const std::vector<float> paused = recordSink([] { QTest::qWait(500); });
         QCOMPARE(indexOf(view->currentPicture()), pausedAt);
         QVERIFY2(toneLevel(paused, 1000) < 0.005, qPrintable(QString::number(toneLevel(paused, 1000))));

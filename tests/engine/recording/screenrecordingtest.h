@@ -4,8 +4,12 @@
 #pragma once
 
 #include "engine/capengine.h"
+#include "engine/core/enginelog.h"
 
 #include <QColor>
+#include <QFile>
+#include <QRegularExpression>
+#include <QString>
 
 #include <atomic>
 #include <cstdlib>
@@ -24,6 +28,22 @@ struct Callback : CRecoderCallback
     void OnRecordingRegionBeginDrag() override {}
     void OnRecordingRegionEndDrag(CRect) override {}
 };
+
+// The engine's log of this process so far.
+inline QString engineLog()
+{
+    QFile log(capengine::EngineLog::filePath(0));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+// The number in the engine's last log line matching the pattern's first capture; -1 if none.
+inline long long lastLoggedNumber(const QString& pattern)
+{
+    long long number = -1;
+    for (auto it = QRegularExpression(pattern).globalMatch(engineLog()); it.hasNext();)
+        number = it.next().captured(1).toLongLong();
+    return number;
+}
 
 inline bool near(const QColor& c, const QColor& want)
 {

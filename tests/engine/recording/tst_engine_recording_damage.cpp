@@ -6,6 +6,7 @@
 #include "engine/core/enginelog.h"
 #include "engine/recording/frameconverter.h"
 #include "engine/recording/threadchoice.h"
+#include "screenrecordingtest.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -28,6 +29,9 @@
 #include <functional>
 #include <climits>
 #include <cstdlib>
+
+using ScreenRecordingTest::engineLog;
+using ScreenRecordingTest::lastLoggedNumber;
 
 namespace {
 
@@ -117,21 +121,6 @@ double difference(const QImage& a, const QImage& b)
             sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
         }
     return sum / (3.0 * a.width() * a.height());
-}
-
-// The number in the engine's last log line matching the pattern's first capture; -1 if none.
-QString engineLog()
-{
-    QFile log(capengine::EngineLog::filePath(0));
-    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-}
-
-long long lastLoggedNumber(const QString& pattern)
-{
-    long long number = -1;
-    for (auto it = QRegularExpression(pattern).globalMatch(engineLog()); it.hasNext();)
-        number = it.next().captured(1).toLongLong();
-    return number;
 }
 
 // The engine's count of reused frames in its last "frames were the last picture" line.

@@ -644,10 +644,15 @@ void TestRecordingScreens::fullRate_decodesWhole()
     const int64_t shownAt = rec->GetFrameCount();
     const int64_t round = 2 * (opt.fps / 2) + 2;   // repeats, then the picture read
     QVERIFY(QTest::qWaitFor([&] { return rec->GetFrameCount() >= shownAt + 2 * round + 1; }, 30000));
-    const int64_t frames = rec->GetFrameCount();
     const double seconds = recorded.elapsed() / 1000.0;
     rec.reset();
     QCOMPARE(cb.errors.load(), 0);
+    // The frames queued up to the stop, as the recorder counted them when it finished (the
+    // count read before the stop misses those queued until the stop came: a round of
+    // repeats for late ticks on a slow machine).
+    const qint64 frames = lastLoggedNumber(QStringLiteral("recording finished: (\\d+) frames .*\"%1\"")
+                                               .arg(QRegularExpression::escape(file)));
+    QVERIFY(frames > 0);
 
     // Every frame decodes, without a word from the decoder.
     QProcess decode;
@@ -670,11 +675,11 @@ void TestRecordingScreens::fullRate_decodesWhole()
     QCOMPARE(QSize(probed.value("width").toInt(), probed.value("height").toInt()), size);
     // The parameter sets are in the header (the fragments and a reopened encoder rely on it).
     QVERIFY(probed.value("extradata_size").toInt() > 0);
-    // Every frame queued is in the file, and the file lasts as long as the recording (an
-    // encoder that falls behind makes the last picture last longer, never the file shorter):
-    // a capture behind at the stop holds its last picture there with one frame more.
+    // Every frame queued is in the file (with the one that holds the last picture to the
+    // stop when the capture was behind), and the file lasts as long as the recording (an
+    // encoder that falls behind makes the last picture last longer, never the file shorter).
     const qint64 inFile = probed.value("nb_read_frames").toLongLong();
-    QVERIFY2(inFile == frames || inFile == frames + 1,
+    QVERIFY2(inFile == frames,
              qPrintable(QString("%1 frames in the file, %2 counted").arg(inFile).arg(frames)));
     const double duration = probed.value("duration").toDouble();
     QVERIFY2(duration > seconds - 0.7 && duration < seconds + 0.3,
