@@ -200,13 +200,16 @@ public:
     }
     bool isBar(const QObject* bar) const { return m_bar && m_bar == bar; }
     // Whether the bar's next second is about to be ticked and painted: from 70 ms before
-    // it is due (a second painted late puts the next tick that much nearer) to 20 ms after.
+    // it is due (a second painted late puts the next tick that much nearer), or from half
+    // again the longest state write so far (a slow machine, a sanitized build: writes of
+    // 100 ms ran into the tick), to 20 ms after.
     bool nearNextSecond() const
     {
         if (!m_bar || !m_bar->isVisible() || timePaintedAt == 0)
             return false;
         const qint64 since = (QDateTime::currentMSecsSinceEpoch() - timePaintedAt) % 1000;
-        return since >= 930 || since < 20;
+        const qint64 ahead = std::max<qint64>(70, longestWriteEverMs * 3 / 2);
+        return since >= 1000 - ahead || since < 20;
     }
 
     qint64 shownAt = 0;
@@ -216,7 +219,8 @@ public:
     QString timePainted;
     qint64 timePaintedAt = 0;
     qint64 hiddenAt = 0;
-    qint64 longestStateWriteMs = 0;
+    qint64 longestStateWriteMs = 0;   // while this bar showed
+    qint64 longestWriteEverMs = 0;
 
 private:
     QPointer<VideoRecCtlWdg> m_bar;
@@ -604,8 +608,10 @@ void startStateWriter()
                 QElapsedTimer took;
                 took.start();
                 writer->write(QJsonDocument(stateJson()).toJson(QJsonDocument::Compact));
-                if (g_barShowWatch)
+                if (g_barShowWatch) {
                     g_barShowWatch->longestStateWriteMs = std::max(g_barShowWatch->longestStateWriteMs, took.elapsed());
+                    g_barShowWatch->longestWriteEverMs = std::max(g_barShowWatch->longestWriteEverMs, took.elapsed());
+                }
                 return;
             }
         }
