@@ -326,14 +326,16 @@ private slots:
         if (contextGone)
             delete context;
         qputenv("PATH", QFile::encodeName(m_tmp.filePath(QStringLiteral("bin"))) + ':' + m_path);
+        // Both openers have run once both left their mark (an opener that works) or the
+        // second call reported (one that fails): its report must not come after this case.
+        if (opener == QLatin1String("ok"))
+            QTRY_COMPARE(readLines(m_marks).size(), 2);
+        else
+            QTRY_VERIFY(finished);
         if (reported) {
             QTRY_COMPARE(reports, 1);
         } else {
-            if (opener == QLatin1String("ok"))
-                QTRY_COMPARE(readLines(m_marks).size(), 2);
-            else
-                QTRY_VERIFY(finished);
-            QTest::qWait(200);   // both openers have ended by now; a report would have come
+            QTest::qWait(200);   // a report would have come by now
             QCOMPARE(reports, 0);
         }
         const QStringList handed = opener == QLatin1String("missing") ? QStringList() : QStringList{path, path};

@@ -8,6 +8,7 @@
 // back, and closing the window ends the program with 0. The bar is on the screen by the
 // recording's first frame, also with every processor busy.
 #include "mediaprobe.h"
+#include "sanitizedbuild.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -237,8 +238,9 @@ void RecordRoadE2eTest::checkRecordingAndReturn(E2e::App& app, BarWatch& watch, 
     // fails here. The bar may run ahead of the file by the little its count starts before
     // the engine's clock (the engine opens the file first: the second painted up to 5 ms
     // before the recording's own). Allowed besides: kStampsMs, for three stamps of whole
-    // milliseconds and the paint's turn of the event loop after its tick.
-    constexpr double kStampsMs = 10;
+    // milliseconds and the paint's turn of the event loop after its tick (the program's own
+    // work, slower in a sanitized build).
+    constexpr double kStampsMs = 10 * OvTest::kSanitizerSlowdown;
     constexpr double kBarLeadMs = 20;
     const QString shown = state.value("lastBarTime").toString();
     const QTime shownTime = QTime::fromString(shown, "hh:mm:ss");
