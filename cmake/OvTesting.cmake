@@ -38,9 +38,15 @@ function(ov_add_test name)
     set(T_TIMEOUT 120)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # QtTest's own watchdog ends a test program at 300 s (Qt 6.4 ended one 300 s after its
+  # start with the running function at 43 s): a longer test runs to the limit given here.
+  if(T_TIMEOUT GREATER 300)
+    math(EXPR watchdog_ms "${T_TIMEOUT} * 1000")
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=${watchdog_ms}")
+  endif()
   # SCREEN WxHxD: the private Xvfb's screen, when a test needs another than 1280x800.
   if(T_SCREEN)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "XVFB_SCREEN=${T_SCREEN}")
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "XVFB_SCREEN=${T_SCREEN}")
   endif()
 endfunction()
 
