@@ -15,7 +15,8 @@
 //                          window and the file removed: "hide" (closed to the
 //                          tray), "minimize", or "cover" (left as it is); then
 //                          another window is shown and activated, as if the
-//                          user went on in another program
+//                          user went on in another program; it is read as soon
+//                          as it exists, so it must appear whole (askWindow)
 //   OVTEST_STATE_FILE      kept up to date with the top-level window's state:
 //                          "visible=0|1 minimized=0|1 active=0|1"
 //   OVTEST_TRAY_STATE_FILE kept up to date with the tray item: "shown=0|1"
@@ -134,6 +135,8 @@ void watchTopLevelWindow()
                     w->hide();
                 else if (word == "minimize")
                     w->showMinimized();
+                else if (word != "cover") // a torn write says so instead of doing nothing
+                    qFatal("OVTEST_WINDOW_FILE: unknown word \"%s\"", word.constData());
                 static QWidget* cover = nullptr;
                 if (!cover)
                     cover = new QWidget;

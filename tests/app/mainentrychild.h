@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,15 @@ inline QString configDir()
 inline QString settingsFile()
 {
     return configDir() + "/settings.ini";
+}
+
+// Asks a child started with OVTEST_WINDOW_FILE = path to do `word` to its window. The
+// child reads the file as soon as it exists, so it appears whole (renamed into place):
+// a file created first and written after could be read, and taken, empty.
+inline bool askWindow(const QString& path, const QByteArray& word)
+{
+    QSaveFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(word) == word.size() && f.commit();
 }
 
 // One run of the test launcher.

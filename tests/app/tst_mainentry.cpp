@@ -158,11 +158,7 @@ private slots:
         };
         Child first(dir, "first", {{"OVTEST_WINDOW_FILE", windowFile}, {"OVTEST_STATE_FILE", stateFile}});
         QVERIFY(first.waitReady());
-        {
-            QFile f(windowFile);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(action.toUtf8());
-        }
+        QVERIFY(askWindow(windowFile, action.toUtf8()));
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(windowFile), 10000);
         QTRY_VERIFY2_WITH_TIMEOUT(state().contains(before), qPrintable(state()), 10000);
 
@@ -208,17 +204,13 @@ private slots:
                      & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
                         | QFile::WriteOther | QFile::ExeOther),
                  QFile::Permissions());
-        {
-            QFile f(windowFile);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("hide");
-        }
+        QVERIFY(askWindow(windowFile, "hide"));
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(windowFile), 10000);
         const auto state = [&stateFile] {
             QFile f(stateFile);
             return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(state().startsWith("visible=0"), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(state().startsWith("visible=0"), qPrintable(state()), 10000);
         // Anything but the request is ignored.
         for (const QByteArray& junk : {QByteArray("hide\n"), QByteArray("sho"), QByteArray(4096, 'x')}) {
             QLocalSocket socket;
