@@ -18,9 +18,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -62,6 +64,23 @@ QString keyFileOf(const QString& folder, qint64 pid)
             return file.filePath();
     }
     return {};
+}
+
+// Takes away a segment at `keyFile`'s key that nobody holds and whose maker is gone.
+// A killed process's segment outlives it (the tests here kill instances on purpose),
+// and a key is only a number made from a key file's inode, so a fresh key file can
+// lead to one: the cases that make a segment of their own at a fresh key call this
+// first, so they meet the machine they describe and not a leftover of another run.
+void removeOrphanSegment(const QByteArray& keyFile)
+{
+    const key_t key = ::ftok(keyFile.constData(), 'Q');
+    const int id = key == key_t(-1) ? -1 : ::shmget(key, 0, 0);
+    struct shmid_ds info = {};
+    if (id < 0 || ::shmctl(id, IPC_STAT, &info) != 0)
+        return;
+    const bool makerGone = ::kill(info.shm_cpid, 0) != 0 && errno == ESRCH;
+    if (info.shm_nattch == 0 && info.shm_perm.uid == ::getuid() && makerGone)
+        ::shmctl(id, IPC_RMID, nullptr);
 }
 
 } // namespace
@@ -359,6 +378,7 @@ private slots:
         if (theirFirstKeyTaken) {
             // Made before they start, with a segment of another program's size at its key.
             QVERIFY(QFile(theirFirst).open(QIODevice::WriteOnly));
+            removeOrphanSegment(QFile::encodeName(theirFirst));
             const key_t key = ::ftok(QFile::encodeName(theirFirst).constData(), 'Q');
             QVERIFY(key != key_t(-1));
             taken = ::shmget(key, 64, IPC_CREAT | IPC_EXCL | 0600);
@@ -375,6 +395,8 @@ private slots:
         // A killed process's segment outlives it, and a new key file may reuse
         // its key file's inode: then the segment is already there.
         QSharedMemory clash("ScreenRecorder");
+        QVERIFY(QFile(clash.nativeKey()).open(QIODevice::WriteOnly));
+        removeOrphanSegment(QFile::encodeName(clash.nativeKey()));
         QVERIFY2(clash.create(1024) || clash.attach(), qPrintable(clash.errorString()));
         QCOMPARE(clash.size(), 1024);
         QByteArray content(1024, '\0');
@@ -415,6 +437,7 @@ private slots:
         QSharedMemory ours("ScreenRecorder");
         const QByteArray keyFile = QFile::encodeName(ours.nativeKey());
         QFile(QString::fromLocal8Bit(keyFile)).open(QIODevice::WriteOnly);
+        removeOrphanSegment(keyFile);
         const key_t key = ::ftok(keyFile.constData(), 'Q');
         QVERIFY(key != key_t(-1));
         const int id = ::shmget(key, 1024, IPC_CREAT | IPC_EXCL | 0600);
