@@ -50,6 +50,15 @@ void storePid(qint64 pid)
     s.sync();
 }
 
+// The segment at the key `keyFile` gives, with what the system knows of it in `info`;
+// -1 when there is none.
+int segmentAt(const QByteArray& keyFile, struct shmid_ds& info)
+{
+    const key_t key = ::ftok(keyFile.constData(), 'Q');
+    const int id = key == key_t(-1) ? -1 : ::shmget(key, 0, 0);
+    return id >= 0 && ::shmctl(id, IPC_STAT, &info) == 0 ? id : -1;
+}
+
 // The key file, among a folder's, of the segment the process `pid` made. A key is a
 // number made from the key file's inode, which files elsewhere share: where the first
 // key leads to another's segment, the guard passes by to the next key and leaves a key
@@ -57,10 +66,8 @@ void storePid(qint64 pid)
 QString keyFileOf(const QString& folder, qint64 pid)
 {
     for (const QFileInfo& file : QDir(folder).entryInfoList({"qipc_sharedmemory_*"}, QDir::Files)) {
-        const key_t key = ::ftok(QFile::encodeName(file.filePath()).constData(), 'Q');
-        const int id = key == key_t(-1) ? -1 : ::shmget(key, 0, 0);
         struct shmid_ds info = {};
-        if (id >= 0 && ::shmctl(id, IPC_STAT, &info) == 0 && info.shm_cpid == pid)
+        if (segmentAt(QFile::encodeName(file.filePath()), info) >= 0 && info.shm_cpid == pid)
             return file.filePath();
     }
     return {};
@@ -73,10 +80,9 @@ QString keyFileOf(const QString& folder, qint64 pid)
 // first, so they meet the machine they describe and not a leftover of another run.
 void removeOrphanSegment(const QByteArray& keyFile)
 {
-    const key_t key = ::ftok(keyFile.constData(), 'Q');
-    const int id = key == key_t(-1) ? -1 : ::shmget(key, 0, 0);
     struct shmid_ds info = {};
-    if (id < 0 || ::shmctl(id, IPC_STAT, &info) != 0)
+    const int id = segmentAt(keyFile, info);
+    if (id < 0)
         return;
     const bool makerGone = ::kill(info.shm_cpid, 0) != 0 && errno == ESRCH;
     if (info.shm_nattch == 0 && info.shm_perm.uid == ::getuid() && makerGone)
@@ -392,8 +398,8 @@ private slots:
         if (theirFirstKeyTaken)
             QVERIFY2(theirPath != theirFirst, "the instance took a key that leads to another program's segment");
 
-        // A killed process's segment outlives it, and a new key file may reuse
-        // its key file's inode: then the segment is already there.
+        // A leftover nobody holds at our key is taken away first; one still held
+        // (a new key file may reuse the inode of a running program's) is attached.
         QSharedMemory clash("ScreenRecorder");
         QVERIFY(QFile(clash.nativeKey()).open(QIODevice::WriteOnly));
         removeOrphanSegment(QFile::encodeName(clash.nativeKey()));
