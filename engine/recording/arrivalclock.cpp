@@ -13,7 +13,7 @@ constexpr int kAtPaceBlocks = 2;
 
 } // namespace
 
-void ArrivalClock::read(int64_t arrivalUs, int frames)
+int64_t ArrivalClock::read(int64_t arrivalUs, int frames)
 {
     const int64_t interval = arrivalUs - m_lastArrivalUs;
     m_lastArrivalUs = arrivalUs;
@@ -22,40 +22,44 @@ void ArrivalClock::read(int64_t arrivalUs, int frames)
         m_anchorUs = arrivalUs - durationUs(frames);
         m_frames = 0;
         stamp(frames);
-        return;
+        return 0;
     }
     const int64_t late = arrivalUs - (m_anchorUs + durationUs(m_frames + m_heldFrames + frames));
     if (m_held.empty() && late <= kGapUs) {
-        follow(late, frames);
+        const int64_t back = follow(late, frames);
         stamp(frames);
-        return;
+        return back;
     }
     const bool first = m_held.empty();
     m_held.push_back({frames, late});
     m_heldFrames += frames;
     if (first) {
         m_atPace = 0;
-        return;
+        return 0;
     }
     m_atPace = interval * 4 >= durationUs(frames) * 3 ? m_atPace + 1 : 0;
     if (late <= kGapUs)
-        settle(false);   // the backlog is read: it followed on
-    else if (m_atPace >= kAtPaceBlocks)
-        settle(true);    // at pace and still late: a gap before the held blocks
-    else if (durationUs(m_heldFrames) > kMaxHeldUs)
-        settle(false);
+        return settle(false);   // the backlog is read: it followed on
+    if (m_atPace >= kAtPaceBlocks)
+        return settle(true);    // at pace and still late: a gap before the held blocks
+    if (durationUs(m_heldFrames) > kMaxHeldUs)
+        return settle(false);
+    return 0;
 }
 
-void ArrivalClock::follow(int64_t late, int frames)
+int64_t ArrivalClock::follow(int64_t late, int frames)
 {
-    if (late < 0)
+    if (late < 0) {
         m_anchorUs += late;
-    else
-        m_anchorUs += std::min(late, durationUs(frames) / 1000);
+        return -late;
+    }
+    m_anchorUs += std::min(late, durationUs(frames) / 1000);
+    return 0;
 }
 
-void ArrivalClock::settle(bool gap)
+int64_t ArrivalClock::settle(bool gap)
 {
+    int64_t back = 0;
     if (gap) {
         // Every held block was read no earlier than it was rendered: the least lateness
         // among them is the gap, give or take how late the promptest read was.
@@ -65,12 +69,13 @@ void ArrivalClock::settle(bool gap)
         m_anchorUs += least;
     } else {
         // Followed on: the usual rule, by the last block (the one read most promptly).
-        follow(m_held.back().late, m_held.back().frames);
+        back = follow(m_held.back().late, m_held.back().frames);
     }
     for (const Held& h : m_held)
         stamp(h.frames);
     m_held.clear();
     m_heldFrames = 0;
+    return back;
 }
 
 void ArrivalClock::stamp(int frames)

@@ -32,8 +32,9 @@ public:
 
     explicit ArrivalClock(int rate) : m_rate(rate) {}
 
-    // A block of `frames` samples, read at `arrivalUs` (the same clock's time).
-    void read(int64_t arrivalUs, int frames);
+    // A block of `frames` samples, read at `arrivalUs` (the same clock's time). Returns
+    // how far it moved the times of the blocks after it back (0 if not at all).
+    int64_t read(int64_t arrivalUs, int frames);
     // The time of the first sample of the oldest block read and not taken yet; false
     // while there is none or it is held.
     bool take(int64_t& startUs);
@@ -54,9 +55,9 @@ private:
     int64_t durationUs(int64_t frames) const { return frames * 1000000 / m_rate; }
     // Moves the anchor by a block's lateness against the count: back at once when it came
     // early, on by a thousandth of its length at most when it came late.
-    void follow(int64_t late, int frames);
+    int64_t follow(int64_t late, int frames);
     void stamp(int frames);
-    void settle(bool gap);
+    int64_t settle(bool gap);
 
     const int m_rate;
 

@@ -19,6 +19,8 @@ namespace {
 
 // 10 ms blocks: small enough for tight stamps, large enough to keep wake-ups cheap.
 constexpr int kBlockFrames = AudioSource::kSampleRate / 100;
+// A move of the system sound's time worth logging.
+constexpr int64_t kLoggedMoveUs = 5000;
 // Kept for the mixer: up to 2 s beyond the longest wait on a late source; more means the
 // mixer is stuck and old sound is dropped.
 constexpr size_t kMaxBufferedFrames = size_t(AudioSource::kSampleRate) * (2 + AudioSource::kMaxDelayMs / 1000);
@@ -201,7 +203,17 @@ void AudioSource::run(const std::shared_ptr<ThreadState>& state)
                        m_clock->nowUs() - latency - kBlockFrames * 1000000LL / kSampleRate);
                 return;
             }
-            arrivals.read(m_clock->nowUs(), kBlockFrames);
+            const int64_t nowUs = m_clock->nowUs();
+            // Earlier blocks than their samples' count foretold move the sound back for
+            // good: worth a line when it is more than a reader's usual jitter.
+            const int64_t backUs = arrivals.read(nowUs, kBlockFrames);
+            if (backUs > kLoggedMoveUs) {
+                int ignored = 0;
+                EngineLog::write(1, "recording",
+                                 "system sound: a block came %.1f ms before its samples' time at %.3f s; the sound "
+                                 "moved back by as much (the monitor reports %.1f ms of latency)",
+                                 backUs / 1e3, nowUs / 1e6, pa_simple_get_latency(stream.get(), &ignored) / 1e3);
+            }
             held.push_back(block);
             appendTimed();
         });

@@ -11,6 +11,7 @@
 #include "engine/recording/videoencoder.h"
 #include "busyloops.h"
 #include "mediaprobe.h"
+#include "screenrecordingtest.h"
 #include "syncmarkers.h"
 #include "testtone.h"
 
@@ -47,6 +48,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <cmath>
@@ -279,9 +281,14 @@ public:
                 continue;
             std::sort(near.begin(), near.end());
             played.push_back(near[near.size() / 2] + at * 1000000 / kRate);
+            m_spreadUs.push_back(near.back() - near.front());
         }
         return played;
     }
+    // After stop(): how far apart the origins that timed each beep lay, and how often the
+    // stream ran dry; a wrong time of the player shows in these, not in the file.
+    const std::vector<int64_t>& originSpreadUs() const { return m_spreadUs; }
+    int ranDry() const { return m_ranDry; }
 
 private:
     void run()
@@ -318,8 +325,10 @@ private:
             written += kChunk;
             // Nothing queued (the stream ran dry) reads as no latency at all.
             const int64_t latency = int64_t(pa_simple_get_latency(m_out, nullptr));
-            if (latency <= 0)
+            if (latency <= 0) {
+                m_ranDry += m_ready ? 1 : 0;
                 continue;
+            }
             const int64_t origin = steadyUs() + latency - written * 1000000 / kRate;
             m_origins.emplace_back(written, origin);
             recent.push_back(origin);
@@ -337,6 +346,8 @@ private:
     // The player's thread until it is joined.
     std::vector<int64_t> m_beepFrames;   // the stream's sample where each beep starts
     std::vector<std::pair<int64_t, int64_t>> m_origins;   // (samples written, origin)
+    int m_ranDry = 0;
+    std::vector<int64_t> m_spreadUs;
 };
 
 // The application shows a countdown between preparing and starting a recording; sound
@@ -1888,6 +1899,26 @@ void TestEngineRecording::soundAndPicture_stayInStep()
     const double wallSeconds = (steadyUs() - startCalledUs - pausedUs) / 1e6;
     const std::vector<int64_t> playedUs = beeps.stop();
     QCOMPARE(cb.errors.load(), 0);
+    // A failure says what the player and the recorder saw of the sound server's timing.
+    struct OnFailure
+    {
+        std::function<void()> tell;
+        ~OnFailure()
+        {
+            if (QTest::currentTestFailed())
+                tell();
+        }
+    } onFailure{[&] {
+        QString spread;
+        for (int64_t us : beeps.originSpreadUs())
+            spread += QString(" %1").arg(us / 1e3, 0, 'f', 1);
+        qInfo("the player's stream ran dry %d times; its origins around each beep lay within (ms):%s",
+              beeps.ranDry(), qPrintable(spread));
+        for (const QString& line : ScreenRecordingTest::engineLog().split('\n')) {
+            if (line.contains("sound") || line.contains("Start") || line.contains("paus"))
+                qInfo("engine: %s", qPrintable(line));
+        }
+    }};
 
     // Where each flash began on the file's time line, by the frames that show it: a frame
     // showing level L was grabbed L - kFirstLevel milliseconds after the beginning, and
