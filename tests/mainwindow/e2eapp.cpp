@@ -49,6 +49,7 @@
 #include "scheduler/dlgautoshutdowntips.h"
 #include "scheduler/dlgtaskscheduler.h"
 #include "scheduler/fftaskitemwidget.h"
+#include "processorwait.h"
 #include "xcbatom.h"
 
 #include "engine/imagecapture/selectionoverlay.h"
@@ -178,6 +179,7 @@ public:
                     hiddenAt = 0;
                     timePainted.clear();
                     timePaintedAt = 0;
+                    timePaintedWaitMs = 0;
                     longestStateWriteMs = 0;
                 }
             }
@@ -189,6 +191,8 @@ public:
             if (text != timePainted) {
                 timePainted = text;
                 timePaintedAt = QDateTime::currentMSecsSinceEpoch();
+                const qint64 waited = msWaitedForAProcessor();
+                timePaintedWaitMs = waited >= 0 && waitedAtTurnMs >= 0 ? waited - waitedAtTurnMs : 0;
             }
         } else if (event->type() == QEvent::Expose && m_bar && exposedAt == 0) {
             // The window's exposed state is already the event's when the event comes.
@@ -199,6 +203,10 @@ public:
         return false;
     }
     bool isBar(const QObject* bar) const { return m_bar && m_bar == bar; }
+    // Each state written (every 100 ms, none round the bar's ticks) notes how long the GUI
+    // thread has waited for a processor so far: what it waited from the last write before
+    // a tick to the paint of its second was the machine's load, not the program's work.
+    void noteTurn() { waitedAtTurnMs = msWaitedForAProcessor(); }
     // Whether the bar's next second is about to be ticked and painted: from 70 ms before
     // it is due (a second painted late puts the next tick that much nearer), or from half
     // again the longest state write so far (a slow machine, a sanitized build: writes of
@@ -218,6 +226,8 @@ public:
     // hid (its stop hides it as it stops the recorder). Kept after the bar has gone.
     QString timePainted;
     qint64 timePaintedAt = 0;
+    qint64 timePaintedWaitMs = 0;   // its GUI thread's wait for a processor since the last write
+    qint64 waitedAtTurnMs = -1;
     qint64 hiddenAt = 0;
     qint64 longestStateWriteMs = 0;   // while this bar showed
     qint64 longestWriteEverMs = 0;
@@ -431,9 +441,12 @@ QJsonObject stateJson()
         }
     }
     state.insert("windows", windows);
+    if (QWidget* modal = QApplication::activeModalWidget())
+        state.insert("modal", QString::fromLatin1(modal->metaObject()->className()));
     if (g_barShowWatch) {
         state.insert("lastBarTime", g_barShowWatch->timePainted);
         state.insert("lastBarTimeAt", QString::number(g_barShowWatch->timePaintedAt));
+        state.insert("lastBarTimeWaitMs", QString::number(g_barShowWatch->timePaintedWaitMs));
         state.insert("lastBarHiddenAt", QString::number(g_barShowWatch->hiddenAt));
         state.insert("longestStateWriteMs", QString::number(g_barShowWatch->longestStateWriteMs));
     }
@@ -611,6 +624,7 @@ void startStateWriter()
                 if (g_barShowWatch) {
                     g_barShowWatch->longestStateWriteMs = std::max(g_barShowWatch->longestStateWriteMs, took.elapsed());
                     g_barShowWatch->longestWriteEverMs = std::max(g_barShowWatch->longestWriteEverMs, took.elapsed());
+                    g_barShowWatch->noteTurn();
                 }
                 return;
             }

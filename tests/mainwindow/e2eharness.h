@@ -179,6 +179,16 @@ public:
         }
         return {};
     }
+    // The classes of the visible top-level windows, and which one is modal, for a
+    // failure's message.
+    QString shownWindows() const
+    {
+        const QJsonObject s = state();
+        QStringList shown;
+        for (const QJsonValue& w : s.value("windows").toArray())
+            shown << w.toObject().value("class").toString();
+        return shown.join(", ") + "; modal: " + s.value("modal").toString("none");
+    }
     QPoint buttonCenter(const QString& className, const QString& button) const
     {
         return rectOf(window(className).value("buttons").toObject().value(button).toObject().value("rect")).center();

@@ -85,10 +85,7 @@ QString PreferencesE2eTest::openPreferences(E2e::App& app)
         return QString();
     if (!app.running())
         return "the program ended when Preferences was asked for";
-    QStringList shown;
-    for (const QJsonValue& w : app.state().value("windows").toArray())
-        shown << w.toObject().value("class").toString();
-    return "Preferences never showed; windows: " + shown.join(", ");
+    return "Preferences never showed; windows: " + app.shownWindows();
 }
 
 bool PreferencesE2eTest::waitForSaved(E2e::App& app, int recordings)

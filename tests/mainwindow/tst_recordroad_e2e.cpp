@@ -239,13 +239,18 @@ void RecordRoadE2eTest::checkRecordingAndReturn(E2e::App& app, BarWatch& watch, 
     // the engine's clock (the engine opens the file first: the second painted up to 5 ms
     // before the recording's own). Allowed besides: kStampsMs, for three stamps of whole
     // milliseconds and the paint's turn of the event loop after its tick (the program's own
-    // work, slower in a sanitized build).
+    // work, slower in a sanitized build). And what the GUI thread waited for a processor
+    // before it painted the second (the launcher reads it from the kernel): on a machine
+    // kept busy the tick and its paint wait their turn (14 ms beside 8 busy loops), which
+    // is the machine's share, not a hold of the program's.
     constexpr double kStampsMs = 10 * OvTest::kSanitizerSlowdown;
     constexpr double kBarLeadMs = 20;
     const QString shown = state.value("lastBarTime").toString();
     const QTime shownTime = QTime::fromString(shown, "hh:mm:ss");
     QVERIFY2(shownTime.isValid() && shownTime.second() >= 5, qPrintable(shown));
     const qint64 shownAt = state.value("lastBarTimeAt").toString().toLongLong();
+    const qint64 paintWaitedMs = state.value("lastBarTimeWaitMs").toString().toLongLong();
+    QVERIFY2(paintWaitedMs >= 0, qPrintable(QString::number(paintWaitedMs)));
     const qint64 stoppedAt = state.value("lastBarHiddenAt").toString().toLongLong();
     const qint64 startedAt = app.engineLogStamps("recording started").last();
     const QList<qint64> engineStops = app.engineLogStamps("recording stopped");
@@ -271,15 +276,20 @@ void RecordRoadE2eTest::checkRecordingAndReturn(E2e::App& app, BarWatch& watch, 
     const double seconds = MediaProbe::number(probe.format, "duration");
     const double barAtStopMs = shownTime.msecsSinceStartOfDay() + double(stoppedAt - shownAt);
     const double overBarMs = seconds * 1000 - barAtStopMs;
+    const qint64 paintLateMs = shownAt - startedAt - shownTime.msecsSinceStartOfDay();
+    // The wait excuses no more than the second was late (it may also count a wait before
+    // the tick was due).
+    const qint64 excusedMs = std::clamp<qint64>(paintWaitedMs, 0, std::max<qint64>(paintLateMs, 0));
     qInfo("The file lasts %.3f s; the bar showed %s for %lld ms before its stop: %.0f ms more than the bar (its "
           "second painted %lld ms late, the engine's stop %lld ms after the bar's, the file %.0f ms past it; one "
           "frame %.1f ms)",
-          seconds, qPrintable(shown), stoppedAt - shownAt, overBarMs,
-          shownAt - startedAt - shownTime.msecsSinceStartOfDay(), stopLatencyMs,
+          seconds, qPrintable(shown), stoppedAt - shownAt, overBarMs, paintLateMs, stopLatencyMs,
           seconds * 1000 - double(engineStops.last() - startedAt), frameMs);
-    qInfo("The test launcher's longest state on the GUI thread while the bar showed: %s ms",
-          qPrintable(state.value("longestStateWriteMs").toString()));
-    QVERIFY2(overBarMs >= -kBarLeadMs - kStampsMs && overBarMs <= std::max<qint64>(stopLatencyMs, 0) + frameMs + kStampsMs,
+    qInfo("The test launcher's longest state on the GUI thread while the bar showed: %s ms; the GUI thread waited "
+          "%lld ms for a processor before it painted the last second",
+          qPrintable(state.value("longestStateWriteMs").toString()), paintWaitedMs);
+    QVERIFY2(overBarMs >= -kBarLeadMs - kStampsMs
+                 && overBarMs <= std::max<qint64>(stopLatencyMs, 0) + frameMs + kStampsMs + double(excusedMs),
              qPrintable(QStringLiteral("%1 s for the bar's %2 shown %3 ms before its stop, the engine's stop %4 ms "
                                        "after the bar's")
                             .arg(seconds).arg(shown).arg(stoppedAt - shownAt).arg(stopLatencyMs)));
@@ -289,7 +299,8 @@ void RecordRoadE2eTest::checkRecordingAndReturn(E2e::App& app, BarWatch& watch, 
     QVERIFY2(level > 2000, qPrintable(QString::number(level)));
     QVERIFY(soundSeconds > seconds - 1.0);
 
-    QVERIFY2(app.closeMainWindow(), "closing the window did not end the program");
+    QVERIFY2(app.closeMainWindow(),
+             qPrintable("closing the window did not end the program; windows: " + app.shownWindows()));
     QCOMPARE(app.exitCode(), 0);
     const QJsonObject report = app.report();
     QCOMPARE(report.value("exitCode").toInt(), 0);

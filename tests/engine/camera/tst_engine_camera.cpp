@@ -31,6 +31,7 @@
 #include <memory>
 
 #include "mediaprobe.h"
+#include "processorwait.h"
 #include "testtone.h"
 
 #include <atomic>
@@ -98,17 +99,6 @@ QStringList cameraUids()
         if (const CameraDeviceInfo* info = GetCameraDevice(i))
             uids << QString(info->uid);
     return uids;
-}
-
-// How long the calling thread has waited for a processor while it could run, in ms (the
-// kernel's scheduler statistics): on a busy machine the other programs' share, which no
-// call of ours holds the thread for. -1 when the kernel keeps none.
-qint64 msWaitedForAProcessor()
-{
-    QFile f("/proc/thread-self/schedstat");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    return f.readAll().split(' ').value(1).toLongLong() / 1000000;
 }
 
 capengine::CameraObject* engineCamera(const CBasePtr<CCameraObject>& handle)
