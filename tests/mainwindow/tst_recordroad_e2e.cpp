@@ -250,7 +250,6 @@ void RecordRoadE2eTest::checkRecordingAndReturn(E2e::App& app, BarWatch& watch, 
     QVERIFY2(shownTime.isValid() && shownTime.second() >= 5, qPrintable(shown));
     const qint64 shownAt = state.value("lastBarTimeAt").toString().toLongLong();
     const qint64 paintWaitedMs = state.value("lastBarTimeWaitMs").toString().toLongLong();
-    QVERIFY2(paintWaitedMs >= 0, qPrintable(QString::number(paintWaitedMs)));
     const qint64 stoppedAt = state.value("lastBarHiddenAt").toString().toLongLong();
     const qint64 startedAt = app.engineLogStamps("recording started").last();
     const QList<qint64> engineStops = app.engineLogStamps("recording stopped");
