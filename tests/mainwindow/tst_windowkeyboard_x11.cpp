@@ -207,7 +207,23 @@ private slots:
             m_base->raise();
             clickUntilActive(input, m_base);
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT((input.click(other.inside()), input.inputFocus() == other.window()), 10000);
+            // A failure says who kept the keyboard and which of our windows were up.
+            const auto whoHasIt = [&] {
+                QStringList ours;
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    if (top->isVisible())
+                        ours << QString::fromLatin1(top->metaObject()->className());
+                }
+                return QStringLiteral("the keyboard with 0x%1, the active window 0x%2, the other application's 0x%3; "
+                                      "ours shown: %4; a popup: %5")
+                    .arg(input.inputFocus(), 0, 16)
+                    .arg(activeWindow(), 0, 16)
+                    .arg(other.window(), 0, 16)
+                    .arg(ours.join(", "))
+                    .arg(QApplication::activePopupWidget() ? "yes" : "no");
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT((input.click(other.inside()), input.inputFocus() == other.window()),
+                                      qPrintable(whoHasIt()), 10000);
         }
         m_overlayCloses = 0;
 
