@@ -1915,7 +1915,7 @@ void TestEngineRecording::soundAndPicture_stayInStep()
         qInfo("the player's stream ran dry %d times; its origins around each beep lay within (ms):%s",
               beeps.ranDry(), qPrintable(spread));
         for (const QString& line : ScreenRecordingTest::engineLog().split('\n')) {
-            if (line.contains("sound") || line.contains("Start") || line.contains("paus"))
+            if (line.contains("sound"))
                 qInfo("engine: %s", qPrintable(line));
         }
     }};
