@@ -81,7 +81,6 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTimeEdit>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWindow>
 
@@ -180,6 +179,9 @@ public:
                     timePainted.clear();
                     timePaintedAt = 0;
                     timePaintedWaitMs = 0;
+                    timePaintedHeldByWriteMs = 0;
+                    secondsPaintedAt = QJsonArray();
+                    tickPhaseAt = 0;
                     longestStateWriteMs = 0;
                 }
             }
@@ -193,6 +195,7 @@ public:
                 timePaintedAt = QDateTime::currentMSecsSinceEpoch();
                 const qint64 waited = msWaitedForAProcessor();
                 timePaintedWaitMs = waited >= 0 && waitedAtTurnMs >= 0 ? waited - waitedAtTurnMs : 0;
+                noteTick(QTime::fromString(text, QStringLiteral("hh:mm:ss")));
             }
         } else if (event->type() == QEvent::Expose && m_bar && exposedAt == 0) {
             // The window's exposed state is already the event's when the event comes.
@@ -203,19 +206,30 @@ public:
         return false;
     }
     bool isBar(const QObject* bar) const { return m_bar && m_bar == bar; }
-    // Each state written (every 100 ms, none round the bar's ticks) notes how long the GUI
-    // thread has waited for a processor so far: what it waited from the last write before
-    // a tick to the paint of its second was the machine's load, not the program's work.
-    void noteTurn() { waitedAtTurnMs = msWaitedForAProcessor(); }
+    // A state write on the GUI thread (every 100 ms, none round the bar's ticks), from
+    // `startedAt` to now. Each notes how long the GUI thread has waited for a processor so
+    // far: what it waited from the last write before a tick to the paint of its second
+    // was the machine's load, not the program's work.
+    void noteWrite(qint64 startedAt)
+    {
+        writeStartedAt = startedAt;
+        writeEndedAt = QDateTime::currentMSecsSinceEpoch();
+        longestStateWriteMs = std::max(longestStateWriteMs, writeEndedAt - startedAt);
+        longestWriteEverMs = std::max(longestWriteEverMs, writeEndedAt - startedAt);
+        waitedAtTurnMs = msWaitedForAProcessor();
+    }
     // Whether the bar's next second is about to be ticked and painted: from 70 ms before
-    // it is due (a second painted late puts the next tick that much nearer), or from half
-    // again the longest state write so far (a slow machine, a sanitized build: writes of
-    // 100 ms ran into the tick), to 20 ms after.
+    // it is due, or from half again the longest state write so far (a slow machine, a
+    // sanitized build: writes of 100 ms ran into the tick), to 20 ms after. Due by the
+    // bar's own schedule, not by its last paint: a second painted late moved the next
+    // guard as much later, a write could then run into the next tick and make that second
+    // late in turn, and so on to the last second, which the road test measures.
     bool nearNextSecond() const
     {
         if (!m_bar || !m_bar->isVisible() || timePaintedAt == 0)
             return false;
-        const qint64 since = (QDateTime::currentMSecsSinceEpoch() - timePaintedAt) % 1000;
+        const qint64 since =
+            (QDateTime::currentMSecsSinceEpoch() - (tickPhaseAt ? tickPhaseAt : timePaintedAt)) % 1000;
         const qint64 ahead = std::max<qint64>(70, longestWriteEverMs * 3 / 2);
         return since >= 1000 - ahead || since < 20;
     }
@@ -228,12 +242,39 @@ public:
     qint64 timePaintedAt = 0;
     qint64 timePaintedWaitMs = 0;   // its GUI thread's wait for a processor since the last write
     qint64 waitedAtTurnMs = -1;
+    // How long a state write held the GUI thread between the due time of the last second
+    // painted and its paint (0: none did).
+    qint64 timePaintedHeldByWriteMs = 0;
+    // Each second the bar showed and when it was painted (milliseconds since the epoch),
+    // in order.
+    QJsonArray secondsPaintedAt;
     qint64 hiddenAt = 0;
     qint64 longestStateWriteMs = 0;   // while this bar showed
     qint64 longestWriteEverMs = 0;
 
 private:
+    // The bar ticks on a precise timer: each second of a run is due as far from the
+    // time its count would read 0 as the count says. The promptest paint of the run
+    // tells that time best; a run after a pause has its own (a jump of more than any
+    // paint of a working program is late).
+    void noteTick(const QTime& shown)
+    {
+        if (!shown.isValid() || shown.msecsSinceStartOfDay() == 0)
+            return;
+        secondsPaintedAt.append(QJsonArray{shown.msecsSinceStartOfDay() / 1000, QString::number(timePaintedAt)});
+        constexpr qint64 kNewRunMs = 150;
+        const qint64 phase = timePaintedAt - shown.msecsSinceStartOfDay();
+        if (tickPhaseAt == 0 || phase < tickPhaseAt || phase - tickPhaseAt > kNewRunMs)
+            tickPhaseAt = phase;
+        const qint64 due = tickPhaseAt + shown.msecsSinceStartOfDay();
+        timePaintedHeldByWriteMs =
+            std::max<qint64>(0, std::min(writeEndedAt, timePaintedAt) - std::max(writeStartedAt, due));
+    }
+
     QPointer<VideoRecCtlWdg> m_bar;
+    qint64 tickPhaseAt = 0;   // when the run's count would read 0, by its ticks
+    qint64 writeStartedAt = 0;
+    qint64 writeEndedAt = 0;
 };
 BarShowWatch* g_barShowWatch = nullptr;
 
@@ -449,6 +490,8 @@ QJsonObject stateJson()
         state.insert("lastBarTimeWaitMs", QString::number(g_barShowWatch->timePaintedWaitMs));
         state.insert("lastBarHiddenAt", QString::number(g_barShowWatch->hiddenAt));
         state.insert("longestStateWriteMs", QString::number(g_barShowWatch->longestStateWriteMs));
+        state.insert("lastBarTimeHeldByWriteMs", QString::number(g_barShowWatch->timePaintedHeldByWriteMs));
+        state.insert("barSecondsPaintedAt", g_barShowWatch->secondsPaintedAt);
     }
 
     RecordParameter* rp = RecordParameter::instance();
@@ -618,14 +661,10 @@ void startStateWriter()
                 if (g_barShowWatch && g_barShowWatch->nearNextSecond())
                     return;
                 answerHeldBox();
-                QElapsedTimer took;
-                took.start();
+                const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();
                 writer->write(QJsonDocument(stateJson()).toJson(QJsonDocument::Compact));
-                if (g_barShowWatch) {
-                    g_barShowWatch->longestStateWriteMs = std::max(g_barShowWatch->longestStateWriteMs, took.elapsed());
-                    g_barShowWatch->longestWriteEverMs = std::max(g_barShowWatch->longestWriteEverMs, took.elapsed());
-                    g_barShowWatch->noteTurn();
-                }
+                if (g_barShowWatch)
+                    g_barShowWatch->noteWrite(startedAt);
                 return;
             }
         }

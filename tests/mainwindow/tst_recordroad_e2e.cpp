@@ -284,9 +284,20 @@ void RecordRoadE2eTest::checkRecordingAndReturn(E2e::App& app, BarWatch& watch, 
           "frame %.1f ms)",
           seconds, qPrintable(shown), stoppedAt - shownAt, overBarMs, paintLateMs, stopLatencyMs,
           seconds * 1000 - double(engineStops.last() - startedAt), frameMs);
-    qInfo("The test launcher's longest state on the GUI thread while the bar showed: %s ms; the GUI thread waited "
-          "%lld ms for a processor before it painted the last second",
-          qPrintable(state.value("longestStateWriteMs").toString()), paintWaitedMs);
+    // Each second's paint against when it was due, to tell a program held up once from
+    // lateness carried from second to second.
+    QStringList secondsLate;
+    const QJsonArray paintedAt = state.value("barSecondsPaintedAt").toArray();
+    for (const QJsonValue& painted : paintedAt) {
+        const QJsonArray pair = painted.toArray();
+        secondsLate << QString::number(pair.at(1).toString().toLongLong() - startedAt - pair.at(0).toInt() * 1000);
+    }
+    qInfo("The test launcher's longest state on the GUI thread while the bar showed: %s ms, %s ms of one between the "
+          "last second's tick and its paint; the GUI thread waited %lld ms for a processor before it painted the last "
+          "second; each second painted (ms after it was due): %s",
+          qPrintable(state.value("longestStateWriteMs").toString()),
+          qPrintable(state.value("lastBarTimeHeldByWriteMs").toString()), paintWaitedMs,
+          qPrintable(secondsLate.join(' ')));
     QVERIFY2(overBarMs >= -kBarLeadMs - kStampsMs
                  && overBarMs <= std::max<qint64>(stopLatencyMs, 0) + frameMs + kStampsMs + double(excusedMs),
              qPrintable(QStringLiteral("%1 s for the bar's %2 shown %3 ms before its stop, the engine's stop %4 ms "
