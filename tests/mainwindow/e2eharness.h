@@ -206,12 +206,34 @@ public:
     void clickAt(const QPoint& global) { m_input.click(global); }
 
     // Closes the main window as the window manager does; true when the program then
-    // ended. exitCode() is its exit code.
+    // ended. exitCode() is its exit code. Named by its window, not its title: the history
+    // window and the reminder bear the same title, and a title closes whichever window the
+    // manager lists first that has it. When false, closeReport() says what the manager listed
+    // and what the program logged last.
     bool closeMainWindow()
     {
-        QProcess::execute("wmctrl", {"-c", "Screen Recorder"});
-        return m_process.waitForFinished(20000);
+        const qulonglong id = state().value("mainWinId").toString().toULongLong();
+        const QString window = id ? "0x" + QString::number(id, 16) : QString();
+        const int sent = id ? QProcess::execute("wmctrl", {"-i", "-c", window})
+                            : QProcess::execute("wmctrl", {"-c", "Screen Recorder"});
+        if (m_process.waitForFinished(20000))
+            return true;
+        QProcess list;
+        list.start("wmctrl", {"-l"});
+        list.waitForFinished(5000);
+        QStringList logTail;
+        QFile log(logFile());
+        if (log.open(QIODevice::ReadOnly))
+            logTail = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+        m_closeReport = QStringLiteral("wmctrl ended with %1 closing %2; the window manager lists:\n%3the program's "
+                                       "log ends:\n%4")
+                            .arg(sent)
+                            .arg(window.isEmpty() ? QStringLiteral("\"Screen Recorder\"") : window,
+                                 QString::fromUtf8(list.readAllStandardOutput()),
+                                 logTail.mid(std::max<qsizetype>(0, logTail.size() - 16)).join('\n'));
+        return false;
     }
+    QString closeReport() const { return m_closeReport; }
     // Ends the program at once with SIGKILL, as a crash or the system would: nothing of
     // it runs any more (no handler, no stop of the recording); true when it is gone.
     bool killHard()
@@ -405,6 +427,7 @@ private:
 
     QTemporaryDir m_root;
     QProcessEnvironment m_extraEnv;
+    QString m_closeReport;
     QProcess m_process;
     XTestInput m_input;
 };

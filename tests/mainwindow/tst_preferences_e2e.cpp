@@ -195,7 +195,7 @@ void PreferencesE2eTest::choices_actOnTheNextRecordingsAndStay()
 
     QCOMPARE(app.state().value("panels").toArray().toVariantList(),
              (QVariantList{"Select Output Folder", "Select Output Folder", "Save as..."}));
-    QVERIFY2(app.closeMainWindow(), "closing the window did not end the program");
+    QVERIFY2(app.closeMainWindow(), qPrintable("closing the window did not end the program; " + app.closeReport()));
     QCOMPARE(app.exitCode(), 0);
     // No box came up on the way (a refused format or a warning would stand here).
     QStringList others;

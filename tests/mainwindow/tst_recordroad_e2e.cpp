@@ -310,7 +310,8 @@ void RecordRoadE2eTest::checkRecordingAndReturn(E2e::App& app, BarWatch& watch, 
     QVERIFY(soundSeconds > seconds - 1.0);
 
     QVERIFY2(app.closeMainWindow(),
-             qPrintable("closing the window did not end the program; windows: " + app.shownWindows()));
+             qPrintable("closing the window did not end the program; windows: " + app.shownWindows() + "; "
+                        + app.closeReport()));
     QCOMPARE(app.exitCode(), 0);
     const QJsonObject report = app.report();
     QCOMPARE(report.value("exitCode").toInt(), 0);
