@@ -16,8 +16,11 @@
 #include <cstdlib>
 
 inline constexpr char kKeyListenerFlag[] = "--key-listener";
-// Where its window is: at the right of a 1280 x 800 screen, clear of dialogs at the top left.
-inline const QRect kKeyListenerRect(950, 100, 300, 200);
+// Where its window is: at the right of a 1280 x 800 screen, below the main window the tests
+// show at the top left and clear of dialogs there. A window the manager maps without focus
+// (the user was busy elsewhere a moment before) goes under the focused one, and a click
+// into it that lands on our window there never gives it the keyboard.
+inline const QRect kKeyListenerRect(950, 560, 300, 200);
 
 // The child's main: runs until its input ends.
 inline int runKeyListener(int, char**)
