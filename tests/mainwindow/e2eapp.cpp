@@ -4,7 +4,8 @@
 // launcher only
 //   - answers modal runs through the framework's seam: the preview is saved with its
 //     own Save button, as a user would, and the history window that follows is closed
-//     (with $OVTEST_E2E_HISTORY=hold left open for the test to close);
+//     once it shows on the screen (with $OVTEST_E2E_HISTORY=hold left open for the test
+//     to close);
 //     the hotkey reminder is left to the test, which clicks it through the X server;
 //     any other modal is closed with its escape answer and left in the report, so the
 //     test sees it;
@@ -19,7 +20,8 @@
 //     save panel with the name and folder it proposes;
 //   - writes what a user would see, every 100 ms, to $OVTEST_E2E_DIR/state.json
 //     (atomically): the visible top-level windows with their X window and named
-//     buttons and whether the X server shows each where Qt put it ("placed"), the
+//     buttons, whether the X server shows each ("viewable") and shows it where Qt put
+//     it ("placed"), the
 //     main window's mode, the control bar's time and when it showed (Qt's show and the
 //     X server's exposure, epoch milliseconds), the time it last painted and since
 //     when, and when it last hid, the webcam recorder's recorded seconds, the region
@@ -86,6 +88,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -107,6 +110,15 @@ QJsonArray rectJson(const QRect& r)
     return QJsonArray{r.x(), r.y(), r.width(), r.height()};
 }
 
+// The X window that shows a top-level widget now (0 when it has none): its platform
+// window's. A change of flags makes a new X window, and the widget's own id can go on
+// naming the old one, which the X server no longer has.
+xcb_window_t xWindowOf(const QWidget* top)
+{
+    const QWindow* window = top->windowHandle();
+    return window && window->handle() ? xcb_window_t(window->winId()) : xcb_window_t(XCB_WINDOW_NONE);
+}
+
 // Where the part of a widget its window shows (top-level coordinates) is on the screen
 // as the X server has it, which is where a click must go. Qt's own idea of a window's
 // position comes from the configure events it has seen, and on a busy machine one from
@@ -116,12 +128,13 @@ QJsonArray rectJson(const QRect& r)
 QRect globalRect(const QWidget* top, const QRect& inTop)
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !top->internalWinId())
+    const xcb_window_t window = xWindowOf(top);
+    if (!x11 || !window)
         return inTop.translated(top->mapToGlobal(QPoint(0, 0)));
     xcb_connection_t* c = x11->connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, xcb_window_t(top->internalWinId()), root, 0, 0), nullptr);
+    xcb_translate_coordinates_reply_t* reply =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
     if (!reply)
         return inTop.translated(top->mapToGlobal(QPoint(0, 0)));
     const QPoint topLeft(reply->dst_x, reply->dst_y);
@@ -145,6 +158,18 @@ QRect globalRect(const QWidget* w)
     return globalRect(w->window(), shownInTop(w, w->rect()));
 }
 
+// Whether the X server shows the window: mapped, with all its ancestors. Qt calls a
+// window visible as soon as it asked for the map; a window manager held up on a busy
+// machine may map it much later, and a click meanwhile goes to whatever lies below.
+bool viewable(const QWidget* w)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const xcb_window_t window = xWindowOf(w);
+    if (!x11 || !window)
+        return w->isVisible();
+    return isViewable(x11->connection(), window);
+}
+
 // Whether the window shows on the X server where Qt has put it: mapped with all its
 // ancestors, its top-left corner where Qt's geometry says. Until the window manager
 // has handled the window's map and move requests it stays unmapped where it was made
@@ -152,11 +177,7 @@ QRect globalRect(const QWidget* w)
 // by that spot lands elsewhere.
 bool placed(const QWidget* w)
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !w->internalWinId())
-        return w->isVisible();
-    return isViewable(x11->connection(), xcb_window_t(w->internalWinId()))
-           && globalRect(w).topLeft() == w->geometry().topLeft();
+    return viewable(w) && globalRect(w).topLeft() == w->geometry().topLeft();
 }
 
 // When the control bar of the recording under way first showed: the moment Qt showed it
@@ -230,7 +251,10 @@ public:
             return false;
         const qint64 since =
             (QDateTime::currentMSecsSinceEpoch() - (tickPhaseAt ? tickPhaseAt : timePaintedAt)) % 1000;
-        const qint64 ahead = std::max<qint64>(70, longestWriteEverMs * 3 / 2);
+        // Never the whole second: one write held up for most of a second on a busy
+        // machine would otherwise stop every later write while the bar shows, and the
+        // tests would never see the recording's time go on.
+        const qint64 ahead = std::clamp<qint64>(longestWriteEverMs * 3 / 2, 70, 500);
         return since >= 1000 - ahead || since < 20;
     }
 
@@ -290,6 +314,30 @@ const char* const kUnsavedText = "An unsaved recording was detected. Restore it 
 // The unsaved-recording box while it waits for the test's answer ("hold").
 QPointer<QMessageBox> g_heldBox;
 
+// Closes a dialog once the X server shows it, as a user closes it only after seeing it.
+// The history window hides the main window as it opens and shows it again as it
+// closes. Closed at once, the show came before Qt had heard of the hide's unmap: Qt
+// then mapped the window while the window manager was still taking it off the screen,
+// and on a busy machine the manager finished that after the map, so the main window
+// stayed off the screen for good. The history window's exposure comes after the main
+// window's unmap, so by then Qt has seen it.
+void closeOnceOnScreen(QDialog* dialog)
+{
+    QPointer<QDialog> guard(dialog);
+    auto* poll = new QTimer(dialog);
+    QObject::connect(poll, &QTimer::timeout, dialog, [guard, poll] {
+        if (!guard || !guard->isVisible()) {
+            poll->deleteLater();
+            return;
+        }
+        if (guard->windowHandle() && guard->windowHandle()->isExposed()) {
+            poll->deleteLater();
+            guard->done(0);
+        }
+    });
+    poll->start(20);
+}
+
 std::optional<int> answerModal(QDialog* dialog)
 {
     if (auto* box = qobject_cast<QMessageBox*>(dialog); box && box->text() == QLatin1String(kUnsavedText)) {
@@ -333,9 +381,9 @@ std::optional<int> answerModal(QDialog* dialog)
         return std::nullopt;   // runs out by itself
     if (dialog->inherits("RecordHistoryDlg")) {
         ++g_historyRuns;   // shown after a save; closed as a user would after a look
-        if (qEnvironmentVariable("OVTEST_E2E_HISTORY") == QLatin1String("hold"))
-            return std::nullopt;   // open until the test closes it
-        return 0;
+        if (qEnvironmentVariable("OVTEST_E2E_HISTORY") != QLatin1String("hold"))
+            closeOnceOnScreen(dialog);
+        return std::nullopt;   // with "hold", open until the test closes it
     }
     if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         QAbstractButton* escape = box->escapeButton();
@@ -390,10 +438,9 @@ QJsonObject topLevelJson(QWidget* w)
                        {"title", w->windowTitle()},
                        {"rect", rectJson(w->frameGeometry())},
                        {"inner", rectJson(globalRect(w))},
+                       {"viewable", viewable(w)},
                        {"placed", placed(w)},
-                       // The platform window's: a change of flags makes a new X window, and the
-                       // widget's own id can go on naming the old one.
-                       {"winId", QString::number(w->windowHandle() ? w->windowHandle()->winId() : 0)},
+                       {"winId", QString::number(xWindowOf(w))},
                        {"buttons", buttons},
                        {"combos", combos},
                        {"fields", fields},

@@ -179,14 +179,16 @@ public:
         }
         return {};
     }
-    // The classes of the visible top-level windows, and which one is modal, for a
-    // failure's message.
+    // The classes of the visible top-level windows (marked when Qt shows one that the X
+    // server does not), and which one is modal, for a failure's message.
     QString shownWindows() const
     {
         const QJsonObject s = state();
         QStringList shown;
-        for (const QJsonValue& w : s.value("windows").toArray())
-            shown << w.toObject().value("class").toString();
+        for (const QJsonValue& w : s.value("windows").toArray()) {
+            shown << w.toObject().value("class").toString()
+                    + (w.toObject().value("viewable").toBool() ? QString() : QStringLiteral(" (not on the screen)"));
+        }
         return shown.join(", ") + "; modal: " + s.value("modal").toString("none");
     }
     QPoint buttonCenter(const QString& className, const QString& button) const
@@ -218,20 +220,26 @@ public:
                             : QProcess::execute("wmctrl", {"-c", "Screen Recorder"});
         if (m_process.waitForFinished(20000))
             return true;
+        m_closeReport = QStringLiteral("wmctrl ended with %1 closing %2; %3")
+                            .arg(sent)
+                            .arg(window.isEmpty() ? QStringLiteral("\"Screen Recorder\"") : window, desktopReport());
+        return false;
+    }
+    // The window manager's list of windows (with their places), and the last lines of
+    // the program's log: what a failure's message needs when the program did not do
+    // what a user's action asked.
+    QString desktopReport() const
+    {
         QProcess list;
-        list.start("wmctrl", {"-l"});
+        list.start("wmctrl", {"-lG"});
         list.waitForFinished(5000);
         QStringList logTail;
         QFile log(logFile());
         if (log.open(QIODevice::ReadOnly))
             logTail = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
-        m_closeReport = QStringLiteral("wmctrl ended with %1 closing %2; the window manager lists:\n%3the program's "
-                                       "log ends:\n%4")
-                            .arg(sent)
-                            .arg(window.isEmpty() ? QStringLiteral("\"Screen Recorder\"") : window,
-                                 QString::fromUtf8(list.readAllStandardOutput()),
-                                 logTail.mid(std::max<qsizetype>(0, logTail.size() - 16)).join('\n'));
-        return false;
+        return QStringLiteral("the window manager lists:\n%1the program's log ends:\n%2")
+            .arg(QString::fromUtf8(list.readAllStandardOutput()),
+                 logTail.mid(std::max<qsizetype>(0, logTail.size() - 16)).join('\n'));
     }
     QString closeReport() const { return m_closeReport; }
     // Ends the program at once with SIGKILL, as a crash or the system would: nothing of
@@ -251,6 +259,60 @@ public:
             f.close();
             f.rename(m_root.path() + "/e2e/answer");
         }
+    }
+
+    // Clicks a control that turns the main window's page, and waits for the page's mode
+    // and for the page to slide in. Says what went wrong: whether the control never showed
+    // enabled in one place, or where the click went (the window under the pointer, the
+    // main window and the one with the keyboard) when the page never turned.
+    QString clickForMode(const QString& control, int mode)
+    {
+        const QRect at = settledRect([&] { return enabledPlace("buttons", control); });
+        if (at.isEmpty()) {
+            const QJsonValue last = findControl("buttons", control);
+            return QStringLiteral("%1 never showed enabled in one place (last: %2); shown: %3; %4")
+                .arg(control, QString::fromUtf8(QJsonDocument(last.toObject()).toJson(QJsonDocument::Compact)),
+                     shownWindows(), desktopReport());
+        }
+        clickAt(at.center());
+        if (QTest::qWaitFor([&] { return state().value("mode").toInt() == mode; }, 5000)) {
+            QTest::qWait(600);   // the page slides in
+            return {};
+        }
+        const QJsonObject s = state();
+        const auto main = xcb_window_t(s.value("mainWinId").toString().toULongLong());
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        const bool viewable = isViewable(c, main);
+        const QPoint origin = onScreen(c, main, QPoint(0, 0));
+        xcb_disconnect(c);
+        const QRect said = rectOf(window("MainWindowBase").value("rect"));
+        return QStringLiteral("clicked %1 at %2,%3 and the mode stayed %4; under the pointer 0x%5, the keyboard "
+                              "with 0x%6; the main window 0x%7 %8 at %9,%10 (Qt's frame %11,%12 %13x%14); shown: %15; %16")
+            .arg(control)
+            .arg(at.center().x())
+            .arg(at.center().y())
+            .arg(s.value("mode").toInt())
+            .arg(m_input.windowUnderPointer(), 0, 16)
+            .arg(m_input.inputFocus(), 0, 16)
+            .arg(main, 0, 16)
+            .arg(viewable ? "viewable" : "not viewable")
+            .arg(origin.x())
+            .arg(origin.y())
+            .arg(said.x())
+            .arg(said.y())
+            .arg(said.width())
+            .arg(said.height())
+            .arg(shownWindows(), desktopReport());
+    }
+    // The named control of a kind as the last state gave it, shown or not.
+    QJsonValue findControl(const char* kind, const QString& name) const
+    {
+        for (const QJsonValue& w : state().value("windows").toArray()) {
+            const QJsonValue c = w.toObject().value(kind).toObject().value(name);
+            if (!c.isUndefined())
+                return c;
+        }
+        return {};
     }
 
     // Where `where` puts a control once it stays there: a place read while a window still
@@ -286,11 +348,14 @@ public:
         return settled ? last : QRect();
     }
     // Where a named control of a kind ("buttons", "combos") shows enabled in any of the
-    // program's windows; empty when it does not.
+    // program's windows that the X server shows; empty when it does not. A window Qt has
+    // shown but the window manager has not yet mapped takes no click.
     QRect enabledPlace(const char* kind, const QString& name) const
     {
         QRect shown;
         for (const QJsonValue& w : state().value("windows").toArray()) {
+            if (!w.toObject().value("viewable").toBool())
+                continue;
             const QJsonObject c = w.toObject().value(kind).toObject().value(name).toObject();
             if (c.value("enabled").toBool())
                 shown = rectOf(c.value("rect"));
@@ -369,26 +434,12 @@ public:
     // A drag with the left button, in steps, as a hand makes it.
     void drag(const QPoint& from, const QPoint& to) { m_input.drag(from, to, 10); }
 
-    // Back to the home page with the mode tiles (the title row's Home); false when the
-    // window never came back there.
-    bool goHome()
-    {
-        if (!clickControl("btnHome")
-            || !QTest::qWaitFor([&] { return state().value("mode").toInt() == 0; }, 5000))
-            return false;
-        QTest::qWait(600);   // the home page slides in
-        return true;
-    }
+    // Back to the home page with the mode tiles (the title row's Home); "" once the
+    // window is back there, else what went wrong.
+    QString goHome() { return clickForMode("btnHome", 0); }
     // A mode tile (frmChoseVideo: mode 1, frmChoseAudio: mode 2), and the wait for its
-    // recorder page to slide in; false when the tile or the page never came.
-    bool openRecorder(const QString& tile, int mode)
-    {
-        if (!clickControl(tile)
-            || !QTest::qWaitFor([&] { return state().value("mode").toInt() == mode; }, 5000))
-            return false;
-        QTest::qWait(600);   // the recorder page slides in
-        return true;
-    }
+    // recorder page to slide in; "" once it is in, else what went wrong.
+    QString openRecorder(const QString& tile, int mode) { return clickForMode(tile, mode); }
 
     // The moments (milliseconds since the epoch) at which the engine's log stamped its
     // lines that hold `text`, in the order written: "recording started" is the moment

@@ -337,7 +337,8 @@ void CameraDlgE2eTest::overlay_inScreenRecording_closedWithoutStoppingIt()
                    {"CameraPos", QPoint(500, 300)}});
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(app.openRecorder("frmChoseVideo", 1));
+    const QString turned = app.openRecorder("frmChoseVideo", 1);
+    QVERIFY2(turned.isEmpty(), qPrintable(turned));
     QVERIFY(app.clickControl("btnUseCamera"));
     QVERIFY2(QTest::qWaitFor([&] { return !app.window("CameraDlg").isEmpty(); }, 10000), "no overlay");
     // Shown first, then moved and sized to its place.

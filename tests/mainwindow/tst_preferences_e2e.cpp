@@ -76,8 +76,8 @@ void PreferencesE2eTest::initTestCase()
 
 QString PreferencesE2eTest::openPreferences(E2e::App& app)
 {
-    if (!app.openRecorder("frmChoseVideo", 1))
-        return "no video recorder page";
+    if (const QString failure = app.openRecorder("frmChoseVideo", 1); !failure.isEmpty())
+        return "no video recorder page: " + failure;
     if (!app.clickControl("btnOutputSetting"))
         return "no output settings button on the recorder page";
     // Open at the Output group, which holds every control chosen here.
@@ -157,8 +157,10 @@ void PreferencesE2eTest::choices_actOnTheNextRecordingsAndStay()
              qPrintable(QStringLiteral("%1 frames in %2 s").arg(frames).arg(videoSeconds)));
 
     // --- A sound-only recording from the audio recorder, stopped with the bar's Stop.
-    QVERIFY2(app.goHome(), "the window never went back to its home page");
-    QVERIFY2(app.openRecorder("frmChoseAudio", 2), "no audio recorder page");
+    QString turned = app.goHome();
+    QVERIFY2(turned.isEmpty(), qPrintable("the window never went back to its home page: " + turned));
+    turned = app.openRecorder("frmChoseAudio", 2);
+    QVERIFY2(turned.isEmpty(), qPrintable("no audio recorder page: " + turned));
     QVERIFY2(app.clickControl("frmGif"), "no record control on the audio recorder page");
     QVERIFY2(QTest::qWaitFor([&] { return app.state().value("barSeconds").toInt() >= 4; }, 20000),
              "the sound recording never ran 4 s");

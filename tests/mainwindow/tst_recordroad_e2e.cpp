@@ -436,7 +436,8 @@ void RecordRoadE2eTest::mainWindow_startsAndBarStops()
     startApp(app, false);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY2(app.openRecorder(tile, mode), qPrintable("no recorder page behind " + tile));
+    const QString turned = app.openRecorder(tile, mode);
+    QVERIFY2(turned.isEmpty(), qPrintable("no recorder page behind " + tile + ": " + turned));
     QVERIFY2(app.clickControl("frmGif"), "no record control on the recorder page");
     BarWatch watch(app);
     waitForRecordingSeconds(app, 5, watch, mode);
@@ -462,7 +463,8 @@ void RecordRoadE2eTest::fullScreen_barKeepsOffTheTopPanel()
     startApp(app, true);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY2(app.openRecorder("frmChoseVideo", 1), "no video recorder page");
+    const QString turned = app.openRecorder("frmChoseVideo", 1);
+    QVERIFY2(turned.isEmpty(), qPrintable("no video recorder page: " + turned));
     QVERIFY2(app.clickControl("btnFull"), "no Full on the video recorder page");
     QVERIFY(QTest::qWaitFor([&] { return rectOf(app.state().value("regionBox")).size() == QSize(1920, 1080); }, 5000));
 

@@ -134,7 +134,10 @@ bool RecoveryE2eTest::recordFor(E2e::App& app, int mode, int seconds)
     }
     if (mode == 1) {
         app.pressCtrlSuper(kKeyS);
-    } else if (!app.openRecorder("frmChoseAudio", 2) || !app.clickControl("frmGif")) {
+    } else if (const QString turned = app.openRecorder("frmChoseAudio", 2); !turned.isEmpty()) {
+        qWarning("no audio recorder page: %s", qPrintable(turned));
+        return false;
+    } else if (!app.clickControl("frmGif")) {
         return false;
     }
     return QTest::qWaitFor([&] { return app.state().value("barSeconds").toInt() >= seconds; }, seconds * 1000 + 15000);

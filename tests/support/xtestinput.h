@@ -35,6 +35,20 @@ public:
         std::free(reply);
         return window;
     }
+    // The deepest window under the pointer now: the one a click there would go to.
+    uint32_t windowUnderPointer()
+    {
+        xcb_window_t window = m_root;
+        for (int depth = 0; depth < 16; ++depth) {
+            xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(m_c, xcb_query_pointer(m_c, window), nullptr);
+            const xcb_window_t child = reply ? reply->child : xcb_window_t(XCB_WINDOW_NONE);
+            std::free(reply);
+            if (child == XCB_WINDOW_NONE)
+                break;
+            window = child;
+        }
+        return window;
+    }
     void press(int button = 1) { fake(XCB_BUTTON_PRESS, button); }
     void release(int button = 1) { fake(XCB_BUTTON_RELEASE, button); }
     void click(QPoint p, int button = 1)
