@@ -280,28 +280,21 @@ public:
             return {};
         }
         const QJsonObject s = state();
-        const auto main = xcb_window_t(s.value("mainWinId").toString().toULongLong());
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        const bool viewable = isViewable(c, main);
-        const QPoint origin = onScreen(c, main, QPoint(0, 0));
-        xcb_disconnect(c);
-        const QRect said = rectOf(window("MainWindowBase").value("rect"));
+        // The state's places are the X server's; shownWindows() marks a window it does not show.
+        const QRect main = rectOf(window("MainWindowBase").value("inner"));
         return QStringLiteral("clicked %1 at %2,%3 and the mode stayed %4; under the pointer 0x%5, the keyboard "
-                              "with 0x%6; the main window 0x%7 %8 at %9,%10 (Qt's frame %11,%12 %13x%14); shown: %15; %16")
+                              "with 0x%6; the main window 0x%7 at %8,%9 %10x%11; shown: %12; %13")
             .arg(control)
             .arg(at.center().x())
             .arg(at.center().y())
             .arg(s.value("mode").toInt())
             .arg(m_input.windowUnderPointer(), 0, 16)
             .arg(m_input.inputFocus(), 0, 16)
-            .arg(main, 0, 16)
-            .arg(viewable ? "viewable" : "not viewable")
-            .arg(origin.x())
-            .arg(origin.y())
-            .arg(said.x())
-            .arg(said.y())
-            .arg(said.width())
-            .arg(said.height())
+            .arg(s.value("mainWinId").toString().toULongLong(), 0, 16)
+            .arg(main.x())
+            .arg(main.y())
+            .arg(main.width())
+            .arg(main.height())
             .arg(shownWindows(), desktopReport());
     }
     // The named control of a kind as the last state gave it, shown or not.
