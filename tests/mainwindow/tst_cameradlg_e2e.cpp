@@ -113,8 +113,8 @@ private:
     // Returns its path.
     QString checkSavedCameraFile(E2e::App& app);
     // Empty when the recorder's window, as the window manager has it now, is on every
-    // desktop, above the others exactly when `above`, refuses the keyboard (its input
-    // hint) and does not have it; otherwise what it is.
+    // desktop, above the others exactly when `above`, and takes the keyboard (its input
+    // hint is not False); otherwise what it is.
     static QString floatsEverywhere(E2e::App& app, bool above);
 
     QTemporaryDir m_dir;
@@ -302,11 +302,25 @@ void CameraDlgE2eTest::webcamOnly_escapeHidesThenHotkeyStops()
         return;
     QVERIFY(app.clickControl("btnRec"));
     QVERIFY(QTest::qWaitFor([&] { return app.state().value("recording").toBool(); }, 5000));
-    // A press on the window gives it the keyboard; Escape then hides it.
-    QVERIFY(QTest::qWaitFor([&] { return !app.window("CameraDlg").isEmpty(); }, 5000));
-    const QRect window = rectOf(app.window("CameraDlg").value("inner"));
+    // The start gives the window new flags, and so a new X window: the press waits for
+    // the window manager to have it above the others and for the X server to show it in
+    // one place, or it could land where the old window was and not yet the new one.
+    const QString layer = floatsEverywhere(app, true);
+    QVERIFY2(layer.isEmpty(), qPrintable(layer));
+    const QRect window = app.settledRect([&] {
+        const QJsonObject w = app.window("CameraDlg");
+        return w.value("viewable").toBool() ? rectOf(w.value("inner")) : QRect();
+    });
+    QVERIFY2(!window.isEmpty(), qPrintable("the recorder never showed in one place; shown: " + app.shownWindows()));
+    // A press on the window gives it the keyboard (through the window manager, which
+    // takes its time under load); Escape, once the window has it, hides it.
     app.clickAt(window.topLeft() + QPoint(window.width() / 2, window.height() / 4));
-    QTest::qWait(300);
+    const auto cameraWindow = [&] { return app.window("CameraDlg").value("winId").toString().toULongLong(); };
+    QVERIFY2(QTest::qWaitFor([&] { return app.inputFocus() == cameraWindow(); }, 5000),
+             qPrintable(QStringLiteral("the press gave the recorder 0x%1 no keyboard (with 0x%2); shown: %3; %4")
+                            .arg(cameraWindow(), 0, 16)
+                            .arg(app.inputFocus(), 0, 16)
+                            .arg(app.shownWindows(), app.desktopReport())));
     app.pressKey(kKeyEscape);
     QVERIFY2(QTest::qWaitFor([&] { return app.window("CameraDlg").isEmpty(); }, 5000), "Escape left the window");
     QTest::qWait(4500);   // past the stop lock; the hidden window goes on recording
