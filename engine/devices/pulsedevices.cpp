@@ -1,12 +1,9 @@
 #include "engine/devices/pulsedevices.h"
 
 #include "engine/core/enginelog.h"
-
-#include <QCoreApplication>
+#include "engine/devices/pulseclient.h"
 
 #include <pulse/pulseaudio.h>
-
-#include <sys/time.h>
 
 namespace capengine {
 
@@ -18,12 +15,6 @@ constexpr const char* kModule = "devices";
 // there must neither wait for that thread nor take its lock again.
 thread_local bool t_onServerThread = false;
 
-struct WaitTimer
-{
-    pa_threaded_mainloop* loop;
-    bool fired = false;
-};
-
 struct OperationResult
 {
     pa_threaded_mainloop* loop;
@@ -31,23 +22,9 @@ struct OperationResult
     bool ok = false;
 };
 
-timeval deadlineIn(int ms)
-{
-    timeval tv;
-    pa_gettimeofday(&tv);
-    pa_timeval_add(&tv, pa_usec_t(ms) * PA_USEC_PER_MSEC);
-    return tv;
-}
-
 std::string text(const char* s)
 {
     return s ? std::string(s) : std::string();
-}
-
-QByteArray clientName()
-{
-    const QByteArray name = QCoreApplication::applicationName().toUtf8();
-    return name.isEmpty() ? QByteArrayLiteral("capengine") : name;
 }
 
 } // namespace
@@ -143,13 +120,6 @@ struct PulseCallbacks
         api->time_restart(e, nullptr);   // off until the next failure
         d->dropContext();
         d->openContext();
-    }
-
-    static void waitTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* timer)
-    {
-        auto* t = static_cast<WaitTimer*>(timer);
-        t->fired = true;
-        pa_threaded_mainloop_signal(t->loop, 0);
     }
 
     static void success(pa_context*, int ok, void* result)
@@ -403,16 +373,7 @@ void PulseDevices::publish(AudioSnapshot next)
 
 bool PulseDevices::waitLocked(const std::function<bool()>& done, int timeoutMs)
 {
-    if (done())
-        return true;
-    pa_threaded_mainloop* loop = m_loop.load();
-    WaitTimer timer{loop};
-    const timeval tv = deadlineIn(timeoutMs);
-    pa_time_event* event = m_api->time_new(m_api, &tv, &PulseCallbacks::waitTimeout, &timer);
-    while (!done() && !timer.fired)
-        pa_threaded_mainloop_wait(loop);
-    m_api->time_free(event);
-    return done();
+    return capengine::waitLocked(m_loop.load(), done, timeoutMs);
 }
 
 void PulseDevices::signalWaiters()

@@ -1,12 +1,10 @@
 #include "engine/player/playerview.h"
 
-#include <QAudioFormat>
-#include <QAudioSink>
+#include "engine/player/soundoutput.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QIODevice>
 #include <QLabel>
-#include <QMediaDevices>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -36,25 +34,25 @@ QString clockText(double seconds)
 class SoundPipe
 {
 public:
-    SoundPipe(PlaybackDecoder* decoder, QIODevice* device) : m_decoder(decoder), m_device(device) {}
+    SoundPipe(PlaybackDecoder* decoder, SoundOutput* output) : m_decoder(decoder), m_output(output) {}
     qint64 framesTaken() const { return m_taken; }
-    void feed(qint64 bytesFree)
+    void feed()
     {
-        const int frames = int(std::min<qint64>(bytesFree / kBytesPerFrame, 4800));
-        if (frames <= 0 || !m_device)
+        const int frames = int(std::min<qint64>(m_output->bytesFree() / kBytesPerFrame, 4800));
+        if (frames <= 0)
             return;
         m_buffer.resize(size_t(frames) * AudioReader::kChannels);
         const int got = m_decoder->takeSound(m_buffer.data(), frames);
         if (got <= 0)
             return;
-        const qint64 written = m_device->write(reinterpret_cast<const char*>(m_buffer.data()), qint64(got) * kBytesPerFrame);
+        const qint64 written = m_output->write(reinterpret_cast<const char*>(m_buffer.data()), qint64(got) * kBytesPerFrame);
         if (written > 0)
             m_taken += written / kBytesPerFrame;
     }
 
 private:
     PlaybackDecoder* m_decoder;
-    QPointer<QIODevice> m_device;
+    SoundOutput* m_output;
     std::vector<int16_t> m_buffer;
     qint64 m_taken = 0;
 };
@@ -98,8 +96,8 @@ PlayerView::PlayerView(QWidget* target, std::unique_ptr<PlaybackDecoder> decoder
     });
     QObject::connect(m_position, &QSlider::sliderMoved, this, [this](int ms) { seek(ms / 1000.0); });
     QObject::connect(m_volume, &QSlider::valueChanged, this, [this](int v) {
-        if (m_sink)
-            m_sink->setVolume(v / 100.0);
+        if (m_output)
+            m_output->setVolume(v / 100.0);
     });
 
     m_trimBar = new TrimBar(this, m_decoder->duration(), [this](double t) { seek(t); });
@@ -126,13 +124,9 @@ void PlayerView::shutdown()
 {
     if (m_timer)
         m_timer->stop();
-    if (m_sink) {
-        m_sink->stop();
-        delete m_sink;
-        m_sink = nullptr;
-    }
     delete m_pipe;
     m_pipe = nullptr;
+    m_output.reset();
     if (m_decoder)
         m_decoder->stop();
     m_playing = false;
@@ -163,9 +157,9 @@ double PlayerView::position() const
 {
     double t = m_base;
     if (m_playing) {
-        if (m_soundClock && m_sink && m_pipe) {
-            const double buffered = double(m_sink->bufferSize() - m_sink->bytesFree()) / kBytesPerFrame;
-            t = m_base + std::max(0.0, (double(m_pipe->framesTaken()) - std::max(0.0, buffered)) / AudioReader::kRate);
+        if (m_soundClock && m_output && m_pipe) {
+            const double buffered = double(m_output->bytesQueued()) / kBytesPerFrame;
+            t = m_base + std::max(0.0, (double(m_pipe->framesTaken()) - buffered) / AudioReader::kRate);
         } else {
             t = m_base + m_wall.elapsed() / 1000.0;
         }
@@ -179,25 +173,15 @@ void PlayerView::startSound()
         m_soundClock = false;
         return;
     }
-    if (!m_sink) {
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull()) {
-            m_soundClock = false;
-            return;
-        }
-        QAudioFormat format;
-        format.setSampleRate(AudioReader::kRate);
-        format.setChannelCount(AudioReader::kChannels);
-        format.setSampleFormat(QAudioFormat::Int16);
-        m_sink = new QAudioSink(device, format, this);
-        m_sink->setBufferSize(AudioReader::kRate / 10 * kBytesPerFrame);   // 100 ms
-        m_sink->setVolume(m_volume->value() / 100.0);
+    if (!m_output) {
+        m_output = std::make_unique<SoundOutput>(AudioReader::kRate, AudioReader::kChannels);
+        m_output->setVolume(m_volume->value() / 100.0);
     }
     delete m_pipe;
-    m_pipe = new SoundPipe(m_decoder.get(), m_sink->start());
-    m_soundClock = m_sink->error() == QAudio::NoError;
+    m_pipe = new SoundPipe(m_decoder.get(), m_output.get());
+    m_soundClock = m_output->start(AudioReader::kRate / 10 * kBytesPerFrame);   // 100 ms
     if (m_soundClock)
-        m_pipe->feed(m_sink->bytesFree());
+        m_pipe->feed();
 }
 
 void PlayerView::play()
@@ -218,8 +202,8 @@ void PlayerView::pause()
         return;
     m_base = position();
     m_playing = false;
-    if (m_sink)
-        m_sink->stop();
+    if (m_output)
+        m_output->stop();
     // What was decoded ahead of the pause point is taken again from there.
     m_decoder->seek(m_base);
     updateControls();
@@ -230,8 +214,8 @@ void PlayerView::seek(double seconds)
     if (!m_decoder)
         return;
     const bool wasPlaying = m_playing;
-    if (m_sink)
-        m_sink->stop();
+    if (m_output)
+        m_output->stop();
     m_base = std::clamp(seconds, 0.0, duration());
     m_decoder->seek(m_base);
     m_wall.restart();
@@ -244,8 +228,8 @@ void PlayerView::tick()
 {
     if (!m_decoder)
         return;
-    if (m_playing && m_soundClock && m_sink && m_pipe)
-        m_pipe->feed(m_sink->bytesFree());
+    if (m_playing && m_soundClock && m_output && m_pipe)
+        m_pipe->feed();
     const double t = position();
     PlaybackDecoder::Picture picture;
     if (m_decoder->takePicture(t, &picture) && !picture.image.isNull()) {
@@ -253,8 +237,9 @@ void PlayerView::tick()
         update(pictureRect());
     }
     if (m_playing) {
-        if (m_soundClock && m_decoder->audioDrained()) {
-            // The sound has ended: the pictures go on by the wall clock.
+        if (m_soundClock && (m_decoder->audioDrained() || !m_output->playing())) {
+            // The sound has ended, or the sound server has gone: the pictures go on by
+            // the wall clock.
             m_base = position();
             m_wall.restart();
             m_soundClock = false;
@@ -264,8 +249,8 @@ void PlayerView::tick()
         if (videoDone && audioDone && t >= duration() - 0.05) {
             m_base = duration();
             m_playing = false;
-            if (m_sink)
-                m_sink->stop();
+            if (m_output)
+                m_output->stop();
         }
         if (!m_peaks.empty())
             update(pictureRect());

@@ -1,22 +1,20 @@
 // What a player shows inside the application's view: the picture (or, for sound alone,
 // a waveform), its own controls (SetControlsStyle: 0 none, 1 play/pause, 2 also the
 // position slider, the time and the volume) and the trimming bar with its two handles,
-// OK and Cancel. It plays what its PlaybackDecoder decodes: sound through QAudioSink,
-// pictures timed to the sound's clock (to a wall clock when there is no sound or no
-// sound server). GUI thread only.
+// OK and Cancel. It plays what its PlaybackDecoder decodes: sound through its own
+// connection to the sound server (SoundOutput), pictures timed to the sound's clock (to
+// a wall clock when there is no sound or no sound server). GUI thread only.
 #pragma once
 
 #include "engine/core/coveringwidget.h"
 #include "engine/player/playbackdecoder.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
-class QAudioSink;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -24,6 +22,7 @@ class QTimer;
 
 namespace capengine {
 
+class SoundOutput;
 class SoundPipe;
 class TrimBar;
 
@@ -71,7 +70,7 @@ private:
 
     std::unique_ptr<PlaybackDecoder> m_decoder;
     QTimer* m_timer = nullptr;
-    QAudioSink* m_sink = nullptr;
+    std::unique_ptr<SoundOutput> m_output;
     SoundPipe* m_pipe = nullptr;
     bool m_playing = false;
     bool m_soundClock = false;     // the clock follows the sound output

@@ -67,6 +67,23 @@ bool fileIsOpen(const QString& path)
     return false;
 }
 
+// This process's threads that talk to a sound server: libpulse names a mainloop's
+// thread "threaded-ml" unless told otherwise, and the player names its own
+// "capengine-play".
+QStringList soundServerThreads()
+{
+    QStringList found;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm("/proc/self/task/" + task + "/comm");
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+        if (name == "threaded-ml" || name == "capengine-play")
+            found << name + " (" + task + ")";
+    }
+    return found;
+}
+
 // Mono 16-bit sound from the null sink's monitor while fn runs.
 std::vector<float> recordSink(const std::function<void()>& fn)
 {
@@ -223,6 +240,12 @@ private slots:
         player.reset();
         QVERIFY(!fileIsOpen(m_video));
         QVERIFY(m_view->children().isEmpty() || !m_view->findChild<QWidget*>("ovPlayerView"));
+        // Its connection to the sound server ends with it. One left to the process's exit
+        // would be torn down by a static destructor while its thread still runs, and
+        // Qt 6.4's own sound output does so without the mainloop's lock: now and then an
+        // abort in libpulse as the program ends.
+        const QStringList left = soundServerThreads();
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
     }
 
     void damagedFileStillGivesAHandleWithStatus2()
@@ -566,7 +589,8 @@ private slots:
         const QString source = folder + "/source.mp4";
         QVERIFY(QFile::copy(m_video, source));
         QVERIFY(QFile::link(source, folder + "/link-to-source.mp4"));
-        const QString target = spelling.arg(folder, "source.mp4");
+        const QString target =
+            spelling.contains("%2") ? spelling.arg(folder, "source.mp4") : spelling.arg(folder);
         const QByteArray before = md5Of(source);
 
         StatusCallback cb;
