@@ -137,12 +137,25 @@ void SoundOutput::stop()
     pa_threaded_mainloop_unlock(m_loop);
 }
 
+bool SoundOutput::readyLocked() const
+{
+    return m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY;
+}
+
+int64_t SoundOutput::writableLocked() const
+{
+    if (!readyLocked())
+        return 0;
+    const size_t n = pa_stream_writable_size(m_stream);
+    return n == size_t(-1) ? 0 : int64_t(n);
+}
+
 bool SoundOutput::playing() const
 {
     if (!m_loop)
         return false;
     pa_threaded_mainloop_lock(m_loop);
-    const bool ok = m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY;
+    const bool ok = readyLocked();
     pa_threaded_mainloop_unlock(m_loop);
     return ok;
 }
@@ -152,18 +165,19 @@ int64_t SoundOutput::bytesFree() const
     if (!m_loop)
         return 0;
     pa_threaded_mainloop_lock(m_loop);
-    int64_t free = 0;
-    if (m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
-        const size_t n = pa_stream_writable_size(m_stream);
-        free = n == size_t(-1) ? 0 : int64_t(n);
-    }
+    const int64_t free = writableLocked();
     pa_threaded_mainloop_unlock(m_loop);
     return free;
 }
 
 int64_t SoundOutput::bytesQueued() const
 {
-    return playing() ? std::max<int64_t>(0, m_target - bytesFree()) : 0;
+    if (!m_loop)
+        return 0;
+    pa_threaded_mainloop_lock(m_loop);
+    const int64_t queued = readyLocked() ? std::max<int64_t>(0, m_target - writableLocked()) : 0;
+    pa_threaded_mainloop_unlock(m_loop);
+    return queued;
 }
 
 int64_t SoundOutput::write(const char* data, int64_t bytes)
@@ -171,13 +185,12 @@ int64_t SoundOutput::write(const char* data, int64_t bytes)
     if (!m_loop)
         return 0;
     pa_threaded_mainloop_lock(m_loop);
+    const int64_t frame = int64_t(m_channels) * int64_t(sizeof(int16_t));
+    const int64_t n = std::min(bytes, writableLocked()) / frame * frame;
     int64_t written = 0;
-    if (m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
-        const size_t free = pa_stream_writable_size(m_stream);
-        const int64_t frame = int64_t(m_channels) * int64_t(sizeof(int16_t));
-        const int64_t n = free == size_t(-1) ? 0 : std::min<int64_t>(bytes, int64_t(free)) / frame * frame;
+    if (n > 0) {
         const char* out = data;
-        if (n > 0 && m_volume < 1.0) {
+        if (m_volume < 1.0) {
             m_scaled.resize(size_t(n) / sizeof(int16_t));
             std::memcpy(m_scaled.data(), data, size_t(n));
             const double gain = std::max(0.0, m_volume);
@@ -186,7 +199,7 @@ int64_t SoundOutput::write(const char* data, int64_t bytes)
             out = reinterpret_cast<const char*>(m_scaled.data());
         }
         // libpulse copies the data (no free callback given).
-        if (n > 0 && pa_stream_write(m_stream, out, size_t(n), nullptr, 0, PA_SEEK_RELATIVE) == 0)
+        if (pa_stream_write(m_stream, out, size_t(n), nullptr, 0, PA_SEEK_RELATIVE) == 0)
             written = n;
     }
     pa_threaded_mainloop_unlock(m_loop);

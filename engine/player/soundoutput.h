@@ -49,6 +49,8 @@ private:
     bool startLoop();
     // The rest: the mainloop's lock held.
     bool connectServer();
+    bool readyLocked() const;       // the stream plays
+    int64_t writableLocked() const; // what it takes now; 0 when it does not play
     void dropStream();
     void dropConnection();
 
